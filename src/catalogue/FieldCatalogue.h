@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+// The compiled-in description of every field a preset can hold. Built once on first use and only
+// read afterwards; every lookup is a plain linear search in catalogue order.
+
+// Control kinds of a row.
+enum ControlKind : int {
+    kControlText = 0,
+    kControlEditButton = 2,  // "Edit" button that opens the structured-entry editor
+    kControlChoice = 3,      // drop-down choice list
+};
+
+// Ids that are not field rows.
+inline constexpr int kStaticId = 0xFFFF;           // labels and section headers
+inline constexpr int kSelectCountryCode = 0x7201;  // "Select" beside 0x7117
+inline constexpr int kSelectLocationCode = 0x7202; // "Select" beside 0x711E
+inline constexpr int kFirstKindId = 0x7204;        // structure kinds 0x7204..0x7209
+inline constexpr int kLastKindId = 0x7209;
+
+// Bits 8 to 11 of a field id tell its family.
+inline int FamilyOf(int fieldId) { return (fieldId >> 8) & 0xF; }
+inline bool IsTextFieldId(int fieldId) { return FamilyOf(fieldId) == 1; }
+inline bool IsButtonId(int fieldId) { return FamilyOf(fieldId) == 2; }
+inline bool IsChoiceId(int fieldId) { return FamilyOf(fieldId) == 4; }
+
+struct FieldRow {
+    int fieldId = 0;
+    int controlKind = kControlText;
+    QString label;
+    QString helpText;
+    int rowType = 2;  // 0..4, see RowTypeSizeOf
+    int lengthLimit = 0;
+};
+
+// A form section or a structure kind: a caption and two columns of rows.
+struct CatalogueSection {
+    QString caption;
+    QVector<FieldRow> left;
+    QVector<FieldRow> right;
+};
+
+// Label and control size of a row type, in pixels at 96 dots per inch.
+struct RowTypeSize {
+    int labelWidth;
+    int labelHeight;
+    int controlWidth;
+    int controlHeight;
+};
+
+struct FlatRow {
+    int fieldId;
+    int controlKind;
+};
+
+namespace Catalogue {
+
+inline constexpr int kSectionCount = 10;
+
+// The ten form sections in catalogue order.
+const QVector<CatalogueSection>& Sections();
+
+// The definition of structure kind 0x7204..0x7209. Any other id is a programming error (asserts).
+const CatalogueSection& StructureKind(int kindId);
+
+// (field id, control kind) of the first `count` sections: per section the left column top to bottom,
+// then the right column. Returns whether the result is non-empty.
+bool FlattenRows(const CatalogueSection* sections, int count, QVector<FlatRow>& rows);
+
+// The rows of the ten form sections, flattened once.
+const QVector<FlatRow>& FormRows();
+
+// Property indexes of a kind's members in display order; members without an index are skipped.
+QVector<int> MemberIndexes(int kindId);
+
+int PropertyIndexOf(int fieldId);     // -1 when the id carries no value
+int FieldIdOf(int propertyIndex);     // -1 when no field has the index
+int LengthLimitOf(int fieldId);       // 0 when no form row has the id
+int MemberLengthLimitOf(int kindId, int fieldId);  // 0 when the kind has no such member
+QString LabelOf(int fieldId);         // empty when no form row has the id
+
+RowTypeSize RowTypeSizeOf(int rowType);
+
+// The kind (0x7204..0x7209) whose member has this field id, or -1.
+int KindOfMember(int fieldId);
+
+}  // namespace Catalogue

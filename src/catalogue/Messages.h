@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+// The product's own message texts, shared by the windows and captoria-cli. Every message box has
+// the caption kCaption. "%s" and "%zu" are filled by the helpers below, never by the caller.
+namespace Messages {
+
+inline const QString kCaption = QStringLiteral("Captoria");
+
+// Loading and saving presets.
+inline const QString kLoadConfirm = QStringLiteral(
+    "Your edits will be replaced.\r\nText that is too long may be cut off.\r\n\r\nNote:\r\n"
+    "Only IPTC metadata that Captoria can work with will be loaded.");
+inline const QString kLoadNameTooLong =
+    QStringLiteral("The file name is too long. To export the file, save it with the shortened file name.");
+inline const QString kCannotRead = QStringLiteral("Cannot read '%s.'");
+inline const QString kLoadTooLarge = QStringLiteral(
+    "The data size exceeds the limit allowed (52KB).\nReduce the amount of data to save to export.\n"
+    "Total amount of data : %zuKB");
+inline const QString kSaveInCart = QStringLiteral("Unable to save the file. Saving in this location is not allowed.");
+inline const QString kSaveNameTooLong = QStringLiteral("Unable to save the file. The file name is too long.");
+inline const QString kSaveTooLarge = QStringLiteral(
+    "The file size exceeds the limit allowed (52KB) and cannot be saved.\nTotal amount of data : %zuKB");
+inline const QString kUnableToSave = QStringLiteral("Unable to save the file.");
+inline const QString kClearConfirm = QStringLiteral("Your edits will be discarded. Do you want to continue?");
+
+// Input rules.
+inline const QString kUsAscii = QStringLiteral("Only US-ASCII characters are allowed in %s.");
+inline const QString kUsAsciiSave = QStringLiteral("Unable to save the file. Only US-ASCII characters are allowed in %s.");
+inline const QString kCutOff = QStringLiteral("Unable to save the file. Cut off the text.");
+
+// Cart.
+inline const QString kCartCleanupFailed = QStringLiteral(
+    "Unable to copy the preset file. Failed to cleanup the cart. Please close all other applications in use and "
+    "try again.");
+inline const QString kCartSourceMissing = QStringLiteral("Unable to copy the preset file. The original file is not found.");
+
+// Helpers that fill the placeholders.
+inline QString CannotRead(const QString& path) { return QString(kCannotRead).replace(QStringLiteral("%s"), path); }
+inline QString LoadTooLarge(qint64 bytes) {
+    return QString(kLoadTooLarge).replace(QStringLiteral("%zu"), QString::number(bytes / 1024));
+}
+inline QString SaveTooLarge(qint64 bytes) {
+    return QString(kSaveTooLarge).replace(QStringLiteral("%zu"), QString::number(bytes / 1024));
+}
+inline QString UsAscii(const QString& label) { return QString(kUsAscii).replace(QStringLiteral("%s"), label); }
+inline QString UsAsciiSave(const QString& label) { return QString(kUsAsciiSave).replace(QStringLiteral("%s"), label); }
+inline QString CutOff(const QString& label) { return QStringLiteral("[") + label + QStringLiteral("] ") + kCutOff; }
+
+}  // namespace Messages

@@ -1,0 +1,49 @@
+#include "cli/CliMain.h"
+
+#include "BuildSettings.h"
+
+QString CliUsage() {
+    return QStringLiteral(
+        "Usage: captoria-cli COMMAND [ARGUMENTS]\n"
+        "\n"
+        "Presets:\n"
+        "  show [--json] FILE                 print the values a load would put into the form\n"
+        "  new --from-json IN.json -o OUT.xmp write a preset from JSON\n"
+        "  set FILE KEY=VALUE...              change fields of an existing preset\n"
+        "  check FILE                         check that a preset can be saved and exported\n"
+        "\n"
+        "Cart:\n"
+        "  cart list                          show the 20 cart slots\n"
+        "  cart add SLOT PRESET.xmp           put a preset into a slot (1-20)\n"
+        "  cart remove SLOT                   empty a slot\n"
+        "\n"
+        "Options:\n"
+        "  --help                             show this text\n"
+        "  --version                          show the version\n"
+        "\n"
+        "Exit status: 0 success, 1 failure, 2 usage error.\n");
+}
+
+int RunCli(const QStringList& args, QTextStream& out, QTextStream& err) {
+    if (args.isEmpty()) {
+        err << CliUsage();
+        return kExitUsage;
+    }
+    const QString command = args.first();
+    const QStringList rest = args.mid(1);
+    if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")) {
+        out << CliUsage();
+        return kExitOk;
+    }
+    if (command == QLatin1String("--version")) {
+        out << "captoria-cli " << BuildSettings::kProductVersion << "\n";
+        return kExitOk;
+    }
+    if (command == QLatin1String("show")) return RunShow(rest, out, err);
+    if (command == QLatin1String("new")) return RunNew(rest, out, err);
+    if (command == QLatin1String("set")) return RunSet(rest, out, err);
+    if (command == QLatin1String("check")) return RunCheck(rest, out, err);
+    if (command == QLatin1String("cart")) return RunCart(rest, out, err);
+    err << "captoria-cli: unknown command '" << command << "'\n\n" << CliUsage();
+    return kExitUsage;
+}

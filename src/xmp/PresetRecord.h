@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QVector>
+
+#include "xmp/EntryList.h"
+
+class XMPMetaFile;
+
+// Outcome of the checks before saving.
+struct SaveCheck {
+    bool ok = true;
+    int fieldId = 0;  // the field that failed
+    QString message;  // the product's message for it
+};
+
+// The values of one preset as plain data: text per text field (0x71xx), the selected position per
+// choice field (0x74xx, -1 = none) and the six entry lists (kinds 0x7204..0x7209). It owns the
+// file-level rules of filling and writing a preset so the form and captoria-cli share them.
+class PresetRecord {
+public:
+    PresetRecord();
+
+    QString Text(int fieldId) const;
+    void SetText(int fieldId, const QString& text);
+
+    int ChoicePosition(int fieldId) const;             // -1 when nothing is selected
+    void SetChoicePosition(int fieldId, int position);  // -1 clears the selection
+    QString ChoiceValue(int fieldId) const;            // stored value of the selection, or empty
+
+    const EntryList& Entries(int kindId) const;
+    void SetEntries(int kindId, const EntryList& entries);
+
+    // Every text empty, every choice without selection, every entry list empty.
+    void Clear();
+    bool IsEmpty() const;
+
+    // Reads `path` through the document (which the caller has reset) and takes every catalogue
+    // value from it: line-break conversion, cuts to the length limits, the country-code load rule,
+    // choice positions. False when the document cannot read the file; the record is then unchanged.
+    bool FillFromFile(XMPMetaFile& document, const QString& path);
+
+    // Resets the document, writes every value in catalogue order (supplemental categories keep
+    // their positions) and saves to `path`. Throws std::length_error from the document when the
+    // packet is over the limit; a toolkit failure gives false.
+    bool WriteToFile(XMPMetaFile& document, const QString& path) const;
+
+    // The checks before saving: US-ASCII Preset Name, and list fields that still fit their limit
+    // once joined. Leaves the document holding the values it set.
+    SaveCheck ValidateBeforeSave(XMPMetaFile& document) const;
+
+    // Loading rules, also used by the form.
+    static QString ConvertLineBreaks(const QString& text);
+    static QString CountryCodeLoadRule(const QString& text);
+
+    bool operator==(const PresetRecord& other) const;
+    bool operator!=(const PresetRecord& other) const { return !(*this == other); }
+
+private:
+    QHash<int, QString> texts_;
+    QHash<int, int> choices_;
+    QHash<int, EntryList> entries_;
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+#include <memory>
+#include <stdexcept>
+
+#include "xmp/EntryList.h"
+
+class XmpMeta;  // RAII metadata object of the toolkit, private to xmp/
+
+// A failure reported by the XMP toolkit while writing (the toolkit's own exception).
+class XmpError : public std::runtime_error {
+public:
+    explicit XmpError(const std::string& what, int code = 0) : std::runtime_error(what), code_(code) {}
+    int code() const { return code_; }
+
+private:
+    int code_;
+};
+
+// One XMP metadata object plus the mapping of property indexes onto it. Reads never throw: a
+// property in an unexpected form counts as no value. Writes throw XmpError on a toolkit failure.
+class XMPMetaWrapper {
+public:
+    XMPMetaWrapper();  // initialises the toolkit (counted) and registers the two extra namespaces
+    ~XMPMetaWrapper();
+    XMPMetaWrapper(const XMPMetaWrapper&) = delete;
+    XMPMetaWrapper& operator=(const XMPMetaWrapper&) = delete;
+
+    // Reads one form field; `value` is cleared first. False when there is no value or the index > 117.
+    bool GetValue(int propertyIndex, QString& value) const;
+    // Writes one form field. Indexes above 117 are ignored.
+    void SetValue(int propertyIndex, const QString& value);
+
+    // Reads every item of one structure kind; replaces `list` only when at least one entry was read.
+    bool GetStructEntries(const QVector<int>& memberIndexes, EntryList& list) const;
+    // Writes every entry of one structure kind; entries without any member are dropped.
+    void SetStructEntries(const EntryList& list);
+
+    // For XMPMetaFile: replace the metadata object with one parsed from `bytes` (false leaves it as it
+    // was), serialise it with the preset settings, and give access to the object itself.
+    bool ParseFrom(const char* bytes, size_t size);
+    bool Serialize(QByteArray& out) const;
+    XmpMeta& Meta() { return *meta_; }
+
+private:
+    std::unique_ptr<XmpMeta> meta_;
+};
