@@ -17,6 +17,11 @@ QString CliUsage() {
         "  cart add SLOT PRESET.xmp           put a preset into a slot (1-20)\n"
         "  cart remove SLOT                   empty a slot\n"
         "\n"
+        "Memory card:\n"
+        "  drives                             list the drives that can take presets\n"
+        "  export --to MOUNTPOINT [--force-folder]\n"
+        "                                     write the cart to the card's camera folder\n"
+        "\n"
         "Options:\n"
         "  --help                             show this text\n"
         "  --version                          show the version\n"
@@ -44,6 +49,8 @@ int RunCli(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (command == QLatin1String("set")) return RunSet(rest, out, err);
     if (command == QLatin1String("check")) return RunCheck(rest, out, err);
     if (command == QLatin1String("cart")) return RunCart(rest, out, err);
+    if (command == QLatin1String("drives")) return RunDrives(rest, out, err);
+    if (command == QLatin1String("export")) return RunExport(rest, out, err);
     err << "captoria-cli: unknown command '" << command << "'\n\n" << CliUsage();
     return kExitUsage;
 }

@@ -17,6 +17,8 @@ int RunNew(const QStringList& args, QTextStream& out, QTextStream& err);
 int RunSet(const QStringList& args, QTextStream& out, QTextStream& err);
 int RunCheck(const QStringList& args, QTextStream& out, QTextStream& err);
 int RunCart(const QStringList& args, QTextStream& out, QTextStream& err);
+int RunDrives(const QStringList& args, QTextStream& out, QTextStream& err);
+int RunExport(const QStringList& args, QTextStream& out, QTextStream& err);
 
 // The usage text of all commands.
 QString CliUsage();
