@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QWidget>
+
+#include "xmp/EntryList.h"
+#include "xmp/PresetRecord.h"
+#include "xmp/XMPMetaFile.h"
+
+class FormLayout;
+
+// The scrolling form in which one preset is edited. It builds every section, label and control from
+// the field catalogue, holds the preset's values while they are edited (plain values in the
+// controls, the six repeated structures in entry lists) and moves them to and from preset files
+// through a PresetRecord and its own preset document.
+class IPTCEditViewDialog : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit IPTCEditViewDialog(QWidget* parent = nullptr);
+    ~IPTCEditViewDialog() override;
+
+    // Builds the rows; records the content overflow. Called once by the main window.
+    void SetUp();
+
+    // Content height minus the form window's height, in pixels (0 until built).
+    int ContentOverflow() const { return contentOverflow_; }
+
+    // Moves the content, child controls included, up by `dy` pixels (down for a negative value).
+    void ScrollContent(int dy);
+
+    void ClearForm();
+    bool FillFromFile(const QString& path);
+    // May end with std::length_error (the size error) instead of returning.
+    bool WriteToFile(const QString& path);
+    bool ValidateBeforeSave();
+    void ShowErrorLater(const QString& text);
+
+    qint64 DataSize() const { return dataSize_; }
+    void SetDataSize(qint64 size) { dataSize_ = size; }
+
+    // The values of the controls and entry lists as a record, and back.
+    PresetRecord ToRecord() const;
+    void FromRecord(const PresetRecord& record);
+
+    EntryList& Entries(int kindId) { return entries_[kindId]; }
+    XMPMetaFile& Document() { return document_; }
+
+signals:
+    // A file was dropped on the form; handled synchronously by the main window.
+    void OpenPresetRequest(const QString& path);
+    // The focused control left the visible area: scroll by a signed pixel count (scroll code 9).
+    void ScrollByRequest(int pixels);
+
+private:
+    FormLayout* layout_ = nullptr;
+    XMPMetaFile document_;
+    QHash<int, EntryList> entries_;
+    int contentOverflow_ = 0;
+    qint64 dataSize_ = -1;
+    bool errorPending_ = false;
+};
