@@ -1,1 +1,293 @@
-// placeholder
+#include "xmp/PresetRecord.h"
+
+#include <algorithm>
+
+#include "catalogue/FieldCatalogue.h"
+#include "catalogue/Messages.h"
+#include "catalogue/Vocabularies.h"
+#include "xmp/XMPMetaFile.h"
+
+namespace {
+
+constexpr int kPresetNameIndex = 7;
+constexpr int kCountryCodeIndex = 31;
+constexpr int kLocationCountryCodeIndex = 38;
+constexpr int kSuppCat1Index = 53;
+constexpr int kSuppCat2Index = 54;
+constexpr int kSuppCat1 = 0x712D;
+constexpr int kSuppCat2 = 0x712E;
+constexpr int kSuppCat3 = 0x712F;
+constexpr int kPresetNameId = 0x7141;
+
+// Everything the walks over the form rows need, looked up once: the catalogue's own lookups are
+// linear searches, and a round trip asks them a few hundred times.
+struct MemberInfo {
+    int propertyIndex;
+    int lengthLimit;
+};
+
+struct RowInfo {
+    int fieldId;
+    int controlKind;
+    int propertyIndex;
+    int lengthLimit;
+    const ChoiceList* choices = nullptr;  // choice rows
+    QVector<int> memberIndexes;           // structure rows
+    QVector<MemberInfo> members;          // structure rows, same order as memberIndexes
+    bool checkedBeforeSave = false;
+};
+
+bool IsCheckedBeforeSave(int propertyIndex) {
+    switch (propertyIndex) {
+        case 7: case 14: case 15: case 16: case 17: case 18: case 19: case 32: case 92:
+            return true;
+        default:
+            return false;
+    }
+}
+
+const QVector<RowInfo>& Rows() {
+    static const QVector<RowInfo> rows = [] {
+        QVector<RowInfo> built;
+        for (const FlatRow& flat : Catalogue::FormRows()) {
+            RowInfo info;
+            info.fieldId = flat.fieldId;
+            info.controlKind = flat.controlKind;
+            info.propertyIndex = Catalogue::PropertyIndexOf(flat.fieldId);
+            info.lengthLimit = Catalogue::LengthLimitOf(flat.fieldId);
+            if (flat.controlKind == kControlChoice) info.choices = &Catalogue::ChoiceListOf(flat.fieldId);
+            if (flat.controlKind == kControlEditButton) {
+                info.memberIndexes = Catalogue::MemberIndexes(flat.fieldId);
+                for (int index : info.memberIndexes)
+                    info.members.append(
+                        {index, Catalogue::MemberLengthLimitOf(flat.fieldId, Catalogue::FieldIdOf(index))});
+            }
+            info.checkedBeforeSave = IsCheckedBeforeSave(info.propertyIndex);
+            built.append(info);
+        }
+        return built;
+    }();
+    return rows;
+}
+
+bool IsPrintableAscii(const QString& text) {
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() <= 0x7E; });
+}
+
+const EntryList& EmptyEntryList() {
+    static const EntryList empty;
+    return empty;
+}
+
+}  // namespace
+
+PresetRecord::PresetRecord() = default;
+
+QString PresetRecord::Text(int fieldId) const { return texts_.value(fieldId); }
+
+void PresetRecord::SetText(int fieldId, const QString& text) {
+    if (text.isEmpty())
+        texts_.remove(fieldId);
+    else
+        texts_.insert(fieldId, text);
+}
+
+int PresetRecord::ChoicePosition(int fieldId) const { return choices_.value(fieldId, -1); }
+
+void PresetRecord::SetChoicePosition(int fieldId, int position) {
+    if (position < 0)
+        choices_.remove(fieldId);
+    else
+        choices_.insert(fieldId, position);
+}
+
+QString PresetRecord::ChoiceValue(int fieldId) const {
+    const int position = ChoicePosition(fieldId);
+    if (position < 0) return QString();
+    return Catalogue::StoredValueAt(Catalogue::ChoiceListOf(fieldId), position);
+}
+
+const EntryList& PresetRecord::Entries(int kindId) const {
+    const auto it = entries_.constFind(kindId);
+    return it == entries_.constEnd() ? EmptyEntryList() : it.value();
+}
+
+void PresetRecord::SetEntries(int kindId, const EntryList& entries) {
+    if (entries.isEmpty())
+        entries_.remove(kindId);
+    else
+        entries_.insert(kindId, entries);
+}
+
+void PresetRecord::Clear() {
+    texts_.clear();
+    choices_.clear();
+    entries_.clear();
+}
+
+bool PresetRecord::IsEmpty() const { return texts_.isEmpty() && choices_.isEmpty() && entries_.isEmpty(); }
+
+bool PresetRecord::FillFromFile(XMPMetaFile& document, const QString& path) {
+    if (!document.Load(path)) return false;
+    Clear();
+    QString value;
+    for (const RowInfo& row : Rows()) {
+        switch (row.controlKind) {
+            case kControlEditButton: {
+                EntryList list;
+                if (!document.GetStructEntries(row.memberIndexes, list)) break;
+                // Members are cut before the conversion, the form's text fields after it.
+                for (StructuredEntry& entry : list) {
+                    for (const MemberInfo& member : row.members) {
+                        const auto it = entry.find(member.propertyIndex);
+                        if (it == entry.end()) continue;
+                        it->second = ConvertLineBreaks(CutToLength(it->second, member.lengthLimit));
+                    }
+                }
+                SetEntries(row.fieldId, list);
+                break;
+            }
+            case kControlChoice:
+                document.GetValue(row.propertyIndex, value);
+                SetChoicePosition(row.fieldId, Catalogue::PositionOf(*row.choices, ConvertLineBreaks(value)));
+                break;
+            default:
+                document.GetValue(row.propertyIndex, value);
+                value = ConvertLineBreaks(value);
+                if (row.propertyIndex == kCountryCodeIndex || row.propertyIndex == kLocationCountryCodeIndex)
+                    value = CountryCodeLoadRule(value);
+                else
+                    value = CutToLength(value, row.lengthLimit);
+                SetText(row.fieldId, value);
+                break;
+        }
+    }
+    return true;
+}
+
+bool PresetRecord::WriteToFile(XMPMetaFile& document, const QString& path) const {
+    if (path.isEmpty()) return false;
+    try {
+        document.Reset();
+        // The three supplemental categories form one list; the earlier ones are written even when
+        // empty so that each text keeps its place in it.
+        const QString s1 = Text(kSuppCat1);
+        const QString s2 = Text(kSuppCat2);
+        const QString s3 = Text(kSuppCat3);
+        if (!s1.isEmpty() || !s2.isEmpty() || !s3.isEmpty()) document.SetValue(kSuppCat1Index, s1);
+        if (!s2.isEmpty() || !s3.isEmpty()) document.SetValue(kSuppCat2Index, s2);
+
+        for (const RowInfo& row : Rows()) {
+            if (row.propertyIndex == kSuppCat1Index || row.propertyIndex == kSuppCat2Index) continue;
+            switch (row.controlKind) {
+                case kControlEditButton: {
+                    const auto it = entries_.constFind(row.fieldId);
+                    if (it != entries_.constEnd()) document.SetStructEntries(it.value());
+                    break;
+                }
+                case kControlChoice: {
+                    const QString stored = Catalogue::StoredValueAt(*row.choices, ChoicePosition(row.fieldId));
+                    if (!stored.isEmpty()) document.SetValue(row.propertyIndex, stored);
+                    break;
+                }
+                default: {
+                    const auto it = texts_.constFind(row.fieldId);
+                    if (it != texts_.constEnd() && !it.value().isEmpty()) document.SetValue(row.propertyIndex, it.value());
+                    break;
+                }
+            }
+        }
+    } catch (const XmpError&) {
+        return false;
+    }
+    // The size error (std::length_error) goes to the caller, which reports the size it carries.
+    try {
+        return document.Save(path);
+    } catch (const XmpError&) {
+        return false;
+    }
+}
+
+QVector<SaveCheck> PresetRecord::CheckBeforeSave(XMPMetaFile& document, bool stopAtFirst) const {
+    QVector<SaveCheck> problems;
+    try {
+        document.Reset();
+    } catch (const XmpError&) {
+        problems.append({false, 0, Messages::kUnableToSave});
+        return problems;
+    }
+    QString readBack;
+    for (const RowInfo& row : Rows()) {
+        if (!row.checkedBeforeSave) continue;
+        const auto it = texts_.constFind(row.fieldId);
+        if (it == texts_.constEnd() || it.value().isEmpty()) continue;
+        const QString& text = it.value();
+        if (row.propertyIndex == kPresetNameIndex && !IsPrintableAscii(text)) {
+            problems.append({false, row.fieldId, Messages::UsAsciiSave(Catalogue::LabelOf(kPresetNameId))});
+            if (stopAtFirst) return problems;
+            continue;
+        }
+        // Lists are saved as items and read back joined with ", ", which can make them longer than
+        // what was typed; the limit holds for the text a later load would show.
+        try {
+            document.SetValue(row.propertyIndex, text);
+        } catch (const XmpError&) {
+            problems.append({false, row.fieldId, Messages::kUnableToSave});
+            if (stopAtFirst) return problems;
+            continue;
+        }
+        document.GetValue(row.propertyIndex, readBack);
+        if (readBack.size() > row.lengthLimit) {
+            problems.append({false, row.fieldId, Messages::CutOff(Catalogue::LabelOf(row.fieldId))});
+            if (stopAtFirst) return problems;
+        }
+    }
+    return problems;
+}
+
+SaveCheck PresetRecord::ValidateBeforeSave(XMPMetaFile& document) const {
+    const QVector<SaveCheck> problems = CheckBeforeSave(document, true);
+    return problems.isEmpty() ? SaveCheck{} : problems.first();
+}
+
+QString PresetRecord::ConvertLineBreaks(const QString& text) {
+    const int size = text.size();
+    if (size == 0) return text;
+    const QChar* data = text.constData();
+    int bareLineFeeds = 0;
+    for (int i = 0; i < size; ++i)
+        if (data[i] == u'\n' && (i == 0 || data[i - 1] != u'\r')) ++bareLineFeeds;
+    const bool trailingReturn = data[size - 1] == u'\r';
+    if (bareLineFeeds == 0 && !trailingReturn) return text;
+
+    QString converted;
+    converted.reserve(size + bareLineFeeds);
+    for (int i = 0; i < size; ++i) {
+        if (data[i] == u'\n' && (i == 0 || data[i - 1] != u'\r')) converted.append(u'\r');
+        converted.append(data[i]);
+    }
+    if (converted.endsWith(u'\r')) converted.chop(1);
+    return converted;
+}
+
+QString PresetRecord::CountryCodeLoadRule(const QString& text) {
+    if (text.size() > Catalogue::LengthLimitOf(0x7117)) return QString();
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z'))) return QString();
+    }
+    return text.toUpper();
+}
+
+QString PresetRecord::CutToLength(const QString& text, int limit) {
+    if (limit <= 0 || text.size() <= limit) return text;
+    // Never keep half of a surrogate pair: on its own it turns into a replacement character in
+    // the saved UTF-8.
+    int keep = limit;
+    if (text.at(keep - 1).isHighSurrogate()) --keep;
+    return text.left(keep);
+}
+
+bool PresetRecord::operator==(const PresetRecord& other) const {
+    return texts_ == other.texts_ && choices_ == other.choices_ && entries_ == other.entries_;
+}

@@ -50,9 +50,16 @@ public:
     // once joined. Leaves the document holding the values it set.
     SaveCheck ValidateBeforeSave(XMPMetaFile& document) const;
 
+    // The same checks, going on past a failing field when `stopAtFirst` is false (captoria-cli's
+    // check reports every field). Empty when saving may go on.
+    QVector<SaveCheck> CheckBeforeSave(XMPMetaFile& document, bool stopAtFirst) const;
+
     // Loading rules, also used by the form.
     static QString ConvertLineBreaks(const QString& text);
     static QString CountryCodeLoadRule(const QString& text);
+    // `text` cut to `limit` UTF-16 code units (unchanged when it fits or limit <= 0); a surrogate
+    // pair on the boundary is dropped whole.
+    static QString CutToLength(const QString& text, int limit);
 
     bool operator==(const PresetRecord& other) const;
     bool operator!=(const PresetRecord& other) const { return !(*this == other); }
