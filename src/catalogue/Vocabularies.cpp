@@ -5,7 +5,7 @@
 
 #include <iterator>
 
-// The six choice lists of Part 1.2, the choice table of the seven choice fields and the country table.
+// The six choice lists, the choice table of the seven choice fields and the country table.
 // All of it is constant data, built once on first use and only read afterwards.
 
 namespace Catalogue {

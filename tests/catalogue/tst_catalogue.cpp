@@ -1,4 +1,4 @@
-// Tests of Part 1.1 (field catalogue) and Part 1.2 (controlled vocabularies and country table).
+// Tests of the field catalogue, the controlled vocabularies and the country table.
 
 #include <QFile>
 #include <QJsonArray>
@@ -49,7 +49,7 @@ class TestCatalogue : public QObject {
     Q_OBJECT
 
 private slots:
-    // ---- Part 1.1: field catalogue ----
+    // ---- field catalogue ----
     void sectionCaptions();
     void formRowsInCatalogueOrder();
     void flattenRows();
@@ -74,7 +74,7 @@ private slots:
     void rowTypeSizes();
     void helpTexts();
 
-    // ---- Part 1.2: controlled vocabularies ----
+    // ---- controlled vocabularies ----
     void choiceTableKeys_data();
     void choiceTableKeys();
     void choiceEntries_data();
@@ -87,7 +87,7 @@ private slots:
     void storedValueAt();
     void unknownChoiceIdInRelease();
 
-    // ---- Part 1.2: country table ----
+    // ---- country table ----
     void countryNames();
     void countryCheckRows_data();
     void countryCheckRows();
@@ -98,7 +98,7 @@ private slots:
 };
 
 // ---------------------------------------------------------------------------------------------
-// Part 1.1
+// Field catalogue
 
 void TestCatalogue::sectionCaptions() {
     const QStringList expected = {
@@ -112,7 +112,7 @@ void TestCatalogue::sectionCaptions() {
 }
 
 void TestCatalogue::formRowsInCatalogueOrder() {
-    // Section by section, the left column top to bottom, then the right column (spec table order).
+    // Section by section, the left column top to bottom, then the right column.
     const QVector<int> expected = {
         0x7141, 0x7101, 0x7102, 0x7103, 0x7104, 0x7105, 0x7106, 0x7107, 0x7108, 0x7109, 0x710A,
         0x710B, 0x710C, 0x710D, 0x710E, 0x710F, 0x7110, 0x7111, 0x7112, 0x7113, 0x7114, 0x7115,
@@ -515,7 +515,7 @@ void TestCatalogue::helpTexts() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Part 1.2: choice lists
+// Choice lists
 
 void TestCatalogue::choiceTableKeys_data() {
     QTest::addColumn<int>("fieldId");
@@ -727,7 +727,7 @@ void TestCatalogue::unknownChoiceIdInRelease() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Part 1.2: country table
+// Country table
 
 void TestCatalogue::countryNames() {
     const QStringList& names = Catalogue::CountryNames();
