@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+class QWidget;
+
+// The open and save dialogs of the product. In test mode nothing opens: each request is recorded
+// and answered with the next queued file name (an empty name, or none queued, is a cancel).
+class FileDialog {
+public:
+    enum class Mode { Open, Save };
+
+    struct Request {
+        Mode mode = Mode::Open;
+        QString folder;
+        QString filter;
+        QString defaultSuffix;
+        QPointer<QWidget> owner;
+    };
+
+    // Asks for a file to open, starting in `folder` (empty: the platform's choice). `filter` is in
+    // Qt's form, for example "XMP file(*.xmp) (*.xmp)". Names of files that do not exist are
+    // accepted; the caller's read reports them. Returns the full path, or empty when cancelled.
+    static QString GetOpenFileName(QWidget* owner, const QString& folder, const QString& filter);
+
+    // Asks for a file to save to. The platform confirms before an existing file is replaced, and a
+    // name typed without an extension gets `defaultSuffix` (without the dot). Empty when cancelled.
+    static QString GetSaveFileName(QWidget* owner, const QString& folder, const QString& filter,
+                                   const QString& defaultSuffix);
+
+    // Test hooks, switched on by the GUI test support library only.
+    static void setTestMode(bool on);
+    static bool testMode();
+    static void setNextFileName(const QString& path);
+    static const QList<Request>& requests();
+    static void clearTestState();
+};

@@ -1,0 +1,153 @@
+#pragma once
+
+#include <QDialog>
+#include <QIcon>
+#include <QString>
+
+class IPTCEditViewDialog;
+class QAction;
+class QMenu;
+class QPushButton;
+class QScrollBar;
+
+// The main window: the scrolling form, its scroll bar and the strip of command buttons. It owns the
+// editing state of the preset and keeps the buttons in step with it. It runs modally for the whole
+// life of the application.
+class IPTCMainDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    // Control ids of the window layout.
+    enum ControlId : int {
+        kSaveCartId = 1008,
+        kUpdatesId = 1009,
+        kExportId = 1010,
+        kClearId = 1011,
+        kOpenId = 1012,
+        kCartId = 1013,
+        kScrollBarId = 1018,
+    };
+
+    // Window-menu command ids; compared after masking off the low four bits.
+    enum MenuCommand : int {
+        kMenuAbout = 16,
+        kMenuLicensingInfo = 32,
+        kMenuHelp = 48,
+        kMenuLicenseAgreement = 64,
+    };
+
+    // Vertical-scroll request codes.
+    enum ScrollCode : int {
+        kLineUp = 0,
+        kLineDown = 1,
+        kPageUp = 2,
+        kPageDown = 3,
+        kThumbTrack = 5,
+        kRelativeMove = 9,
+    };
+
+    static constexpr int kScrollPage = 50;
+    static constexpr int kTitleNameLimit = 100;
+
+    // Sets the window up completely: builds the form, fits the window to a screen whose full-screen
+    // client height is `fullScreenClientHeight` (-1: the primary screen's) and, when the command line
+    // names an ".xmp" file, loads it before the window is first shown.
+    explicit IPTCMainDialog(const QString& commandLinePath, int fullScreenClientHeight = -1,
+                            QWidget* parent = nullptr);
+    ~IPTCMainDialog() override;
+
+    // The client height of a maximised window on the primary screen: the work area less a title bar.
+    static int PrimaryFullScreenClientHeight();
+
+    // The title for a preset path: its file name (cut to 97 characters and "..." beyond 100), " - ",
+    // "Captoria".
+    static QString TitleFor(const QString& path);
+
+    // Extension of the part after the last "/", from its last "." on; empty when it has none.
+    static QString ExtensionOf(const QString& path);
+
+    // Commands of the button strip.
+    void OnOpen();
+    void OnSaveCart();
+    void OnClear();
+    void OnCart();
+    void OnExport();
+    void OnUpdates();
+
+    // Loads a preset into the form after the user confirms. True when the file was loaded.
+    bool LoadPresetFile(const QString& path);
+    void UpdateTitle(const QString& path);
+
+    // The scroll model: applies a vertical-scroll request with `code` and signed `value`.
+    void OnVScroll(int code, int value);
+    // The wheel rule for the pointer at `globalPos`; true when the window consumed the wheel turn.
+    bool HandleWheel(const QPoint& globalPos, int delta);
+
+    // The window menu's commands (the id's low four bits are ignored).
+    void OnSysCommand(int id);
+
+    // The update check found a newer version: show the Updates button until the application ends.
+    void ShowUpdatesButton();
+
+    // Reports an edit from the form or the structured-entry editor (see MarkModified).
+    void OnMarkModified();
+
+    IPTCEditViewDialog* Form() const { return form_; }
+    QScrollBar* ScrollBar() const { return scrollBar_; }
+    QMenu* WindowMenu() const { return windowMenu_; }
+
+    const QString& CurrentPresetPath() const { return currentPresetPath_; }
+    const QString& CurrentProbePath() const { return currentProbePath_; }
+    const QString& DefaultFolder() const { return defaultFolder_; }
+    const QString& CommandLinePath() const { return commandLinePath_; }
+    bool UnsavedChanges() const { return unsavedChanges_; }
+    int LastCartRow() const { return lastCartRow_; }
+    bool ExportMode() const { return exportMode_; }
+    int ScrollRange() const { return scrollRange_; }
+    void SetUpdateUrl(const QString& url) { updateUrl_ = url; }
+
+public slots:
+    // Asks the close question when there are unsaved changes; No keeps the window open.
+    void reject() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateControls();
+    void CreateWindowMenu();
+    void FitToScreen(int fullScreenClientHeight);
+    void SetCartState(bool cartEnabled);
+    bool SavesIntoCart(const QString& path) const;
+    bool ConfirmReplace(const QString& path);
+    int ScrollTop() const;
+    void ScrollTo(int position);
+
+    // Editing state.
+    QString currentPresetPath_;
+    int lastCartRow_ = 0;
+    bool exportMode_ = false;
+    bool unsavedChanges_ = false;
+    QIcon appIcon_;
+    QString updateUrl_;
+    QString defaultFolder_;
+    QString commandLinePath_;
+    QString currentProbePath_;
+
+    // Filling or emptying the form raises edit reports; the command that does it sets the final state.
+    bool ignoreEdits_ = false;
+    // The scroll bar's maximum in the layout's terms: the last position plus one page.
+    int scrollRange_ = 0;
+
+    IPTCEditViewDialog* form_ = nullptr;
+    QScrollBar* scrollBar_ = nullptr;
+    QPushButton* clearButton_ = nullptr;
+    QPushButton* openButton_ = nullptr;
+    QPushButton* cartButton_ = nullptr;
+    QPushButton* updatesButton_ = nullptr;
+    QPushButton* saveCartButton_ = nullptr;
+    QPushButton* exportButton_ = nullptr;
+    QMenu* windowMenu_ = nullptr;
+};
