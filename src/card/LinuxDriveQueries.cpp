@@ -86,10 +86,12 @@ QHash<QString, LinuxDriveQueries::MountEntry> VisibleMounts(const QList<LinuxDri
     return visible;
 }
 
-bool IsUsbDevice(const QString& folder) {
+bool HasDeviceType(const QString& folder, const char* type) {
     const QList<QByteArray> lines = ReadAttribute(Join(folder, QStringLiteral("uevent"))).split('\n');
-    return lines.contains(QByteArrayLiteral("DEVTYPE=usb_device"));
+    return lines.contains(QByteArray("DEVTYPE=") + type);
 }
+
+bool IsUsbDevice(const QString& folder) { return HasDeviceType(folder, "usb_device"); }
 
 QStringList SubFolders(const QString& folder) {
     return QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
@@ -227,9 +229,10 @@ int LinuxDriveQueries::PresentUsbDevices(QList<UsbDeviceInterface>& devices) con
 }
 
 std::optional<QString> LinuxDriveQueries::FirstChild(const QString& node) const {
-    const QString prefix = QFileInfo(node).fileName() + QLatin1Char(':');
+    // Interfaces sit beside the devices plugged into a hub and its other folders; a root hub's are
+    // not even named after it ("usb1" has "1-0:1.0").
     for (const QString& name : SubFolders(node)) {
-        if (name.startsWith(prefix)) return Join(node, name);
+        if (HasDeviceType(Join(node, name), "usb_interface")) return Join(node, name);
     }
     return std::nullopt;
 }
