@@ -45,6 +45,7 @@ public:
     XMPMetaWrapper& Wrapper() { return *wrapper_; }
 
 private:
+    std::unique_ptr<XmpToolkit::Session> session_;  // declared first: the toolkit outlives every wrapper
     std::shared_ptr<XMPMetaWrapper> wrapper_;
     uint32_t lastWrittenSize_ = 0;
 };

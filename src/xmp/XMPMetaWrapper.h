@@ -9,6 +9,9 @@
 #include "xmp/EntryList.h"
 
 class XmpMeta;  // RAII metadata object of the toolkit, private to xmp/
+namespace XmpToolkit {
+class Session;
+}
 
 // A failure reported by the XMP toolkit while writing (the toolkit's own exception).
 class XmpError : public std::runtime_error {
@@ -46,5 +49,6 @@ public:
     XmpMeta& Meta() { return *meta_; }
 
 private:
+    std::unique_ptr<XmpToolkit::Session> session_;  // declared first: outlives meta_
     std::unique_ptr<XmpMeta> meta_;
 };

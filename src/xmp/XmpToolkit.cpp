@@ -1,1 +1,210 @@
-// placeholder
+#include "xmp/XmpToolkit.h"
+
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "xmp/XMPMetaWrapper.h"
+
+namespace {
+
+std::mutex gSessionMutex;
+int gSessionCount = 0;
+
+[[noreturn]] void ThrowToolkitError(const char* operation, const QByteArray& path = QByteArray()) {
+    const int code = xmp_get_error();
+    std::string what = std::string("XMP toolkit error ") + std::to_string(code) + " in " + operation;
+    if (!path.isEmpty()) what += std::string(" (") + path.constData() + ")";
+    throw XmpError(what, code);
+}
+
+}  // namespace
+
+namespace XmpToolkit {
+
+Session::Session() {
+    std::lock_guard<std::mutex> lock(gSessionMutex);
+    if (gSessionCount == 0 && !xmp_init()) ThrowToolkitError("xmp_init");
+    ++gSessionCount;
+}
+
+Session::~Session() {
+    std::lock_guard<std::mutex> lock(gSessionMutex);
+    if (--gSessionCount == 0) xmp_terminate();
+}
+
+void RegisterNamespace(const char* uri, const char* prefix) {
+    XmpString registered;
+    if (!xmp_register_namespace(uri, prefix, registered.get())) ThrowToolkitError("xmp_register_namespace", uri);
+}
+
+QByteArray ComposeArrayItemPath(const QByteArray& arrayPath, int index) {
+    return arrayPath + '[' + QByteArray::number(index) + ']';
+}
+
+bool ComposeStructFieldPath(const QByteArray& structPath, const QByteArray& fieldNamespace,
+                            const QByteArray& fieldName, QByteArray& out) {
+    if (fieldName.isEmpty() || fieldNamespace.isEmpty()) return false;
+    // The registry answers with the prefix and its colon ("Iptc4xmpExt:"); a file may have declared
+    // another prefix for the same URI, so the registered one is the only one the toolkit resolves.
+    XmpString prefix;
+    if (!xmp_namespace_prefix(fieldNamespace.constData(), prefix.get())) return false;
+    QByteArray p = prefix.bytes();
+    if (!p.endsWith(':')) p += ':';
+    out = structPath + '/' + p + fieldName;
+    return true;
+}
+
+int LastError() { return xmp_get_error(); }
+
+}  // namespace XmpToolkit
+
+// ---------------------------------------------------------------------------------------------------------------
+
+XmpString::XmpString() : ptr_(xmp_string_new()) {}
+
+XmpString::~XmpString() {
+    if (ptr_) xmp_string_free(ptr_);
+}
+
+QByteArray XmpString::bytes() const {
+    const char* text = xmp_string_cstr(ptr_);
+    return text ? QByteArray(text, static_cast<qsizetype>(xmp_string_len(ptr_))) : QByteArray();
+}
+
+size_t XmpString::size() const { return xmp_string_len(ptr_); }
+
+// ---------------------------------------------------------------------------------------------------------------
+
+XmpMeta::XmpMeta() : ptr_(xmp_new_empty()) {
+    if (!ptr_) ThrowToolkitError("xmp_new_empty");
+}
+
+XmpMeta::~XmpMeta() {
+    if (ptr_) xmp_free(ptr_);
+}
+
+void XmpMeta::Swap(XmpMeta& other) noexcept { std::swap(ptr_, other.ptr_); }
+
+bool XmpMeta::DoesPropertyExist(const char* schema, const QByteArray& path) const {
+    return xmp_has_property(ptr_, schema, path.constData());
+}
+
+bool XmpMeta::DoesArrayItemExist(const char* schema, const QByteArray& arrayPath, int index) const {
+    return DoesPropertyExist(schema, XmpToolkit::ComposeArrayItemPath(arrayPath, index));
+}
+
+bool XmpMeta::DoesStructFieldExist(const char* schema, const QByteArray& structPath,
+                                   const QByteArray& fieldNamespace, const QByteArray& fieldName) const {
+    QByteArray fieldPath;
+    return XmpToolkit::ComposeStructFieldPath(structPath, fieldNamespace, fieldName, fieldPath) &&
+           DoesPropertyExist(schema, fieldPath);
+}
+
+bool XmpMeta::GetProperty(const char* schema, const QByteArray& path, QByteArray& value, uint32_t* options) const {
+    XmpString text;
+    uint32_t bits = 0;
+    if (!xmp_get_property(ptr_, schema, path.constData(), text.get(), &bits)) return false;
+    value = text.bytes();
+    if (options) *options = bits;
+    return true;
+}
+
+bool XmpMeta::GetArrayItem(const char* schema, const QByteArray& arrayPath, int index, QByteArray& value,
+                           uint32_t* options) const {
+    XmpString text;
+    uint32_t bits = 0;
+    if (!xmp_get_array_item(ptr_, schema, arrayPath.constData(), index, text.get(), &bits)) return false;
+    value = text.bytes();
+    if (options) *options = bits;
+    return true;
+}
+
+bool XmpMeta::GetLocalizedText(const char* schema, const QByteArray& path, const char* genericLang,
+                               const char* specificLang, QByteArray& value) const {
+    XmpString actualLang;
+    XmpString text;
+    if (!xmp_get_localized_text(ptr_, schema, path.constData(), genericLang, specificLang, actualLang.get(),
+                                text.get(), nullptr))
+        return false;
+    value = text.bytes();
+    return true;
+}
+
+int XmpMeta::CountArrayItems(const char* schema, const QByteArray& arrayPath) const {
+    // The C interface has no item count; items are numbered without gaps, so probing finds the last.
+    int count = 0;
+    while (DoesArrayItemExist(schema, arrayPath, count + 1)) ++count;
+    return count;
+}
+
+void XmpMeta::SetProperty(const char* schema, const QByteArray& path, const QByteArray& value, uint32_t options) {
+    if (!xmp_set_property(ptr_, schema, path.constData(), value.constData(), options))
+        ThrowToolkitError("SetProperty", path);
+}
+
+void XmpMeta::SetArrayItem(const char* schema, const QByteArray& arrayPath, int index, const QByteArray& value,
+                           uint32_t options) {
+    if (!xmp_set_array_item(ptr_, schema, arrayPath.constData(), index, value.constData(), options))
+        ThrowToolkitError("SetArrayItem", arrayPath);
+}
+
+void XmpMeta::AppendArrayItem(const char* schema, const QByteArray& arrayPath, uint32_t arrayOptions,
+                              const char* value, uint32_t options) {
+    if (!xmp_append_array_item(ptr_, schema, arrayPath.constData(), arrayOptions, value, options))
+        ThrowToolkitError("AppendArrayItem", arrayPath);
+}
+
+void XmpMeta::SetLocalizedText(const char* schema, const QByteArray& path, const char* genericLang,
+                               const char* specificLang, const QByteArray& value, uint32_t options) {
+    if (!xmp_set_localized_text(ptr_, schema, path.constData(), genericLang, specificLang, value.constData(),
+                                options))
+        ThrowToolkitError("SetLocalizedText", path);
+}
+
+void XmpMeta::RemoveProperties() {
+    // An empty object is exactly what removing every property leaves behind.
+    XmpMeta empty;
+    Swap(empty);
+}
+
+bool XmpMeta::ParseFromBuffer(const char* bytes, size_t size) {
+    if (!bytes && size != 0) return false;
+    return xmp_parse(ptr_, bytes ? bytes : "", size);
+}
+
+bool XmpMeta::SerializeToBuffer(QByteArray& out, uint32_t options, uint32_t padding, const char* newline,
+                                const char* indent, int baseIndent) const {
+    XmpString buffer;
+    if (!xmp_serialize_and_format(ptr_, buffer.get(), options, padding, newline, indent, baseIndent)) return false;
+    out = buffer.bytes();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+XmpFile::~XmpFile() { Close(); }
+
+bool XmpFile::Open(const QByteArray& utf8Path, uint32_t openFlags) {
+    Close();
+    ptr_ = xmp_files_open_new(utf8Path.constData(), static_cast<XmpOpenFileOptions>(openFlags));
+    return ptr_ != nullptr;
+}
+
+bool XmpFile::GetXMP(XmpMeta& meta, QByteArray& packet, XmpPacketInfo& info) {
+    if (!ptr_) return false;
+    if (!xmp_files_get_xmp(ptr_, meta.get())) return false;
+    XmpString text;
+    info = XmpPacketInfo{};
+    if (!xmp_files_get_xmp_xmpstring(ptr_, text.get(), &info)) return false;
+    packet = text.bytes();
+    return true;
+}
+
+bool XmpFile::Close() {
+    if (!ptr_) return true;
+    const bool closed = xmp_files_close(ptr_, XMP_CLOSE_NOOPTION);
+    xmp_files_free(ptr_);
+    ptr_ = nullptr;
+    return closed;
+}

@@ -1,1 +1,120 @@
-// placeholder
+#pragma once
+
+// A thin RAII layer over exempi's C interface. Only code in xmp/ includes this header: the rest of
+// the product talks to XMPMetaWrapper and XMPMetaFile.
+
+#include <exempi/xmp.h>
+
+#include <QByteArray>
+#include <cstdint>
+
+namespace XmpToolkit {
+
+// Counted xmp_init / xmp_terminate. The toolkit's namespace registry and file handlers live between
+// the first Acquire and the last Release, so every owner of toolkit objects holds a Session.
+class Session {
+public:
+    Session();  // throws XmpError when the toolkit cannot start
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+};
+
+// Registers `uri` under `prefix` (harmless when already registered). Throws XmpError on failure.
+void RegisterNamespace(const char* uri, const char* prefix);
+
+// "A[m]", as the toolkit composes an array item path.
+QByteArray ComposeArrayItemPath(const QByteArray& arrayPath, int index);
+
+// "S/p:F" with p the prefix the toolkit has registered for `fieldNamespace`. False when the
+// namespace is unknown or the field name is empty.
+bool ComposeStructFieldPath(const QByteArray& structPath, const QByteArray& fieldNamespace,
+                            const QByteArray& fieldName, QByteArray& out);
+
+// The toolkit's last error code, after a call that returned false.
+int LastError();
+
+}  // namespace XmpToolkit
+
+// An owned toolkit string.
+class XmpString {
+public:
+    XmpString();
+    ~XmpString();
+    XmpString(const XmpString&) = delete;
+    XmpString& operator=(const XmpString&) = delete;
+
+    XmpStringPtr get() const { return ptr_; }
+    QByteArray bytes() const;
+    size_t size() const;
+
+private:
+    XmpStringPtr ptr_;
+};
+
+// An owned metadata object (the toolkit's SXMPMeta). Queries never throw and answer false for a
+// path the toolkit refuses; setters throw XmpError carrying the toolkit's error code.
+class XmpMeta {
+public:
+    XmpMeta();  // an empty object; throws XmpError when the toolkit cannot create one
+    ~XmpMeta();
+    XmpMeta(const XmpMeta&) = delete;
+    XmpMeta& operator=(const XmpMeta&) = delete;
+
+    XmpPtr get() const { return ptr_; }
+    void Swap(XmpMeta& other) noexcept;
+
+    bool DoesPropertyExist(const char* schema, const QByteArray& path) const;
+    bool DoesArrayItemExist(const char* schema, const QByteArray& arrayPath, int index) const;
+    bool DoesStructFieldExist(const char* schema, const QByteArray& structPath, const QByteArray& fieldNamespace,
+                              const QByteArray& fieldName) const;
+
+    // Value and option bits of a property; false when it is missing or the toolkit refuses the path.
+    bool GetProperty(const char* schema, const QByteArray& path, QByteArray& value, uint32_t* options = nullptr) const;
+    bool GetArrayItem(const char* schema, const QByteArray& arrayPath, int index, QByteArray& value,
+                      uint32_t* options = nullptr) const;
+    bool GetLocalizedText(const char* schema, const QByteArray& path, const char* genericLang,
+                          const char* specificLang, QByteArray& value) const;
+    // Number of items of an array; 0 when it is missing or not an array.
+    int CountArrayItems(const char* schema, const QByteArray& arrayPath) const;
+
+    void SetProperty(const char* schema, const QByteArray& path, const QByteArray& value, uint32_t options = 0);
+    void SetArrayItem(const char* schema, const QByteArray& arrayPath, int index, const QByteArray& value,
+                      uint32_t options = 0);
+    // `value` may be null: the item then has no value of its own (a structure or nested array).
+    void AppendArrayItem(const char* schema, const QByteArray& arrayPath, uint32_t arrayOptions, const char* value,
+                         uint32_t options = 0);
+    void SetLocalizedText(const char* schema, const QByteArray& path, const char* genericLang,
+                          const char* specificLang, const QByteArray& value, uint32_t options = 0);
+
+    // Removes every property (all schemas, aliases included).
+    void RemoveProperties();
+
+    // Parses one complete packet into this object; false leaves the toolkit's state of this object
+    // undefined, so parse into a fresh object and swap.
+    bool ParseFromBuffer(const char* bytes, size_t size);
+    bool SerializeToBuffer(QByteArray& out, uint32_t options, uint32_t padding, const char* newline,
+                           const char* indent, int baseIndent) const;
+
+private:
+    XmpPtr ptr_;
+};
+
+// An open file of the toolkit's file handlers (SXMPFiles); closed and freed on destruction.
+class XmpFile {
+public:
+    XmpFile() = default;
+    ~XmpFile();
+    XmpFile(const XmpFile&) = delete;
+    XmpFile& operator=(const XmpFile&) = delete;
+
+    bool Open(const QByteArray& utf8Path, uint32_t openFlags);
+    bool IsOpen() const { return ptr_ != nullptr; }
+
+    // Fills `meta` and the raw packet from the open file, as SXMPFiles::GetXMP does.
+    bool GetXMP(XmpMeta& meta, QByteArray& packet, XmpPacketInfo& info);
+    bool Close();
+
+private:
+    XmpFilePtr ptr_ = nullptr;
+};
