@@ -1,0 +1,430 @@
+// The preset cart on disk: slot naming, listing, staging and applying changes, and deletion that
+// never leaves the cart.
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "card/CartStore.h"
+#include "catalogue/Messages.h"
+#include "support/TempHome.h"
+
+using namespace CartStore;
+
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& content) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write(content);
+}
+
+void SetModified(const QString& path, const QDateTime& time) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every path below `root` with the content of its files, to see that nothing changed.
+QStringList Snapshot(const QString& root) {
+    QStringList entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        entries << path + QLatin1Char('=') + (info.isFile() ? QString::fromLatin1(ReadFile(path).toHex()) : QString());
+    }
+    entries.sort();
+    return entries;
+}
+
+QString Slot(int n, const QString& name = QString()) {
+    return name.isEmpty() ? SlotFolderPath(n) : SlotFolderPath(n) + QLatin1Char('/') + name;
+}
+
+}  // namespace
+
+class TestCartStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void slotNaming_data();
+    void slotNaming();
+    void cartRootLiesBelowTheDataFolder();
+    void probePathLimit_data();
+    void probePathLimit();
+    void insideCart_data();
+    void insideCart();
+
+    void listingOfAMissingCart();
+    void listingShowsTheLastEntryOfEachSlot();
+    void scanSlot_data();
+    void scanSlot();
+    void scanSlotDoesNotEnterLinks();
+
+    void stagingChangesOnlyTheRow();
+    void applyWithoutMarksChangesNothing();
+    void applyCopiesKeepTheTimeAndCreateTheCart();
+    void copyThenRemoveInOneRowEmptiesTheSlot();
+    void copyReplacesEverythingInTheSlot();
+    void copyOfAPresetLyingInItsOwnSlot();
+    void applyStopsWhenTheSourceIsGone();
+    void applyStopsWhenASlotCannotBeCleaned();
+
+    void deleteRemovesSubfolders();
+    void deleteRemovesLinksNotWhatTheyPointAt();
+    void deleteOfASlotThatIsItselfALink();
+    void deleteReportsAFolderThatStays();
+
+    void fileTimeText();
+
+private:
+    std::unique_ptr<TempHome> home_;
+    std::unique_ptr<QTemporaryDir> outside_;  // stands for the user's folders outside the cart
+    QString preset_;
+};
+
+void TestCartStore::init() {
+    home_ = std::make_unique<TempHome>();
+    outside_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(home_->isValid() && outside_->isValid());
+    preset_ = outside_->filePath(QStringLiteral("Wedding.xmp"));
+    WriteFile(preset_, "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>");
+    SetModified(preset_, QDateTime(QDate(2024, 4, 5), QTime(13, 7, 30)));
+    SetDeletionRefusedForTesting({});
+}
+
+void TestCartStore::cleanup() {
+    SetDeletionRefusedForTesting({});
+    outside_.reset();
+    home_.reset();
+}
+
+void TestCartStore::slotNaming_data() {
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("first") << 1 << "001" << "01:";
+    QTest::newRow("last one-digit") << 9 << "009" << "09:";
+    QTest::newRow("first two-digit") << 10 << "010" << "10:";
+    QTest::newRow("last") << 20 << "020" << "20:";
+}
+
+void TestCartStore::slotNaming() {
+    QFETCH(int, slot);
+    QFETCH(QString, folder);
+    QFETCH(QString, label);
+    QCOMPARE(SlotFolderName(slot), folder);
+    QCOMPARE(SlotLabel(slot), label);
+    QCOMPARE(SlotFolderPath(slot), CartRoot() + folder);
+}
+
+void TestCartStore::cartRootLiesBelowTheDataFolder() {
+    QCOMPARE(CartRoot(), home_->dataHome() + QStringLiteral("/Quvo Corporation/Captoria/"));
+    // Asking for it does not create it; the first copy does.
+    QVERIFY(!QFileInfo::exists(CartRoot()));
+}
+
+void TestCartStore::probePathLimit_data() {
+    QTest::addColumn<int>("probeLength");
+    QTest::addColumn<bool>("fit");
+    QTest::newRow("259") << 259 << true;
+    QTest::newRow("260") << 260 << false;
+    QTest::newRow("short") << 0 << true;
+}
+
+void TestCartStore::probePathLimit() {
+    QFETCH(int, probeLength);
+    QFETCH(bool, fit);
+    const int prefix = CartProbePath(QString()).size();
+    QCOMPARE(CartProbePath(QString()), CartRoot() + QStringLiteral("000/"));
+    const QString name = probeLength == 0 ? QStringLiteral("a.xmp")
+                                          : QString(probeLength - prefix - 4, QLatin1Char('n')) + QStringLiteral(".xmp");
+    if (probeLength != 0) QCOMPARE(CartProbePath(name).size(), probeLength);
+    QCOMPARE(IsFitForCart(name), fit);
+}
+
+void TestCartStore::insideCart_data() {
+    QTest::addColumn<QString>("suffix");  // appended to the data folder
+    QTest::addColumn<bool>("inside");
+    QTest::newRow("slot file") << "/Quvo Corporation/Captoria/001/a.xmp" << true;
+    QTest::newRow("directly in the cart") << "/Quvo Corporation/Captoria/a.xmp" << true;
+    QTest::newRow("other letter case") << "/quvo corporation/captoria/001/a.xmp" << false;
+    QTest::newRow("sibling with a longer name") << "/Quvo Corporation/Captoria2/a.xmp" << false;
+    QTest::newRow("the folder above") << "/Quvo Corporation/a.xmp" << false;
+}
+
+void TestCartStore::insideCart() {
+    QFETCH(QString, suffix);
+    QFETCH(bool, inside);
+    QCOMPARE(IsInsideCart(home_->dataHome() + suffix), inside);
+}
+
+void TestCartStore::listingOfAMissingCart() {
+    const SlotListing listing = ListSlots();
+    QCOMPARE(listing.rows.size(), kSlotCount);
+    QVERIFY(!listing.anyEntry);
+    for (const CartRow& row : listing.rows) {
+        QVERIFY(row.mark.isEmpty() && row.timeText.isEmpty() && row.fileName.isEmpty());
+    }
+}
+
+void TestCartStore::listingShowsTheLastEntryOfEachSlot() {
+    WriteFile(Slot(1, QStringLiteral("Studio.xmp")), "s");
+    WriteFile(Slot(3, QStringLiteral("a.xmp")), "a");
+    WriteFile(Slot(3, QStringLiteral("b.xmp")), "b");
+    SetModified(Slot(3, QStringLiteral("a.xmp")), QDateTime(QDate(2023, 1, 2), QTime(3, 4)));
+    SetModified(Slot(3, QStringLiteral("b.xmp")), QDateTime(QDate(2023, 5, 6), QTime(7, 8)));
+    QDir().mkpath(Slot(5, QStringLiteral("Inner")));
+    WriteFile(Slot(5, QStringLiteral("Inner/deep.xmp")), "d");
+    QDir().mkpath(Slot(7));  // an empty folder is an empty slot
+
+    const SlotListing listing = ListSlots();
+    QVERIFY(listing.anyEntry);
+    QCOMPARE(listing.rows.at(0).fileName, QStringLiteral("Studio.xmp"));
+    QCOMPARE(listing.rows.at(2).fileName, QStringLiteral("b.xmp"));
+    QCOMPARE(listing.rows.at(2).timeText, QStringLiteral("2023/05/06 07:08"));
+    // A subfolder is an entry like a file: its own name and time.
+    QCOMPARE(listing.rows.at(4).fileName, QStringLiteral("Inner"));
+    QCOMPARE(listing.rows.at(4).timeText, FileTimeText(Slot(5, QStringLiteral("Inner"))));
+    QVERIFY(!listing.rows.at(4).timeText.isEmpty());
+    QVERIFY(listing.rows.at(6).fileName.isEmpty());
+    for (const CartRow& row : listing.rows) QVERIFY(row.mark.isEmpty());
+}
+
+void TestCartStore::scanSlot_data() {
+    QTest::addColumn<QStringList>("files");  // relative to the slot folder; "=" alone: the slot is a file
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("firstName");
+    QTest::newRow("missing") << QStringList() << 0 << "";
+    QTest::newRow("one preset") << QStringList{"Sports.xmp"} << 1 << "Sports.xmp";
+    QTest::newRow("two files") << QStringList{"b.xmp", "a.xmp"} << 2 << "a.xmp";
+    QTest::newRow("files at depth") << QStringList{"Sub/Deeper/x.xmp", "Sub/y.xmp", "z.xmp"} << 3 << "x.xmp";
+    QTest::newRow("hidden file") << QStringList{".hidden"} << 1 << ".hidden";
+    QTest::newRow("slot is a file") << QStringList{"="} << 1 << "004";
+}
+
+void TestCartStore::scanSlot() {
+    QFETCH(QStringList, files);
+    QFETCH(int, count);
+    QFETCH(QString, firstName);
+    for (const QString& file : files) {
+        WriteFile(file == QLatin1String("=") ? Slot(4) : Slot(4, file), "p");
+    }
+    const SlotScan scan = ScanSlot(4);
+    QCOMPARE(scan.fileCount, count);
+    QCOMPARE(scan.firstName, firstName);
+}
+
+void TestCartStore::scanSlotDoesNotEnterLinks() {
+    WriteFile(Slot(2, QStringLiteral("a.xmp")), "a");
+    // A link back up would make a walk that follows links endless.
+    QVERIFY(QFile::link(Slot(2), Slot(2, QStringLiteral("loop"))));
+    QVERIFY(QFile::link(outside_->path(), Slot(2, QStringLiteral("out"))));
+    const SlotScan scan = ScanSlot(2);
+    QCOMPARE(scan.fileCount, 3);
+    QCOMPARE(scan.firstName, QStringLiteral("a.xmp"));
+}
+
+void TestCartStore::stagingChangesOnlyTheRow() {
+    CartRow row;
+    StageRemove(row);  // a row that shows nothing cannot be staged for removal
+    QVERIFY(row.mark.isEmpty());
+
+    StageCopy(row, QStringLiteral("2024/04/05 13:07"), QStringLiteral("Wedding.xmp"));
+    QCOMPARE(row.mark, QStringLiteral("*"));
+    QCOMPARE(row.timeText, QStringLiteral("2024/04/05 13:07"));
+    QCOMPARE(row.fileName, QStringLiteral("Wedding.xmp"));
+
+    StageRemove(row);
+    QCOMPARE(row.mark, QStringLiteral("*"));
+    QVERIFY(row.timeText.isEmpty() && row.fileName.isEmpty());
+}
+
+void TestCartStore::applyWithoutMarksChangesNothing() {
+    WriteFile(Slot(1, QStringLiteral("a.xmp")), "a");
+    WriteFile(Slot(2, QStringLiteral("b.xmp")), "b");
+    const QStringList before = Snapshot(CartRoot());
+    const ApplyResult result = ApplyCartChanges(ListSlots().rows, preset_, QStringLiteral("Wedding.xmp"));
+    QVERIFY(result.ok);
+    QCOMPARE(Snapshot(CartRoot()), before);
+}
+
+void TestCartStore::applyCopiesKeepTheTimeAndCreateTheCart() {
+    CartRows rows = ListSlots().rows;
+    StageCopy(rows[0], FileTimeText(preset_), QStringLiteral("Wedding.xmp"));
+    StageCopy(rows[19], FileTimeText(preset_), QStringLiteral("Wedding.xmp"));
+
+    const ApplyResult result = ApplyCartChanges(rows, preset_, QStringLiteral("Wedding.xmp"));
+    QVERIFY2(result.ok, qPrintable(result.message));
+    for (int slot : {1, 20}) {
+        const QString copy = Slot(slot, QStringLiteral("Wedding.xmp"));
+        QCOMPARE(ReadFile(copy), ReadFile(preset_));
+        QCOMPARE(QFileInfo(copy).lastModified(), QFileInfo(preset_).lastModified());
+    }
+    QCOMPARE(QDir(CartRoot()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList({QStringLiteral("001"), QStringLiteral("020")}));
+
+    // The next opening shows the preset's own time, unmarked.
+    const SlotListing listing = ListSlots();
+    QCOMPARE(listing.rows.at(0).timeText, QStringLiteral("2024/04/05 13:07"));
+    QCOMPARE(listing.rows.at(19).fileName, QStringLiteral("Wedding.xmp"));
+    QVERIFY(listing.rows.at(0).mark.isEmpty());
+}
+
+void TestCartStore::copyThenRemoveInOneRowEmptiesTheSlot() {
+    WriteFile(Slot(2, QStringLiteral("Old.xmp")), "old");
+    CartRows rows = ListSlots().rows;
+    StageCopy(rows[1], FileTimeText(preset_), QStringLiteral("Wedding.xmp"));
+    StageRemove(rows[1]);
+    QVERIFY(ApplyCartChanges(rows, preset_, QStringLiteral("Wedding.xmp")).ok);
+    QVERIFY(!QFileInfo::exists(Slot(2)));
+}
+
+void TestCartStore::copyReplacesEverythingInTheSlot() {
+    WriteFile(Slot(6, QStringLiteral("a.xmp")), "a");
+    WriteFile(Slot(6, QStringLiteral("b.xmp")), "b");
+    WriteFile(Slot(6, QStringLiteral("Sub/c.xmp")), "c");
+    CartRows rows = ListSlots().rows;
+    QCOMPARE(rows.at(5).fileName, QStringLiteral("b.xmp"));
+    StageCopy(rows[5], FileTimeText(preset_), QStringLiteral("Wedding.xmp"));
+    QVERIFY(ApplyCartChanges(rows, preset_, QStringLiteral("Wedding.xmp")).ok);
+    QCOMPARE(QDir(Slot(6)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("Wedding.xmp")});
+}
+
+void TestCartStore::copyOfAPresetLyingInItsOwnSlot() {
+    // A preset opened from the cart and copied into the slot it lies in, and into another one:
+    // emptying the slot first must not lose it.
+    const QString inCart = Slot(1, QStringLiteral("Cart.xmp"));
+    WriteFile(inCart, "cart preset");
+    CartRows rows = ListSlots().rows;
+    StageCopy(rows[0], FileTimeText(inCart), QStringLiteral("Cart.xmp"));
+    StageCopy(rows[1], FileTimeText(inCart), QStringLiteral("Cart.xmp"));
+    const ApplyResult result = ApplyCartChanges(rows, inCart, QStringLiteral("Cart.xmp"));
+    QVERIFY2(result.ok, qPrintable(result.message));
+    QCOMPARE(ReadFile(inCart), QByteArray("cart preset"));
+    QCOMPARE(ReadFile(Slot(2, QStringLiteral("Cart.xmp"))), QByteArray("cart preset"));
+}
+
+void TestCartStore::applyStopsWhenTheSourceIsGone() {
+    WriteFile(Slot(1, QStringLiteral("One.xmp")), "1");
+    WriteFile(Slot(5, QStringLiteral("Five.xmp")), "5");
+    CartRows rows = ListSlots().rows;
+    StageRemove(rows[0]);
+    StageCopy(rows[2], FileTimeText(preset_), QStringLiteral("Wedding.xmp"));
+    StageRemove(rows[4]);
+    QVERIFY(QFile::remove(preset_));  // moved away after it was loaded
+
+    const ApplyResult result = ApplyCartChanges(rows, preset_, QStringLiteral("Wedding.xmp"));
+    QVERIFY(!result.ok);
+    QCOMPARE(result.message, Messages::kCartSourceMissing);
+    QVERIFY(!QFileInfo::exists(Slot(1)));                       // earlier rows applied
+    QVERIFY(QFileInfo(Slot(3)).isDir());                        // this slot exists, empty
+    QVERIFY(QDir(Slot(3)).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    QCOMPARE(ReadFile(Slot(5, QStringLiteral("Five.xmp"))), QByteArray("5"));  // later rows untouched
+}
+
+void TestCartStore::applyStopsWhenASlotCannotBeCleaned() {
+    WriteFile(Slot(2, QStringLiteral("a.xmp")), "a");
+    WriteFile(Slot(2, QStringLiteral("Sub/held.xmp")), "held");
+    WriteFile(Slot(2, QStringLiteral("z.xmp")), "z");
+    WriteFile(Slot(3, QStringLiteral("Three.xmp")), "3");
+    const QString held = Slot(2, QStringLiteral("Sub/held.xmp"));
+    SetDeletionRefusedForTesting([held](const QString& path) { return path == held; });
+
+    CartRows rows = ListSlots().rows;
+    for (int row : {0, 1, 2}) StageCopy(rows[row], FileTimeText(preset_), QStringLiteral("Wedding.xmp"));
+    const ApplyResult result = ApplyCartChanges(rows, preset_, QStringLiteral("Wedding.xmp"));
+    QVERIFY(!result.ok);
+    QCOMPARE(result.message, Messages::kCartCleanupFailed);
+    QVERIFY(QFileInfo::exists(Slot(1, QStringLiteral("Wedding.xmp"))));  // earlier rows applied
+    // This slot is partly emptied and gets no copy.
+    QVERIFY(!QFileInfo::exists(Slot(2, QStringLiteral("a.xmp"))));
+    QVERIFY(!QFileInfo::exists(Slot(2, QStringLiteral("z.xmp"))));
+    QVERIFY(QFileInfo::exists(held));
+    QVERIFY(!QFileInfo::exists(Slot(2, QStringLiteral("Wedding.xmp"))));
+    QCOMPARE(ReadFile(Slot(3, QStringLiteral("Three.xmp"))), QByteArray("3"));  // later rows untouched
+    QVERIFY(!QFileInfo::exists(Slot(3, QStringLiteral("Wedding.xmp"))));
+}
+
+void TestCartStore::deleteRemovesSubfolders() {
+    WriteFile(Slot(8, QStringLiteral("a.xmp")), "a");
+    WriteFile(Slot(8, QStringLiteral("Sub/Deeper/.hidden")), "h");
+    QDir().mkpath(Slot(8, QStringLiteral("Empty")));
+    QVERIFY(DeleteFolderTree(Slot(8)));
+    QVERIFY(!QFileInfo::exists(Slot(8)));
+    QVERIFY(DeleteFolderTree(Slot(8)));  // nothing there: nothing to do
+    QVERIFY(DeleteFolderTree(CartRoot() + QStringLiteral("missing/deeper")));
+}
+
+void TestCartStore::deleteRemovesLinksNotWhatTheyPointAt() {
+    const QString outsideFile = outside_->filePath(QStringLiteral("Keep.xmp"));
+    const QString outsideFolder = outside_->filePath(QStringLiteral("Photos"));
+    WriteFile(outsideFile, "keep");
+    WriteFile(outsideFolder + QStringLiteral("/IMG_0001.jpg"), "jpeg");
+    WriteFile(Slot(1, QStringLiteral("a.xmp")), "a");
+    QVERIFY(QFile::link(outsideFile, Slot(1, QStringLiteral("file-link.xmp"))));
+    QVERIFY(QFile::link(outsideFolder, Slot(1, QStringLiteral("folder-link"))));
+    QVERIFY(QFile::link(outside_->filePath(QStringLiteral("gone")), Slot(1, QStringLiteral("broken"))));
+    QDir().mkpath(Slot(1, QStringLiteral("Sub")));
+    QVERIFY(QFile::link(outsideFolder, Slot(1, QStringLiteral("Sub/nested-link"))));
+    const QStringList before = Snapshot(outside_->path());
+
+    QVERIFY(DeleteFolderTree(Slot(1)));
+    QVERIFY(!QFileInfo::exists(Slot(1)) && !QFileInfo(Slot(1)).isSymLink());
+    QCOMPARE(Snapshot(outside_->path()), before);
+}
+
+void TestCartStore::deleteOfASlotThatIsItselfALink() {
+    const QString outsideFolder = outside_->filePath(QStringLiteral("Photos"));
+    WriteFile(outsideFolder + QStringLiteral("/IMG_0001.jpg"), "jpeg");
+    QDir().mkpath(CartRoot());
+    QVERIFY(QFile::link(outsideFolder, Slot(4)));
+    const QStringList before = Snapshot(outside_->path());
+
+    CartRows rows = ListSlots().rows;
+    QCOMPARE(rows.at(3).fileName, QStringLiteral("IMG_0001.jpg"));
+    StageCopy(rows[3], FileTimeText(preset_), QStringLiteral("Wedding.xmp"));
+    QVERIFY(ApplyCartChanges(rows, preset_, QStringLiteral("Wedding.xmp")).ok);
+
+    QCOMPARE(Snapshot(outside_->path()), before);
+    QVERIFY(!QFileInfo(Slot(4)).isSymLink());
+    QCOMPARE(QDir(Slot(4)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Wedding.xmp"});
+}
+
+void TestCartStore::deleteReportsAFolderThatStays() {
+    WriteFile(Slot(9, QStringLiteral("a.xmp")), "a");
+    WriteFile(Slot(9, QStringLiteral("b.xmp")), "b");
+    const QString held = Slot(9, QStringLiteral("b.xmp"));
+    SetDeletionRefusedForTesting([held](const QString& path) { return path == held; });
+    QVERIFY(!DeleteFolderTree(Slot(9)));
+    QVERIFY(QFileInfo::exists(held));
+    QVERIFY(!QFileInfo::exists(Slot(9, QStringLiteral("a.xmp"))));
+}
+
+void TestCartStore::fileTimeText() {
+    SetModified(preset_, QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59)));
+    QCOMPARE(FileTimeText(preset_), QStringLiteral("2024/12/31 23:59"));
+    SetModified(preset_, QDateTime(QDate(2001, 2, 3), QTime(4, 5)));
+    QCOMPARE(FileTimeText(preset_), QStringLiteral("2001/02/03 04:05"));
+    QVERIFY(FileTimeText(outside_->filePath(QStringLiteral("missing.xmp"))).isEmpty());
+    QVERIFY(FileTimeText(QString()).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestCartStore)
+#include "tst_cartstore.moc"
