@@ -187,8 +187,13 @@ XmpFile::~XmpFile() { Close(); }
 
 bool XmpFile::Open(const QByteArray& utf8Path, uint32_t openFlags) {
     Close();
-    ptr_ = xmp_files_open_new(utf8Path.constData(), static_cast<XmpOpenFileOptions>(openFlags));
-    return ptr_ != nullptr;
+    // Not xmp_files_open_new: it hands back an object even when no handler took the file.
+    ptr_ = xmp_files_new();
+    if (!ptr_) return false;
+    if (xmp_files_open(ptr_, utf8Path.constData(), static_cast<XmpOpenFileOptions>(openFlags))) return true;
+    xmp_files_free(ptr_);
+    ptr_ = nullptr;
+    return false;
 }
 
 bool XmpFile::GetXMP(XmpMeta& meta, QByteArray& packet, XmpPacketInfo& info) {

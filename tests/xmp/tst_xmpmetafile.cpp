@@ -1,0 +1,548 @@
+// Tests of XMPMetaFile: preset files on disk, the size limit, atomic saving, the three kinds of
+// loading, and interoperability with files written by and read by other programs.
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+#include <stdexcept>
+#include <sys/stat.h>
+
+#include "BuildSettings.h"
+#include "catalogue/FieldCatalogue.h"
+#include "catalogue/Messages.h"
+#include "xmp/PropertyTable.h"
+#include "xmp/XMPMetaFile.h"
+
+namespace {
+
+const QString kFixtures = QStringLiteral(CAPTORIA_TEST_DATA "/xmp/");
+
+constexpr int kLocationShown = 0x7204;
+constexpr int kLicensors = 0x7208;
+constexpr int kArtwork = 0x7209;
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString Value(const XMPMetaFile& document, int index) {
+    QString value;
+    document.GetValue(index, value);
+    return value;
+}
+
+QByteArray Serialized(XMPMetaFile& document) {
+    QByteArray bytes;
+    if (!document.Wrapper().Serialize(bytes)) qWarning("serialisation failed");
+    return bytes;
+}
+
+// Fills the document so that its serialised packet is exactly `size` bytes long. The headline is
+// plain ASCII text, so each character adds one byte.
+bool FillToSize(XMPMetaFile& document, qint64 size) {
+    auto fill = [&document](qsizetype headline) {
+        document.Reset();
+        document.SetValue(9, QStringLiteral("A harbour at dawn"));
+        document.SetValue(13, QString(headline, QLatin1Char('h')));
+        return qint64(Serialized(document).size());
+    };
+    const qint64 base = fill(1);
+    if (base > size) return false;
+    return fill(1 + (size - base)) == size;
+}
+
+// A packet in the layout our own presets have, with a recognisable headline.
+QByteArray SmallPacket(const QString& headline) {
+    XMPMetaFile document;
+    document.SetValue(13, headline);
+    return Serialized(document);
+}
+
+QStringList EntriesOf(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A little-endian TIFF whose first directory (at offset 8) has three entries, the one with tag 700
+// at `tagPosition` (-1: none), followed by the packet. Offsets and counts may be spoiled on purpose.
+QByteArray Tiff(const QByteArray& packet, int declaredEntries, int tagPosition, qint64 offsetShift = 0,
+                qint64 countOverride = -1) {
+    const int realEntries = 3;
+    QByteArray tiff("II*\0", 4);
+    auto le16 = [&tiff](quint16 v) { tiff.append(char(v & 0xFF)).append(char(v >> 8)); };
+    auto le32 = [&tiff](quint32 v) {
+        for (int shift = 0; shift < 32; shift += 8) tiff.append(char((v >> shift) & 0xFF));
+    };
+    le32(8);
+    le16(quint16(declaredEntries));
+    const quint32 packetOffset = 10 + realEntries * 12 + 4;
+    const quint16 tags[realEntries] = {256, 257, 306};
+    for (int i = 0; i < realEntries; ++i) {
+        if (i == tagPosition) {
+            le16(700);
+            le16(1);  // BYTE
+            le32(countOverride >= 0 ? quint32(countOverride) : quint32(packet.size()));
+            le32(quint32(packetOffset + offsetShift));
+        } else {
+            le16(tags[i]);
+            le16(3);  // SHORT
+            le32(1);
+            le32(64);
+        }
+    }
+    le32(0);  // no next directory
+    return tiff + packet;
+}
+
+}  // namespace
+
+class TestXmpMetaFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void saveAndLoadEveryField();
+    void savedFileIsTheSerialisedPacket();
+
+    void sizeLimit_data();
+    void sizeLimit();
+    void refusedSaveKeepsOldFile();
+    void rejectedFileSizeOf_data();
+    void rejectedFileSizeOf();
+
+    void readOnlyTargetIsReplaced();
+    void targetPath_data();
+    void targetPath();
+    void otherExtensionIsWrittenAsXmp();
+    void failedSaveLeavesNothingBehind();
+    void resetStartsAnEmptyDocument();
+
+    void loadPresetBytes_data();
+    void loadPresetBytes();
+    void loadRefusesWhatIsNoFile();
+
+    void isRawExtension_data();
+    void isRawExtension();
+    void loadRaw_data();
+    void loadRaw();
+
+    void loadThroughFileHandlers();
+
+    void fixturesFromOtherPrograms_data();
+    void fixturesFromOtherPrograms();
+    void exiftoolReadsOurPreset();
+
+private:
+    QTemporaryDir dir_;
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+};
+
+void TestXmpMetaFile::init() {
+    // A fresh folder per test, so listings show exactly what one test left behind.
+    for (const QString& name : EntriesOf(dir_.path())) {
+        const QString path = Path(name);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
+            QDir(path).removeRecursively();
+        else
+            QFile::remove(path);
+    }
+    QVERIFY(dir_.isValid());
+}
+
+void TestXmpMetaFile::saveAndLoadEveryField() {
+    XMPMetaFile written;
+    QHash<int, QString> values;
+    for (const auto& [index, d] : PropertyTable::All()) {
+        if (d.isStructField && d.arrayName != "LocationCreated" && d.arrayName != "ImageSupplier") continue;
+        const bool list = (d.isArray && !d.isStructField && !d.singleItem) || d.innerIsList;
+        values[index] = list ? QStringLiteral("%1 a, %1 ü").arg(index) : QStringLiteral("%1 ü €").arg(index);
+        written.SetValue(index, values[index]);
+    }
+    QHash<int, EntryList> kinds;
+    for (int kind = kFirstKindId; kind <= kLastKindId; ++kind) {
+        EntryList list(2);
+        for (int index : Catalogue::MemberIndexes(kind)) {
+            const QString sep = PropertyTable::Find(index)->innerIsList ? QStringLiteral(", ") : QStringLiteral("-");
+            list[0][index] = QStringLiteral("first%1%2").arg(sep).arg(index);
+        }
+        list[1][Catalogue::MemberIndexes(kind).first()] = QStringLiteral("second");
+        kinds[kind] = list;
+        written.SetStructEntries(list);
+    }
+    QVERIFY(written.Save(Path("every.xmp")));
+
+    XMPMetaFile read;
+    QVERIFY(read.Load(Path("every.xmp")));
+    for (auto it = values.cbegin(); it != values.cend(); ++it) QCOMPARE(Value(read, it.key()), it.value());
+    for (int kind = kFirstKindId; kind <= kLastKindId; ++kind) {
+        EntryList list;
+        QVERIFY(read.GetStructEntries(Catalogue::MemberIndexes(kind), list));
+        QCOMPARE(list, kinds[kind]);
+    }
+}
+
+void TestXmpMetaFile::savedFileIsTheSerialisedPacket() {
+    XMPMetaFile document;
+    document.SetValue(7, QStringLiteral("Summer"));
+    document.SetValue(9, QStringLiteral("Caption\r\nsecond line"));
+    const QByteArray packet = Serialized(document);
+    QVERIFY(document.Save(Path("summer.xmp")));
+    QCOMPARE(ReadFile(Path("summer.xmp")), packet);
+    QCOMPARE(qint64(document.LastWrittenSize()), qint64(packet.size()));
+    QVERIFY(packet.startsWith("<x:xmpmeta"));
+    QVERIFY(!packet.contains("<?xpacket"));
+    QCOMPARE(EntriesOf(dir_.path()), QStringList{"summer.xmp"});
+}
+
+void TestXmpMetaFile::sizeLimit_data() {
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("one below") << qint64(53247) << true;
+    QTest::newRow("exactly the limit") << qint64(53248) << true;
+    QTest::newRow("one above") << qint64(53249) << false;
+}
+
+void TestXmpMetaFile::sizeLimit() {
+    QFETCH(qint64, size);
+    QFETCH(bool, saved);
+    XMPMetaFile document;
+    QVERIFY(FillToSize(document, size));
+    if (saved) {
+        QVERIFY(document.Save(Path("big.xmp")));
+        QCOMPARE(QFileInfo(Path("big.xmp")).size(), size);
+        QCOMPARE(qint64(document.LastWrittenSize()), size);
+        XMPMetaFile reread;
+        QVERIFY(reread.Load(Path("big.xmp")));
+        QCOMPARE(Value(reread, 13).size(), Value(document, 13).size());
+    } else {
+        try {
+            document.Save(Path("big.xmp"));
+            QFAIL("a packet over the limit was saved");
+        } catch (const std::length_error& error) {
+            QCOMPARE(QByteArray(error.what()), QByteArray("RejectedFileSize=53249"));
+            QCOMPARE(RejectedFileSizeOf(error), size);
+            // Rounded down: one byte over 52 KB is still reported as 52KB.
+            QVERIFY(Messages::SaveTooLarge(RejectedFileSizeOf(error)).endsWith(QStringLiteral(": 52KB")));
+        }
+        QVERIFY(!QFile::exists(Path("big.xmp")));
+    }
+}
+
+void TestXmpMetaFile::refusedSaveKeepsOldFile() {
+    XMPMetaFile document;
+    document.SetValue(13, QStringLiteral("small"));
+    QVERIFY(document.Save(Path("other.xmp")));
+    const uint32_t smallSize = document.LastWrittenSize();
+    const QByteArray old = SmallPacket(QStringLiteral("the old preset"));
+    QVERIFY(WriteFile(Path("preset.xmp"), old));
+
+    QVERIFY(FillToSize(document, 53249));
+    QVERIFY_THROWS_EXCEPTION(std::length_error, document.Save(Path("preset.xmp")));
+    QCOMPARE(ReadFile(Path("preset.xmp")), old);
+    QCOMPARE(document.LastWrittenSize(), smallSize);
+    QCOMPARE(EntriesOf(dir_.path()), (QStringList{"other.xmp", "preset.xmp"}));
+}
+
+void TestXmpMetaFile::rejectedFileSizeOf_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("size error") << QByteArray("RejectedFileSize=60000") << qint64(60000);
+    QTest::newRow("number after the first equals sign") << QByteArray("a=12=34") << qint64(12);
+    QTest::newRow("no equals sign") << QByteArray("RejectedFileSize") << qint64(-1);
+    QTest::newRow("no number") << QByteArray("RejectedFileSize=") << qint64(-1);
+    QTest::newRow("not a number") << QByteArray("RejectedFileSize=-5") << qint64(-1);
+    QTest::newRow("out of range") << QByteArray("RejectedFileSize=99999999999999999999999") << qint64(-1);
+}
+
+void TestXmpMetaFile::rejectedFileSizeOf() {
+    QFETCH(QByteArray, text);
+    QFETCH(qint64, size);
+    QCOMPARE(RejectedFileSizeOf(std::length_error(text.toStdString())), size);
+}
+
+void TestXmpMetaFile::readOnlyTargetIsReplaced() {
+    QVERIFY(WriteFile(Path("locked.xmp"), SmallPacket(QStringLiteral("old"))));
+    QVERIFY(QFile::setPermissions(Path("locked.xmp"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+
+    XMPMetaFile document;
+    document.SetValue(13, QStringLiteral("new"));
+    QVERIFY(document.Save(Path("locked.xmp")));
+    XMPMetaFile reread;
+    QVERIFY(reread.Load(Path("locked.xmp")));
+    QCOMPARE(Value(reread, 13), QStringLiteral("new"));
+    // The replacement is an ordinary new file, writable by its owner.
+    QVERIFY(QFileInfo(Path("locked.xmp")).permissions() & QFile::WriteOwner);
+    QCOMPARE(EntriesOf(dir_.path()), QStringList{"locked.xmp"});
+}
+
+void TestXmpMetaFile::targetPath_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("other extension") << "/presets/summer.txt" << "/presets/summer.xmp";
+    QTest::newRow("no extension") << "/presets/summer" << "/presets/summer.xmp";
+    QTest::newRow("upper-case xmp") << "/presets/Summer.XMP" << "/presets/Summer.xmp";
+    QTest::newRow("last extension only") << "/presets/summer.2024.txt" << "/presets/summer.2024.xmp";
+    QTest::newRow("dot in a folder name") << "/pre.sets/summer" << "/pre.sets/summer.xmp";
+    QTest::newRow("no folder") << "summer.txt" << "summer.xmp";
+}
+
+void TestXmpMetaFile::targetPath() {
+    QFETCH(QString, path);
+    QFETCH(QString, target);
+    QCOMPARE(XMPMetaFile::TargetPathFor(path), target);
+}
+
+void TestXmpMetaFile::otherExtensionIsWrittenAsXmp() {
+    XMPMetaFile document;
+    document.SetValue(13, QStringLiteral("text"));
+    QVERIFY(document.Save(Path("summer.txt")));
+    QCOMPARE(EntriesOf(dir_.path()), QStringList{"summer.xmp"});
+}
+
+void TestXmpMetaFile::failedSaveLeavesNothingBehind() {
+    XMPMetaFile document;
+    document.SetValue(13, QStringLiteral("text"));
+    QVERIFY(!document.Save(Path("missing/summer.xmp")));
+    QVERIFY(EntriesOf(dir_.path()).isEmpty());
+
+    // A folder in the way of the target: the rename fails, the temporary file goes again.
+    QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("taken.xmp/inside")));
+    QVERIFY(!document.Save(Path("taken.xmp")));
+    QCOMPARE(EntriesOf(dir_.path()), QStringList{"taken.xmp"});
+    QCOMPARE(EntriesOf(Path("taken.xmp")), QStringList{"inside"});
+}
+
+void TestXmpMetaFile::resetStartsAnEmptyDocument() {
+    XMPMetaFile document;
+    const QByteArray empty = Serialized(document);
+    document.SetValue(13, QStringLiteral("text"));
+    document.SetStructEntries({{{42, QStringLiteral("Paris")}}});
+    document.Reset();
+    QCOMPARE(Serialized(document), empty);
+    QVERIFY(Value(document, 13).isEmpty());
+}
+
+void TestXmpMetaFile::loadPresetBytes_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("loads");
+
+    const QByteArray packet = SmallPacket(QStringLiteral("Loaded"));
+    // A comment of n bytes in front of the root element.
+    auto comment = [](int n) { return "<!--" + QByteArray(n - 7, 'x') + "-->"; };
+    QTest::newRow("our own preset") << packet << true;
+    QTest::newRow("xml declaration") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + packet << true;
+    QTest::newRow("xpacket header") << "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n" + packet +
+                                           "\n<?xpacket end=\"w\"?>"
+                                    << true;
+    QTest::newRow("UTF-8 byte-order mark") << "\xEF\xBB\xBF" + packet << true;
+    QString text = QString::fromUtf8(packet);
+    QByteArray utf16(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    QTest::newRow("UTF-16 with byte-order mark") << "\xFF\xFE" + utf16 << false;
+    QTest::newRow("UTF-16 without byte-order mark") << utf16 << false;
+    QTest::newRow("tag ends at byte 100") << comment(90) + packet << true;
+    QTest::newRow("tag ends at byte 101") << comment(91) + packet << false;
+    QTest::newRow("tag after byte 100") << comment(120) + packet << false;
+    QTest::newRow("NUL before the tag") << QByteArray("\n\0\n", 3) + packet << false;
+    QTest::newRow("not well-formed") << packet.left(packet.size() - 20) << false;
+    QTest::newRow("not XMP inside") << QByteArray("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><a><b></a></x:xmpmeta>") << false;
+    QTest::newRow("empty file") << QByteArray() << false;
+    QTest::newRow("plain text") << QByteArray("Caption: A harbour at dawn\n") << false;
+}
+
+void TestXmpMetaFile::loadPresetBytes() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, loads);
+    QVERIFY(WriteFile(Path("preset.xmp"), bytes));
+    XMPMetaFile document;
+    document.SetValue(13, QStringLiteral("Before"));
+    QCOMPARE(document.Load(Path("preset.xmp")), loads);
+    // A failed load leaves the document as it was.
+    QCOMPARE(Value(document, 13), loads ? QStringLiteral("Loaded") : QStringLiteral("Before"));
+}
+
+void TestXmpMetaFile::loadRefusesWhatIsNoFile() {
+    XMPMetaFile document;
+    document.SetValue(13, QStringLiteral("Before"));
+    QVERIFY(!document.Load(Path("missing.xmp")));
+    QVERIFY(QDir(dir_.path()).mkdir(QStringLiteral("folder.xmp")));
+    QVERIFY(!document.Load(Path("folder.xmp")));
+    // A FIFO would block a reader forever; it must be refused without reading.
+    QCOMPARE(::mkfifo(QFile::encodeName(Path("fifo.xmp")).constData(), 0600), 0);
+    QVERIFY(!document.Load(Path("fifo.xmp")));
+    QCOMPARE(::mkfifo(QFile::encodeName(Path("fifo.dng")).constData(), 0600), 0);
+    QVERIFY(!document.Load(Path("fifo.dng")));
+    QCOMPARE(Value(document, 13), QStringLiteral("Before"));
+}
+
+void TestXmpMetaFile::isRawExtension_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("raw");
+    for (const char* extension : BuildSettings::kRawExtensions) {
+        const QString e = QString::fromUtf8(extension);
+        QTest::addRow("%s", extension) << "/card/DSC0001" + e << true;
+        QTest::addRow("%s upper case", extension) << "/card/DSC0001" + e.toUpper() << true;
+    }
+    QTest::newRow("preset") << "/card/IPTC_001.xmp" << false;
+    QTest::newRow("jpeg") << "/card/DSC0001.jpg" << false;
+    QTest::newRow("no dot") << "/card/dng" << false;
+    QTest::newRow("extension of the folder") << "/card/raw.dng/DSC0001" << false;
+    QTest::newRow("raw extension inside the name") << "/card/DSC0001.dng.txt" << false;
+}
+
+void TestXmpMetaFile::isRawExtension() {
+    QFETCH(QString, path);
+    QFETCH(bool, raw);
+    QCOMPARE(XMPMetaFile::IsRawExtension(path), raw);
+}
+
+void TestXmpMetaFile::loadRaw_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("loads");
+    // Raw files carry the packet with its wrapper and padding.
+    const QByteArray packet = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>" +
+                              SmallPacket(QStringLiteral("Loaded")) + QByteArray(200, ' ') + "<?xpacket end=\"w\"?>";
+    const qint64 fileSize = Tiff(packet, 3, 1).size();
+    QTest::newRow("tag 700 in the middle") << Tiff(packet, 3, 1) << true;
+    QTest::newRow("tag 700 first") << Tiff(packet, 3, 0) << true;
+    QTest::newRow("bytes after the packet") << Tiff(packet, 3, 2) + QByteArray(1000, '\0') << true;
+    QTest::newRow("no tag 700") << Tiff(packet, 3, -1) << false;
+    QTest::newRow("tag 700 beyond the entry count") << Tiff(packet, 2, 2) << false;
+    QTest::newRow("offset past the end") << Tiff(packet, 3, 1, fileSize) << false;
+    QTest::newRow("count past the end") << Tiff(packet, 3, 1, 0, packet.size() + 1) << false;
+    QTest::newRow("offset wraps around") << Tiff(packet, 3, 1, qint64(0xFFFFFFF0) - 50, 64) << false;
+    QTest::newRow("huge count") << Tiff(packet, 3, 1, 0, 0xFFFFFFFF) << false;
+    QTest::newRow("zero count") << Tiff(packet, 3, 1, 0, 0) << false;
+    QTest::newRow("absurd entry count") << Tiff(packet, 0xFFFF, 1) << false;
+    QTest::newRow("directory cut short") << Tiff(packet, 3, 2).left(40) << false;
+    QTest::newRow("no directory") << QByteArray("II*\0\x08\0\0\0\x01", 9) << false;
+    QTest::newRow("empty file") << QByteArray() << false;
+    QTest::newRow("packet not XMP") << Tiff(QByteArray(300, 'x'), 3, 1) << false;
+}
+
+void TestXmpMetaFile::loadRaw() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, loads);
+    const QString path = Path(QStringLiteral("DSC0001") + QString::fromUtf8(BuildSettings::kRawExtensions[0]).toUpper());
+    QVERIFY(WriteFile(path, bytes));
+    XMPMetaFile document;
+    document.SetValue(13, QStringLiteral("Before"));
+    QCOMPARE(document.Load(path), loads);
+    QCOMPARE(Value(document, 13), loads ? QStringLiteral("Loaded") : QStringLiteral("Before"));
+}
+
+void TestXmpMetaFile::loadThroughFileHandlers() {
+    // Any other kind of file goes to the toolkit's handlers, which find a wrapped packet by scanning.
+    const QByteArray packet = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>" +
+                              SmallPacket(QStringLiteral("Loaded")) + "<?xpacket end=\"w\"?>";
+    QVERIFY(WriteFile(Path("notes.txt"), "Some notes\n" + packet + "\nmore notes\n"));
+    QVERIFY(WriteFile(Path("plain.txt"), "Some notes without metadata\n"));
+
+    XMPMetaFile document;
+    document.SetValue(13, QStringLiteral("Before"));
+    QVERIFY(!document.Load(Path("plain.txt")));
+    QVERIFY(!document.Load(Path("missing.txt")));
+    QCOMPARE(Value(document, 13), QStringLiteral("Before"));
+    QVERIFY(document.Load(Path("notes.txt")));
+    QCOMPARE(Value(document, 13), QStringLiteral("Loaded"));
+    QCOMPARE(EntriesOf(dir_.path()), (QStringList{"notes.txt", "plain.txt"}));
+}
+
+void TestXmpMetaFile::fixturesFromOtherPrograms_data() {
+    QTest::addColumn<QString>("fixture");
+    for (const char* name : {"attribute-form.xmp", "element-form.xmp", "several-descriptions.xmp",
+                             "packet-wrapper.xmp"})
+        QTest::newRow(name) << kFixtures + QString::fromUtf8(name);
+}
+
+void TestXmpMetaFile::fixturesFromOtherPrograms() {
+    QFETCH(QString, fixture);
+    XMPMetaFile document;
+    QVERIFY(document.Load(fixture));
+
+    const QHash<int, QString> values{
+            {9, QStringLiteral("A harbour at dawn")},   {13, QStringLiteral("Harbour")},
+            {14, QStringLiteral("boats, sea")},         {19, QStringLiteral("Ann Example")},
+            {21, QStringLiteral("© Example Agency")},   {51, QStringLiteral("Final")},
+            {53, QStringLiteral("Travel")},             {54, QStringLiteral("Europe")},
+            {35, QStringLiteral("Marseille")},          {38, QStringLiteral("FRA")},
+            {58, QStringLiteral("Lyon")},               {62, QStringLiteral("ann@example.com")},
+            {71, QStringLiteral("Example Supply")},
+    };
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        QString value;
+        QVERIFY2(document.GetValue(it.key(), value), qPrintable(QString::number(it.key())));
+        QCOMPARE(value, it.value());
+    }
+    QString none;
+    QVERIFY(!document.GetValue(55, none));
+    QVERIFY(!document.GetValue(7, none));
+
+    EntryList shown;
+    QVERIFY(document.GetStructEntries(Catalogue::MemberIndexes(kLocationShown), shown));
+    QCOMPARE(shown, (EntryList{{{41, QStringLiteral("Old Port")}, {42, QStringLiteral("Marseille")}},
+                               {{42, QStringLiteral("Cassis")}}}));
+    EntryList licensors;
+    QVERIFY(document.GetStructEntries(Catalogue::MemberIndexes(kLicensors), licensors));
+    QCOMPARE(licensors, (EntryList{{{78, QStringLiteral("Example Licensing")}, {89, QStringLiteral("lic@example.com")}}}));
+    EntryList artwork;
+    QVERIFY(document.GetStructEntries(Catalogue::MemberIndexes(kArtwork), artwork));
+    QCOMPARE(artwork, (EntryList{{{108, QStringLiteral("Bea Example, Carl Example")},
+                                  {114, QStringLiteral("Harbour Painting")}}}));
+}
+
+void TestXmpMetaFile::exiftoolReadsOurPreset() {
+    const QString exiftool = QStandardPaths::findExecutable(QStringLiteral("exiftool"));
+    if (exiftool.isEmpty()) QSKIP("exiftool is not installed");
+
+    XMPMetaFile document;
+    document.SetValue(9, QStringLiteral("A harbour at dawn"));
+    document.SetValue(14, QStringLiteral("boats, sea"));
+    document.SetValue(19, QStringLiteral("Ann Example, Bob Example"));
+    document.SetValue(53, QString());
+    document.SetValue(54, QStringLiteral("Europe"));
+    document.SetValue(7, QStringLiteral("Summer"));
+    document.SetValue(51, QStringLiteral("Final"));
+    document.SetValue(58, QStringLiteral("Lyon"));
+    document.SetStructEntries({{{41, QStringLiteral("Old Port")}, {42, QStringLiteral("Marseille")}},
+                               {{42, QStringLiteral("Cassis")}}});
+    document.SetStructEntries({{{114, QStringLiteral("Harbour Painting")}, {108, QStringLiteral("Bea, Carl")}}});
+    QVERIFY(document.Save(Path("interop.xmp")));
+
+    QProcess process;
+    process.start(exiftool, {QStringLiteral("-j"), QStringLiteral("-struct"), Path("interop.xmp")});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    const QJsonObject tags = QJsonDocument::fromJson(process.readAllStandardOutput()).array().at(0).toObject();
+
+    QCOMPARE(tags.value("Description").toString(), QStringLiteral("A harbour at dawn"));
+    QCOMPARE(tags.value("Subject").toArray(), (QJsonArray{"boats", "sea"}));
+    QCOMPARE(tags.value("Creator").toArray(), (QJsonArray{"Ann Example", "Bob Example"}));
+    QCOMPARE(tags.value("SupplementalCategories").toArray(), (QJsonArray{"", "Europe"}));
+    QCOMPARE(tags.value("BaseName").toString(), QStringLiteral("Summer"));
+    QCOMPARE(tags.value("EditStatus").toString(), QStringLiteral("Final"));
+    QCOMPARE(tags.value("CreatorContactInfo").toObject().value("CiAdrCity").toString(), QStringLiteral("Lyon"));
+    const QJsonArray shown = tags.value("LocationShown").toArray();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.at(0).toObject().value("Sublocation").toString(), QStringLiteral("Old Port"));
+    QCOMPARE(shown.at(1).toObject().value("City").toString(), QStringLiteral("Cassis"));
+    const QJsonObject artwork = tags.value("ArtworkOrObject").toArray().at(0).toObject();
+    QCOMPARE(artwork.value("AOTitle").toString(), QStringLiteral("Harbour Painting"));
+    QCOMPARE(artwork.value("AOCreator").toArray(), (QJsonArray{"Bea", "Carl"}));
+}
+
+QTEST_GUILESS_MAIN(TestXmpMetaFile)
+#include "tst_xmpmetafile.moc"
