@@ -9,6 +9,10 @@
 #include "xmp/XMPMetaFile.h"
 
 class FormLayout;
+class QMimeData;
+namespace InputRules {
+class InputFilter;
+}
 
 // The scrolling form in which one preset is edited. It builds every section, label and control from
 // the field catalogue, holds the preset's values while they are edited (plain values in the
@@ -47,14 +51,38 @@ public:
     EntryList& Entries(int kindId) { return entries_[kindId]; }
     XMPMetaFile& Document() { return document_; }
 
+    // The built content: headers, labels and every control by field id (nullptr before SetUp).
+    FormLayout* Layout() const { return layout_; }
+
+    // Whether a dropped file of this path is handed to the main window: a preset, a JPEG, a ".thm" or
+    // one of the two raw kinds, by extension in any letter case; never a folder, never a path longer
+    // than 259 characters.
+    static bool IsDroppable(const QString& path);
+
 signals:
     // A file was dropped on the form; handled synchronously by the main window.
     void OpenPresetRequest(const QString& path);
     // The focused control left the visible area: scroll by a signed pixel count (scroll code 9).
     void ScrollByRequest(int pixels);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
+    void ConnectEditReports();
+    void KeepFocusVisible();
+    // Hands the first dropped file to the main window when it passes IsDroppable.
+    void HandleDrop(const QMimeData* data);
+    void ShowPendingError(const QString& text);
+
     FormLayout* layout_ = nullptr;
+    InputRules::InputFilter* inputFilter_ = nullptr;
     XMPMetaFile document_;
     QHash<int, EntryList> entries_;
     int contentOverflow_ = 0;

@@ -1,0 +1,233 @@
+#include "form/FormLayout.h"
+
+#include <QComboBox>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextLayout>
+#include <QToolTip>
+
+#include "app/ControlLookup.h"
+#include "catalogue/Vocabularies.h"
+#include "form/MultiLineEdit.h"
+
+namespace {
+
+const QColor kStaticTextColour(0xE0, 0xE0, 0xE0);
+const QColor kUnderlineColour(0x61, 0x61, 0x61);
+
+// Spacing of the layout in pixels at 96 dots per inch.
+constexpr int kMargin = 20;  // left margin, and the gap kept to a column's right edge
+constexpr int kFirstY = 5;
+constexpr int kHeaderHeight = 20;
+constexpr int kHeaderWidthLess = 23;
+constexpr int kHeaderToRows = 30;
+constexpr int kSectionGap = 10;
+constexpr int kRowGap = 16;          // not scaled
+constexpr int kLabelToControl = 20;  // beside the label, rows 2 and 3
+constexpr int kCountryCodeWidth = 139;
+constexpr int kSelectGap = 10;
+
+QString SelectButtonCaption() {
+    return QStringLiteral("Select");
+}
+QString EditButtonCaption() {
+    return QStringLiteral("Edit");
+}
+
+}  // namespace
+
+FormLayout::FormLayout(QWidget* form, double sx, double sy) : QWidget(form), sx_(sx), sy_(sy) {
+    setFocusPolicy(Qt::NoFocus);
+}
+
+QPointF FormLayout::ScaleFactors() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return QPointF(1.0, 1.0);
+    const auto factor = [](qreal dpi) { return dpi > 0 ? qBound<qreal>(96, dpi, 192) / 96.0 : 1.0; };
+    return QPointF(factor(screen->logicalDotsPerInchX()), factor(screen->logicalDotsPerInchY()));
+}
+
+int FormLayout::Build(int formWidth) {
+    Q_ASSERT(focusOrder_.isEmpty());
+    width_ = formWidth;
+    headerFont_ = font();
+    headerFont_.setPixelSize(qMax(1, static_cast<int>(QFontInfo(font()).pixelSize() * 1.5)));
+
+    const int half = width_ / 2;
+    int y = kFirstY;
+    for (const CatalogueSection& section : Catalogue::Sections()) {
+        const int headerRight = Scaled(width_ - kHeaderWidthLess, sx_) + kMargin;
+        const int headerBottom = Scaled(kHeaderHeight, sy_) + y;
+        QLabel* caption = CreateStatic(section.caption, QRect(kMargin, y, headerRight - kMargin, headerBottom - y),
+                                       headerFont_, false);
+        headers_.append(caption);
+
+        const int rowsTop = y + Scaled(kHeaderToRows, sy_);
+        const int leftEnd = LayOutColumn(section.left, kMargin, rowsTop);
+        const int rightEnd = LayOutColumn(section.right, half + Scaled(12, sx_), rowsTop);
+        y = qMax(leftEnd, rightEnd) + Scaled(kSectionGap, sy_);
+    }
+    resize(width_, y);
+    return y;
+}
+
+int FormLayout::LayOutColumn(const QVector<FieldRow>& rows, int x, int y) {
+    const int half = width_ / 2;
+    const int edge = Scaled(kMargin, sx_);
+    for (const FieldRow& row : rows) {
+        const RowTypeSize size = Catalogue::RowTypeSizeOf(row.rowType);
+        // Rectangles are computed edge by edge, right and bottom exclusive, as the layout gives them.
+        const int labelRight = Scaled(size.labelWidth, sx_) + x;
+        const int labelBottom = Scaled(size.labelHeight, sy_) + y;
+        QLabel* label = CreateStatic(row.label, QRect(x, y, labelRight - x, labelBottom - y), font(), true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+        int cx = x;
+        int cy = y;
+        switch (row.rowType) {
+            case 2:
+            case 3:
+                cx = x + Scaled(size.labelWidth, sx_) + Scaled(kLabelToControl, sx_);
+                break;
+            case 4:
+                cx = x + Scaled(190, sx_) + Scaled(size.labelWidth, sx_);
+                break;
+            default:
+                cy = y + Scaled(8, sy_) + Scaled(size.labelHeight, sy_);
+                break;
+        }
+        int right = cx < half ? half - edge : width_ - edge;
+        if (row.rowType == 3) right = cx + Scaled(kCountryCodeWidth, sx_);
+        const int bottom = cy + Scaled(size.controlHeight, sy_);
+
+        const QRect rect(cx, cy, right - cx, bottom - cy);
+        CreateControl(row, rect);
+
+        if (row.fieldId == 0x7117 || row.fieldId == 0x711E) {
+            auto* select = new QPushButton(SelectButtonCaption(), this);
+            const int left = right + Scaled(kSelectGap, sx_);
+            select->setGeometry(left, cy, width_ - edge - left, bottom - cy);
+            Register(select, row.fieldId == 0x7117 ? kSelectCountryCode : kSelectLocationCode);
+        }
+        y = bottom + kRowGap;
+    }
+    toolTipWidth_ = static_cast<int>((width_ / 2) / sx_);
+    return y;
+}
+
+QWidget* FormLayout::CreateControl(const FieldRow& row, const QRect& rect) {
+    QWidget* control = nullptr;
+    switch (row.controlKind) {
+        case kControlText:
+            if (row.rowType == 0) {
+                auto* edit = new MultiLineEdit(this);
+                edit->SetMaxLength(row.lengthLimit);
+                control = edit;
+            } else {
+                auto* edit = new QLineEdit(this);
+                edit->setMaxLength(row.lengthLimit);
+                control = edit;
+            }
+            control->setToolTip(row.helpText);
+            break;
+        case kControlEditButton:
+            control = new QPushButton(EditButtonCaption(), this);
+            break;
+        case kControlChoice: {
+            auto* choice = new QComboBox(this);
+            choice->setEditable(false);
+            for (const ChoiceEntry& entry : Catalogue::ChoiceListOf(row.fieldId)) choice->addItem(entry.displayText);
+            choice->setCurrentIndex(-1);
+            choice->setToolTip(row.helpText);
+            control = choice;
+            break;
+        }
+        default:
+            return nullptr;
+    }
+    control->setGeometry(rect);
+    Register(control, row.fieldId);
+    return control;
+}
+
+QLabel* FormLayout::CreateStatic(const QString& text, const QRect& rect, const QFont& font, bool wrap) {
+    auto* label = new QLabel(text, this);
+    label->setFont(font);
+    label->setWordWrap(wrap);
+    label->setTextFormat(Qt::PlainText);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, kStaticTextColour);
+    label->setPalette(palette);
+    label->setGeometry(rect);
+    label->setFocusPolicy(Qt::NoFocus);
+    SetControlId(label, kStaticId);
+    return label;
+}
+
+void FormLayout::Register(QWidget* control, int id) {
+    SetControlId(control, id);
+    control->setFocusPolicy(Qt::StrongFocus);
+    controls_.insert(id, control);
+    focusOrder_.append(control);
+}
+
+QString FormLayout::TextOf(int id) const {
+    QWidget* control = Control(id);
+    if (auto* line = qobject_cast<QLineEdit*>(control)) return line->text();
+    if (auto* multi = qobject_cast<MultiLineEdit*>(control)) return multi->Text();
+    return QString();
+}
+
+void FormLayout::SetTextOf(int id, const QString& text) {
+    QWidget* control = Control(id);
+    if (auto* line = qobject_cast<QLineEdit*>(control))
+        line->setText(text);
+    else if (auto* multi = qobject_cast<MultiLineEdit*>(control))
+        multi->SetText(text);
+}
+
+int FormLayout::ChoiceOf(int id) const {
+    auto* choice = qobject_cast<QComboBox*>(Control(id));
+    return choice ? choice->currentIndex() : -1;
+}
+
+void FormLayout::SetChoiceOf(int id, int position) {
+    auto* choice = qobject_cast<QComboBox*>(Control(id));
+    if (!choice) return;
+    choice->setCurrentIndex(position >= 0 && position < choice->count() ? position : -1);
+}
+
+QString FormLayout::WrappedToolTip(const QString& text) const {
+    if (toolTipWidth_ <= 0 || text.isEmpty()) return text;
+    QTextLayout layout(text, QToolTip::font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(toolTipWidth_);
+        QString part = text.mid(line.textStart(), line.textLength());
+        while (part.endsWith(u' ')) part.chop(1);
+        lines.append(part);
+    }
+    layout.endLayout();
+    return lines.join(u'\n');
+}
+
+void FormLayout::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(QPen(kUnderlineColour, 1));
+    for (const QLabel* header : headers_) {
+        const QRect r = header->geometry();
+        const int left = r.x() - 5;
+        const int right = r.x() + r.width();  // exclusive, as the line's end point
+        const int y = r.y() + r.height() + 1;
+        painter.drawLine(left, y, right - 1, y);
+    }
+}

@@ -1,0 +1,306 @@
+#include "form/IPTCEditViewDialog.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPainter>
+#include <QToolTip>
+#include <QUrl>
+
+#include "BuildSettings.h"
+#include "app/ControlLookup.h"
+#include "app/DialogUnits.h"
+#include "app/MarkModified.h"
+#include "app/MessageBox.h"
+#include "catalogue/FieldCatalogue.h"
+#include "form/FormLayout.h"
+#include "form/InputRules.h"
+#include "form/MultiLineEdit.h"
+
+namespace {
+
+const QColor kBackground(0x21, 0x21, 0x21);
+
+// Size of the form in dialog units.
+constexpr int kFormWidthDlu = 535;
+constexpr int kFormHeightDlu = 313;
+
+// How far inside the visible area a control comes to rest when Tab brings it into view.
+constexpr int kFocusMargin = 20;
+
+// A path that fits the reference platform's path buffer with its terminating NUL.
+constexpr int kDropPathLimit = 259;
+
+}  // namespace
+
+IPTCEditViewDialog::IPTCEditViewDialog(QWidget* parent) : QWidget(parent) {
+    setAcceptDrops(true);
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    resize(DialogUnits().Size(kFormWidthDlu, kFormHeightDlu));
+}
+
+IPTCEditViewDialog::~IPTCEditViewDialog() = default;
+
+void IPTCEditViewDialog::SetUp() {
+    if (layout_) return;
+    for (int kind = kFirstKindId; kind <= kLastKindId; ++kind) entries_.insert(kind, EntryList());
+
+    const QPointF scale = FormLayout::ScaleFactors();
+    layout_ = new FormLayout(this, scale.x(), scale.y());
+    const int contentHeight = layout_->Build(width());
+    layout_->move(0, 0);
+    contentOverflow_ = contentHeight - height();
+
+    // Filters run last-installed first: the keyboard order and drop handling of the form come before
+    // the input rules of the single fields.
+    inputFilter_ = new InputRules::InputFilter(this);
+    for (QWidget* control : layout_->FocusOrder()) {
+        if (auto* line = qobject_cast<QLineEdit*>(control)) inputFilter_->Attach(line, ControlId(control));
+    }
+    for (QWidget* control : layout_->FocusOrder()) {
+        control->installEventFilter(this);
+        // Mouse, drag and tooltip events of a scrolling text field arrive at its viewport.
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(control)) area->viewport()->installEventFilter(this);
+    }
+    ConnectEditReports();
+    layout_->show();
+}
+
+void IPTCEditViewDialog::ConnectEditReports() {
+    const auto report = [] { MarkModified(); };
+    for (QWidget* control : layout_->FocusOrder()) {
+        if (auto* line = qobject_cast<QLineEdit*>(control))
+            connect(line, &QLineEdit::textChanged, this, report);
+        else if (auto* multi = qobject_cast<MultiLineEdit*>(control))
+            connect(multi, &QPlainTextEdit::textChanged, this, report);
+        else if (auto* choice = qobject_cast<QComboBox*>(control))
+            connect(choice, &QComboBox::currentIndexChanged, this, report);
+    }
+}
+
+void IPTCEditViewDialog::ScrollContent(int dy) {
+    if (!layout_ || dy == 0) return;
+    layout_->move(layout_->x(), layout_->y() - dy);
+}
+
+void IPTCEditViewDialog::ClearForm() {
+    if (layout_) {
+        for (const FlatRow& row : Catalogue::FormRows()) {
+            if (IsTextFieldId(row.fieldId))
+                layout_->SetTextOf(row.fieldId, QString());
+            else if (IsChoiceId(row.fieldId))
+                layout_->SetChoiceOf(row.fieldId, -1);
+        }
+    }
+    for (EntryList& list : entries_) list.clear();
+    try {
+        document_.Reset();
+    } catch (const XmpError&) {
+        // A document that cannot start empty fails the next save, which reports it.
+    }
+}
+
+bool IPTCEditViewDialog::FillFromFile(const QString& path) {
+    PresetRecord record;
+    if (!record.FillFromFile(document_, path)) return false;
+    FromRecord(record);
+    return true;
+}
+
+bool IPTCEditViewDialog::WriteToFile(const QString& path) {
+    if (path.isEmpty()) return false;
+    const bool written = ToRecord().WriteToFile(document_, path);
+    dataSize_ = document_.LastWrittenSize();
+    return written;
+}
+
+bool IPTCEditViewDialog::ValidateBeforeSave() {
+    const SaveCheck check = ToRecord().ValidateBeforeSave(document_);
+    if (check.ok) return true;
+    MessageBox::Error(this, check.message);
+    return false;
+}
+
+PresetRecord IPTCEditViewDialog::ToRecord() const {
+    PresetRecord record;
+    for (const FlatRow& row : Catalogue::FormRows()) {
+        switch (row.controlKind) {
+            case kControlEditButton:
+                record.SetEntries(row.fieldId, entries_.value(row.fieldId));
+                break;
+            case kControlChoice:
+                if (layout_) record.SetChoicePosition(row.fieldId, layout_->ChoiceOf(row.fieldId));
+                break;
+            default:
+                if (layout_) record.SetText(row.fieldId, layout_->TextOf(row.fieldId));
+                break;
+        }
+    }
+    return record;
+}
+
+void IPTCEditViewDialog::FromRecord(const PresetRecord& record) {
+    for (const FlatRow& row : Catalogue::FormRows()) {
+        switch (row.controlKind) {
+            case kControlEditButton:
+                entries_[row.fieldId] = record.Entries(row.fieldId);
+                break;
+            case kControlChoice:
+                if (layout_) layout_->SetChoiceOf(row.fieldId, record.ChoicePosition(row.fieldId));
+                break;
+            default:
+                if (layout_) layout_->SetTextOf(row.fieldId, record.Text(row.fieldId));
+                break;
+        }
+    }
+}
+
+void IPTCEditViewDialog::ShowErrorLater(const QString& text) {
+    if (errorPending_) return;
+    errorPending_ = QMetaObject::invokeMethod(
+        this, [this, text] { ShowPendingError(text); }, Qt::QueuedConnection);
+}
+
+void IPTCEditViewDialog::ShowPendingError(const QString& text) {
+    MessageBox::Error(this, text);
+    errorPending_ = false;
+}
+
+bool IPTCEditViewDialog::IsDroppable(const QString& path) {
+    if (path.isEmpty() || path.size() > kDropPathLimit) return false;
+    const QFileInfo info(path);
+    if (info.isDir()) return false;
+    const QString name = info.fileName();
+    const int dot = static_cast<int>(name.lastIndexOf(u'.'));
+    if (dot < 0) return false;
+    const QString extension = name.mid(dot);
+    static const QStringList kinds = [] {
+        QStringList list = {QStringLiteral(".xmp"), QStringLiteral(".jpg"), QStringLiteral(".jpeg"),
+                            QStringLiteral(".jpe"), QStringLiteral(".thm")};
+        for (const char* raw : BuildSettings::kDropRawExtensions) list.append(QString::fromLatin1(raw));
+        return list;
+    }();
+    return kinds.contains(extension, Qt::CaseInsensitive);
+}
+
+void IPTCEditViewDialog::HandleDrop(const QMimeData* data) {
+    if (!data) return;
+    const QList<QUrl> urls = data->urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile()) return;
+    const QString path = urls.first().toLocalFile();
+    if (IsDroppable(path)) emit OpenPresetRequest(path);
+}
+
+void IPTCEditViewDialog::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void IPTCEditViewDialog::dragMoveEvent(QDragMoveEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void IPTCEditViewDialog::dropEvent(QDropEvent* event) {
+    if (!event->mimeData()->hasUrls()) return;
+    event->acceptProposedAction();
+    HandleDrop(event->mimeData());
+}
+
+void IPTCEditViewDialog::KeepFocusVisible() {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !isAncestorOf(focus)) return;
+    const QRect rect(focus->mapTo(this, QPoint(0, 0)), focus->size());
+    const int top = rect.y();
+    const int bottom = rect.y() + rect.height();
+    if (top < 0)
+        emit ScrollByRequest(top - kFocusMargin);
+    else if (bottom > height())
+        emit ScrollByRequest(bottom - height() + kFocusMargin);
+}
+
+bool IPTCEditViewDialog::focusNextPrevChild(bool next) {
+    if (!layout_) return QWidget::focusNextPrevChild(next);
+    // The keyboard order is the creation order, and it wraps around inside the form.
+    const QVector<QWidget*>& order = layout_->FocusOrder();
+    const int count = static_cast<int>(order.size());
+    if (count == 0) return false;
+    const QWidget* focus = QApplication::focusWidget();
+    int current = next ? -1 : count;
+    for (int i = 0; i < count; ++i) {
+        if (order[i] == focus || order[i]->isAncestorOf(focus)) {
+            current = i;
+            break;
+        }
+    }
+    for (int step = 1; step <= count; ++step) {
+        const int index = ((current + (next ? step : -step)) % count + count) % count;
+        QWidget* candidate = order[index];
+        if (candidate->isEnabled() && candidate->isVisibleTo(this) && (candidate->focusPolicy() & Qt::TabFocus)) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IPTCEditViewDialog::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::KeyRelease: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) KeepFocusVisible();
+            return false;
+        }
+        case QEvent::ToolTip: {
+            // Long help texts wrap at the form's tooltip width.
+            auto* widget = qobject_cast<QWidget*>(watched);
+            QWidget* control =
+                widget && !widget->property(kControlIdProperty).isValid() ? widget->parentWidget() : widget;
+            if (!control || control->toolTip().isEmpty() || !layout_) return false;
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(),
+                               layout_->WrappedToolTip(control->toolTip()), control);
+            return true;
+        }
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            // A file dropped anywhere on the form opens, over a text field as well.
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (!drag->mimeData()->hasUrls()) return false;
+            drag->acceptProposedAction();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (!drop->mimeData()->hasUrls()) return false;
+            drop->acceptProposedAction();
+            HandleDrop(drop->mimeData());
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+void IPTCEditViewDialog::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    painter.fillRect(event->rect(), kBackground);
+}
+
+void IPTCEditViewDialog::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+            // The form has no accept or cancel action; the keys must not reach the main window's.
+            event->accept();
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+    }
+}

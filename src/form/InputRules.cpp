@@ -1,0 +1,278 @@
+#include "form/InputRules.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QValidator>
+
+#include "app/ControlLookup.h"
+#include "catalogue/FieldCatalogue.h"
+#include "catalogue/Messages.h"
+#include "form/IPTCEditViewDialog.h"
+
+namespace InputRules {
+
+namespace {
+
+std::function<void()>& BeepHandler() {
+    static std::function<void()> handler;
+    return handler;
+}
+
+bool IsAsciiLetter(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+}
+
+// The characters a key press puts into a field, the way the reference keyboard reports them: a
+// Ctrl chord on a letter gives its control character (Ctrl+A is 0x01), and keys that only move,
+// delete or leave the field give none. Backspace gives none either, as every rule lets it pass.
+QString CharactersOf(const QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+        case Qt::Key_Delete:
+        case Qt::Key_Backspace:
+            return QString();
+        default:
+            break;
+    }
+    const Qt::KeyboardModifiers chord = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+    if (chord == Qt::ControlModifier) {
+        if (event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z)
+            return QString(QChar(static_cast<char16_t>(event->key() - Qt::Key_A + 1)));
+        return QString();
+    }
+    // Alt chords and AltGr still type their text into a line edit, so they are characters here too.
+    return event->text();
+}
+
+// Keeps everything that reaches a country-code field, pasted or dropped as well as typed, to
+// letters, shown in upper case.
+class CountryCodeValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int&) const override {
+        for (QChar c : input)
+            if (!IsAsciiLetter(c)) return Invalid;
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+QAction* AddCommand(QMenu* menu, int command, const QString& text, bool enabled) {
+    QAction* action = menu->addAction(text);
+    action->setData(command);
+    action->setEnabled(enabled);
+    return action;
+}
+
+bool CanPaste(const QLineEdit* field) {
+    const ClipboardCheck check = CheckClipboard();
+    return check.outcome == ClipboardText::Ascii && HasRoom(field, check.length);
+}
+
+}  // namespace
+
+bool IsPrintableAscii(const QString& text) {
+    for (QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E) return false;
+    return true;
+}
+
+ClipboardCheck CheckClipboard(QClipboard::Mode mode) {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* data = clipboard ? clipboard->mimeData(mode) : nullptr;
+    if (!data || !data->hasText()) return {};
+    const QString text = data->text();
+    if (text.isEmpty()) return {};
+    if (!IsPrintableAscii(text)) return {ClipboardText::NotAscii, 0};
+    return {ClipboardText::Ascii, static_cast<int>(text.size())};
+}
+
+bool HasRoom(const QLineEdit* field, int count) {
+    const int length = static_cast<int>(field->text().size());
+    const int selected = static_cast<int>(field->selectedText().size());
+    return length - selected + count <= field->maxLength();
+}
+
+void Beep() {
+    if (BeepHandler())
+        BeepHandler()();
+    else
+        QApplication::beep();
+}
+
+void SetBeepHandler(std::function<void()> handler) {
+    BeepHandler() = std::move(handler);
+}
+
+QMenu* CreatePresetNameMenu(QLineEdit* field, QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    const bool selection = field->hasSelectedText();
+    AddCommand(menu, kMenuUndo, QStringLiteral("Undo(&U)"), field->isUndoAvailable());
+    menu->addSeparator();
+    AddCommand(menu, kMenuCut, QStringLiteral("Cut(&T)"), selection);
+    AddCommand(menu, kMenuCopy, QStringLiteral("Copy(&C)"), selection);
+    AddCommand(menu, kMenuPaste, QStringLiteral("Paste(&P)"), CanPaste(field));
+    AddCommand(menu, kMenuDelete, QStringLiteral("Delete(&D)"), selection);
+    menu->addSeparator();
+    AddCommand(menu, kMenuSelectAll, QStringLiteral("SelectAll(&A)"), !field->text().isEmpty());
+    return menu;
+}
+
+int ShowPresetNameMenu(QLineEdit* field, const QPoint& globalPos) {
+    field->setFocus(Qt::OtherFocusReason);
+    QMenu* menu = CreatePresetNameMenu(field, field);
+    const QAction* chosen = menu->exec(globalPos);
+    const int command = chosen ? chosen->data().toInt() : kMenuNone;
+    delete menu;
+    RunMenuCommand(field, command);
+    return command;
+}
+
+void RunMenuCommand(QLineEdit* field, int command) {
+    switch (command) {
+        case kMenuUndo:
+            field->undo();
+            break;
+        case kMenuCut:
+            field->cut();
+            break;
+        case kMenuCopy:
+            field->copy();
+            break;
+        case kMenuPaste:
+            // The clipboard may have changed while the menu was open.
+            if (CanPaste(field)) field->paste();
+            break;
+        case kMenuDelete:
+            if (field->hasSelectedText()) field->del();
+            break;
+        case kMenuSelectAll:
+            field->selectAll();
+            break;
+        default:
+            break;
+    }
+}
+
+InputFilter::InputFilter(IPTCEditViewDialog* form) : QObject(form), form_(form) {}
+
+void InputFilter::Attach(QLineEdit* field, int fieldId) {
+    if (!field) return;
+    if (fieldId == kCountryCodeId || fieldId == kLocationCountryCodeId) {
+        field->setValidator(new CountryCodeValidator(field));
+        field->installEventFilter(this);
+    } else if (fieldId == kPresetNameId) {
+        // Text dropped here would bypass the ASCII rule; a dropped file still reaches the form.
+        field->setAcceptDrops(false);
+        field->installEventFilter(this);
+    }
+}
+
+bool InputFilter::eventFilter(QObject* watched, QEvent* event) {
+    auto* field = qobject_cast<QLineEdit*>(watched);
+    if (!field) return false;
+    const int id = ControlId(field);
+    if (id == kCountryCodeId || id == kLocationCountryCodeId) return FilterCountryCode(field, event);
+    if (id == kPresetNameId) return FilterPresetName(field, event);
+    return false;
+}
+
+bool InputFilter::FilterCountryCode(QLineEdit* field, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const QString characters = CharactersOf(key);
+    if (characters.isEmpty()) return false;
+    if (characters.size() != 1 || !IsAsciiLetter(characters.at(0))) return true;
+    const QString upper = characters.toUpper();
+    if (upper == characters) return false;
+    // The field types the upper-case letter itself, so overwrite mode, the selection and the limit
+    // behave as for any keystroke.
+    QKeyEvent typed(QEvent::KeyPress, key->key(), key->modifiers(), upper, key->isAutoRepeat(),
+                    static_cast<ushort>(key->count()));
+    QCoreApplication::sendEvent(field, &typed);
+    return true;
+}
+
+bool InputFilter::FilterPresetName(QLineEdit* field, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::RightButton) ShowPresetNameMenu(field, mouse->globalPosition().toPoint());
+            return false;
+        }
+        case QEvent::MouseButtonRelease: {
+            // X11 pastes the primary selection on a middle click.
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection())
+                return RefusePaste(field, QClipboard::Selection);
+            return false;
+        }
+        case QEvent::ContextMenu: {
+            // The field's own menu would paste unchecked; a right click has shown ours already.
+            auto* menu = static_cast<QContextMenuEvent*>(event);
+            if (menu->reason() != QContextMenuEvent::Mouse)
+                ShowPresetNameMenu(
+                    field, field->mapToGlobal(field->inputMethodQuery(Qt::ImCursorRectangle).toRect().bottomLeft()));
+            return true;
+        }
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if ((key->key() == Qt::Key_V && (key->modifiers() & Qt::ControlModifier)) ||
+                key->matches(QKeySequence::Paste))
+                return RefusePaste(field, QClipboard::Clipboard);
+            const QString characters = CharactersOf(key);
+            return !characters.isEmpty() && RefuseTyped(field, characters);
+        }
+        case QEvent::InputMethod: {
+            const QString commit = static_cast<QInputMethodEvent*>(event)->commitString();
+            return !commit.isEmpty() && RefuseTyped(field, commit);
+        }
+        default:
+            return false;
+    }
+}
+
+bool InputFilter::RefusePaste(QLineEdit* field, QClipboard::Mode mode) {
+    const ClipboardCheck check = CheckClipboard(mode);
+    switch (check.outcome) {
+        case ClipboardText::Ascii:
+            if (HasRoom(field, check.length)) return false;
+            Beep();
+            return true;
+        case ClipboardText::NotAscii:
+            form_->ShowErrorLater(Messages::UsAscii(Catalogue::LabelOf(kPresetNameId)));
+            return true;
+        case ClipboardText::None:
+        default:
+            return true;
+    }
+}
+
+bool InputFilter::RefuseTyped(QLineEdit* field, const QString& characters) {
+    for (QChar c : characters) {
+        if (c.unicode() >= 0x80) {
+            form_->ShowErrorLater(Messages::UsAscii(Catalogue::LabelOf(kPresetNameId)));
+            return true;
+        }
+    }
+    if (HasRoom(field, static_cast<int>(characters.size()))) return false;
+    Beep();
+    return true;
+}
+
+}  // namespace InputRules
