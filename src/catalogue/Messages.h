@@ -36,6 +36,15 @@ inline const QString kCartCleanupFailed = QStringLiteral(
     "try again.");
 inline const QString kCartSourceMissing = QStringLiteral("Unable to copy the preset file. The original file is not found.");
 
+// Export to a memory card.
+inline const QString kExportUnsaved =
+    QStringLiteral("To export your changes, save your changes before exporting. Do you want to continue?");
+inline const QString kUnableToExport = QStringLiteral("Unable to export.");
+inline const QString kExportSlotCorrupted = QStringLiteral(
+    "Unable to export. Preset file in cart \" No: [%s] \" is corrupted. Please copy the preset file to cart "
+    "\" No: [%s] \" again.");
+inline const QString kExportCompleted = QStringLiteral("Exporting completed.");
+
 // Helpers that fill the placeholders.
 inline QString CannotRead(const QString& path) { return QString(kCannotRead).replace(QStringLiteral("%s"), path); }
 inline QString LoadTooLarge(qint64 bytes) {
@@ -47,5 +56,9 @@ inline QString SaveTooLarge(qint64 bytes) {
 inline QString UsAscii(const QString& label) { return QString(kUsAscii).replace(QStringLiteral("%s"), label); }
 inline QString UsAsciiSave(const QString& label) { return QString(kUsAsciiSave).replace(QStringLiteral("%s"), label); }
 inline QString CutOff(const QString& label) { return QStringLiteral("[") + label + QStringLiteral("] ") + kCutOff; }
+// Both "%s" name the slot by its two digits ("07"); a plain replacement, so the text is never a format.
+inline QString ExportSlotCorrupted(const QString& twoDigits) {
+    return QString(kExportSlotCorrupted).replace(QStringLiteral("%s"), twoDigits);
+}
 
 }  // namespace Messages

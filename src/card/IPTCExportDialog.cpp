@@ -1,0 +1,88 @@
+#include "card/IPTCExportDialog.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include "app/DialogUnits.h"
+#include "app/MessageBox.h"
+#include "card/CardExport.h"
+#include "card/DriveScanner.h"
+#include "card/LinuxDriveQueries.h"
+#include "card/XpVolume.h"
+#include "catalogue/Messages.h"
+
+const QString IPTCExportDialog::kPromptText = QStringLiteral("Select a drive to export to.");
+const QString IPTCExportDialog::kNoteText =
+    QStringLiteral("Note:\r\nOnly memory cards formatted on the camera can be exported to.");
+
+IPTCExportDialog::IPTCExportDialog(QWidget* parent, const DriveQueries* queries) : QDialog(parent) {
+    if (!queries) {
+        ownQueries_ = std::make_unique<LinuxDriveQueries>();
+        queries = ownQueries_.get();
+    }
+    CreateControls();
+    FillDriveList(*queries);
+    note_->setText(MessageBox::DisplayText(kNoteText));
+}
+
+IPTCExportDialog::~IPTCExportDialog() = default;
+
+void IPTCExportDialog::CreateControls() {
+    setWindowTitle(Messages::kCaption);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setModal(true);
+
+    const DialogUnits units;
+    setFixedSize(units.Size(181, 99));
+
+    auto* prompt = new QLabel(kPromptText, this);
+    units.Place(prompt, -1, 7, 7, 167, 8);
+
+    note_ = new QLabel(this);
+    note_->setWordWrap(true);
+    note_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    units.Place(note_, kNoteId, 7, 20, 167, 24);
+
+    // The layout's 30 units of height include the opened list; closed, the box keeps its own height.
+    driveList_ = new QComboBox(this);
+    driveList_->setEditable(false);
+    driveList_->setInsertPolicy(QComboBox::InsertAtBottom);
+    const QRect listRect = units.Rect(7, 51, 167, 30);
+    units.Place(driveList_, kDriveListId, 7, 51, 167, 30);
+    driveList_->setGeometry(listRect.x(), listRect.y(), listRect.width(),
+                            qMin(listRect.height(), driveList_->sizeHint().height()));
+
+    exportButton_ = new QPushButton(QStringLiteral("Export"), this);
+    units.Place(exportButton_, kExportButtonId, 71, 78, 50, 14);
+    exportButton_->setEnabled(false);
+
+    cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
+    units.Place(cancelButton_, kCancelId, 125, 78, 50, 14);
+
+    connect(exportButton_, &QPushButton::clicked, this, &IPTCExportDialog::OnExport);
+    connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void IPTCExportDialog::FillDriveList(const DriveQueries& queries) {
+    // Appended in the scan's order: the order of the drives, not of their labels.
+    for (const QString& root : CardDriveScanner::ListCardDrives(queries)) {
+        const QString label = XpVolume(queries, root).GetDisplayName();
+        driveList_->addItem(label);
+        driveMap_.insert(label, root);
+    }
+    if (driveList_->count() > 0) {
+        driveList_->setCurrentIndex(0);
+        exportButton_->setEnabled(true);
+    }
+}
+
+void IPTCExportDialog::OnExport() {
+    const auto it = driveMap_.constFind(driveList_->currentText());
+    if (it == driveMap_.constEnd()) return;
+    // Missing levels are made here; a level that cannot be made surfaces when the export
+    // prepares the camera folder.
+    destinationPath_ = CardExport::CreateCameraFolder(it.value());
+    accept();
+}

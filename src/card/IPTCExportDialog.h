@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QDialog>
+#include <QMap>
+#include <QString>
+#include <memory>
+
+class DriveQueries;
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+// The drive window of the export: lists the drives that can take presets and, on Export, makes
+// sure the camera folder exists on the chosen one. It closes with Accepted only through Export.
+class IPTCExportDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    // Control ids of the window layout.
+    enum ControlId : int {
+        kNoteId = 1015,
+        kDriveListId = 1014,
+        kExportButtonId = 1017,
+        kCancelId = 2,
+    };
+
+    static const QString kPromptText;
+    static const QString kNoteText;
+
+    // Scans the drives at once, with `queries` (nullptr: the system's own, from the mount table
+    // and sysfs). The queries must outlive the window.
+    explicit IPTCExportDialog(QWidget* parent = nullptr, const DriveQueries* queries = nullptr);
+    ~IPTCExportDialog() override;
+
+    // Empty until Export was pressed; then the camera folder of the chosen drive, ending with "/".
+    const QString& DestinationPath() const { return destinationPath_; }
+
+    // Label shown in the list -> drive root, one entry per listed drive.
+    const QMap<QString, QString>& DriveMap() const { return driveMap_; }
+
+    void OnExport();
+
+private:
+    void CreateControls();
+    void FillDriveList(const DriveQueries& queries);
+
+    std::unique_ptr<DriveQueries> ownQueries_;
+    QMap<QString, QString> driveMap_;
+    QString destinationPath_;
+
+    QLabel* note_ = nullptr;
+    QComboBox* driveList_ = nullptr;
+    QPushButton* exportButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+};
