@@ -1,7 +1,311 @@
-#include "cli/CliMain.h"
+// The preset commands of captoria-cli: show, new, set and check. They work on a PresetRecord with
+// exactly the loading and saving rules of the form, so a preset made here behaves like one saved
+// from the window.
 
-// Placeholders until the preset commands land.
-int RunShow(const QStringList&, QTextStream&, QTextStream& err) { err << "show: not available\n"; return kExitFailure; }
-int RunNew(const QStringList&, QTextStream&, QTextStream& err) { err << "new: not available\n"; return kExitFailure; }
-int RunSet(const QStringList&, QTextStream&, QTextStream& err) { err << "set: not available\n"; return kExitFailure; }
-int RunCheck(const QStringList&, QTextStream&, QTextStream& err) { err << "check: not available\n"; return kExitFailure; }
+#include <QFile>
+#include <QFileInfo>
+#include <stdexcept>
+
+#include "catalogue/FieldCatalogue.h"
+#include "catalogue/Messages.h"
+#include "catalogue/Vocabularies.h"
+#include "cli/CliMain.h"
+#include "cli/PresetJson.h"
+#include "xmp/PresetRecord.h"
+#include "xmp/XMPMetaFile.h"
+
+namespace {
+
+// A description of a preset is a few tens of kilobytes at most; anything far larger is not one.
+constexpr qint64 kJsonSizeLimit = 4 * 1024 * 1024;
+
+const QString kTool = QStringLiteral("captoria-cli");
+
+int UsageError(QTextStream& err, const QString& command, const QString& problem) {
+    err << kTool << " " << command << ": " << problem << "\n"
+        << "Run '" << kTool << " --help' for the usage.\n";
+    return kExitUsage;
+}
+
+bool IsOption(const QString& arg) { return arg.size() > 1 && arg.startsWith(QLatin1Char('-')); }
+
+QString FullPath(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
+
+// The load routine opens ".xmp" files only, whatever their letter case.
+bool HasPresetExtension(const QString& path) {
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 && name.mid(dot).compare(QLatin1String(".xmp"), Qt::CaseInsensitive) == 0;
+}
+
+// Fills the record as opening the file in the window would; prints the product's message when the
+// file cannot be read.
+bool LoadPreset(XMPMetaFile& document, PresetRecord& record, const QString& path, QTextStream& err) {
+    if (HasPresetExtension(path) && QFileInfo(path).isFile() && record.FillFromFile(document, path)) return true;
+    err << Messages::CannotRead(FullPath(path)) << "\n";
+    return false;
+}
+
+// The checks and messages of the window's save; the document writes a temporary file and renames it.
+int SavePreset(XMPMetaFile& document, const PresetRecord& record, const QString& path, QTextStream& out,
+               QTextStream& err) {
+    const SaveCheck check = record.ValidateBeforeSave(document);
+    if (!check.ok) {
+        err << check.message << "\n";
+        return kExitFailure;
+    }
+    bool written = false;
+    try {
+        written = record.WriteToFile(document, path);
+    } catch (const std::length_error& error) {
+        err << Messages::SaveTooLarge(RejectedFileSizeOf(error)) << "\n";
+        return kExitFailure;
+    }
+    if (!written) {
+        err << Messages::kUnableToSave << "\n";
+        return kExitFailure;
+    }
+    out << "Saved " << FullPath(XMPMetaFile::TargetPathFor(path)) << " (" << document.LastWrittenSize()
+        << " bytes)\n";
+    return kExitOk;
+}
+
+// ---- show ------------------------------------------------------------------------------------
+
+QString DisplayOfChoice(int fieldId, const QString& storedValue) {
+    const ChoiceList& list = Catalogue::ChoiceListOf(fieldId);
+    const int position = Catalogue::PositionOf(list, storedValue);
+    return position > 0 ? list.at(position).displayText : storedValue;
+}
+
+// "label: value", with the further lines of a multi-line value lined up under the first.
+void PrintValue(QTextStream& out, const QString& indent, const QString& label, const QString& value) {
+    const QString head = indent + label + QStringLiteral(": ");
+    const QStringList lines = QString(value).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n'));
+    out << head << lines.first() << "\n";
+    const QString pad(head.size(), QLatin1Char(' '));
+    for (int i = 1; i < lines.size(); ++i) out << pad << lines.at(i) << "\n";
+}
+
+void PrintEntries(QTextStream& out, const FieldRow& button, const EntryList& entries) {
+    out << "  " << button.label << ":\n";
+    const CatalogueSection& kind = Catalogue::StructureKind(button.fieldId);
+    const QVector<FieldRow> members = kind.left + kind.right;
+    for (int n = 0; n < entries.size(); ++n) {
+        const QString number = QStringLiteral("    %1. ").arg(n + 1);
+        bool firstLine = true;
+        for (const FieldRow& member : members) {
+            const auto it = entries.at(n).find(Catalogue::PropertyIndexOf(member.fieldId));
+            if (it == entries.at(n).end() || it->second.isEmpty()) continue;
+            const QString value = member.controlKind == kControlChoice ? DisplayOfChoice(member.fieldId, it->second)
+                                                                       : it->second;
+            PrintValue(out, firstLine ? number : QString(number.size(), QLatin1Char(' ')), member.label, value);
+            firstLine = false;
+        }
+    }
+}
+
+void PrintPreset(QTextStream& out, const PresetRecord& record) {
+    bool anything = false;
+    for (const CatalogueSection& section : Catalogue::Sections()) {
+        bool headerShown = false;
+        for (const FieldRow& row : section.left + section.right) {
+            QString value;
+            const EntryList* entries = nullptr;
+            if (row.controlKind == kControlEditButton) {
+                if (record.Entries(row.fieldId).isEmpty()) continue;
+                entries = &record.Entries(row.fieldId);
+            } else if (row.controlKind == kControlChoice) {
+                if (record.ChoicePosition(row.fieldId) <= 0) continue;
+                value = Catalogue::ChoiceListOf(row.fieldId).at(record.ChoicePosition(row.fieldId)).displayText;
+            } else {
+                value = record.Text(row.fieldId);
+                if (value.isEmpty()) continue;
+            }
+            if (!headerShown) {
+                out << (anything ? "\n" : "") << section.caption << "\n";
+                headerShown = true;
+                anything = true;
+            }
+            if (entries)
+                PrintEntries(out, row, *entries);
+            else
+                PrintValue(out, QStringLiteral("  "), row.label, value);
+        }
+    }
+    if (!anything) out << "(empty preset)\n";
+}
+
+}  // namespace
+
+int RunShow(const QStringList& args, QTextStream& out, QTextStream& err) {
+    bool json = false;
+    QString path;
+    bool optionsEnded = false;
+    for (const QString& arg : args) {
+        if (!optionsEnded && arg == QLatin1String("--")) {
+            optionsEnded = true;
+        } else if (!optionsEnded && arg == QLatin1String("--json")) {
+            json = true;
+        } else if (!optionsEnded && IsOption(arg)) {
+            return UsageError(err, QStringLiteral("show"), QStringLiteral("unknown option '%1'").arg(arg));
+        } else if (path.isEmpty()) {
+            path = arg;
+        } else {
+            return UsageError(err, QStringLiteral("show"), QStringLiteral("only one FILE, not '%1' as well").arg(arg));
+        }
+    }
+    if (path.isEmpty()) return UsageError(err, QStringLiteral("show"), QStringLiteral("FILE is missing"));
+
+    XMPMetaFile document;
+    PresetRecord record;
+    if (!LoadPreset(document, record, path, err)) return kExitFailure;
+    if (json)
+        out << PresetJson::ToJson(record);
+    else
+        PrintPreset(out, record);
+    return kExitOk;
+}
+
+// ---- new -------------------------------------------------------------------------------------
+
+int RunNew(const QStringList& args, QTextStream& out, QTextStream& err) {
+    const QString command = QStringLiteral("new");
+    QString input;
+    QString output;
+    bool force = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& arg = args.at(i);
+        if (arg == QLatin1String("--from-json") || arg == QLatin1String("-o") || arg == QLatin1String("--output")) {
+            if (i + 1 >= args.size()) return UsageError(err, command, QStringLiteral("%1 needs a file name").arg(arg));
+            (arg == QLatin1String("--from-json") ? input : output) = args.at(++i);
+        } else if (arg == QLatin1String("--force")) {
+            force = true;
+        } else if (IsOption(arg)) {
+            return UsageError(err, command, QStringLiteral("unknown option '%1'").arg(arg));
+        } else {
+            return UsageError(err, command, QStringLiteral("unexpected argument '%1'").arg(arg));
+        }
+    }
+    if (input.isEmpty()) return UsageError(err, command, QStringLiteral("--from-json IN.json is missing"));
+    if (output.isEmpty()) return UsageError(err, command, QStringLiteral("-o OUT.xmp is missing"));
+
+    QFile file(input);
+    if (!QFileInfo(input).isFile() || !file.open(QIODevice::ReadOnly)) {
+        err << kTool << " new: cannot read '" << FullPath(input) << "'\n";
+        return kExitFailure;
+    }
+    if (file.size() > kJsonSizeLimit) {
+        err << kTool << " new: '" << FullPath(input) << "' is too large to describe a preset\n";
+        return kExitFailure;
+    }
+    const QByteArray json = file.read(kJsonSizeLimit + 1);
+    file.close();
+
+    PresetRecord record;
+    QString problem;
+    if (!PresetJson::FromJson(json, record, problem)) {
+        err << kTool << " new: " << FullPath(input) << ": " << problem << "\n";
+        return kExitFailure;
+    }
+    const QString target = XMPMetaFile::TargetPathFor(output);
+    if (!force && QFileInfo::exists(target)) {
+        err << kTool << " new: '" << FullPath(target) << "' exists already; add --force to replace it\n";
+        return kExitFailure;
+    }
+    XMPMetaFile document;
+    return SavePreset(document, record, output, out, err);
+}
+
+// ---- set -------------------------------------------------------------------------------------
+
+int RunSet(const QStringList& args, QTextStream& out, QTextStream& err) {
+    const QString command = QStringLiteral("set");
+    QString path;
+    QVector<QPair<QString, QString>> changes;
+    bool optionsEnded = false;
+    for (const QString& arg : args) {
+        if (!optionsEnded && arg == QLatin1String("--")) {
+            optionsEnded = true;
+        } else if (!optionsEnded && IsOption(arg)) {
+            return UsageError(err, command, QStringLiteral("unknown option '%1'").arg(arg));
+        } else if (path.isEmpty()) {
+            path = arg;
+        } else {
+            const int equals = arg.indexOf(QLatin1Char('='));
+            if (equals <= 0) return UsageError(err, command, QStringLiteral("'%1' is not KEY=VALUE").arg(arg));
+            changes.append({arg.left(equals), arg.mid(equals + 1)});
+        }
+    }
+    if (path.isEmpty()) return UsageError(err, command, QStringLiteral("FILE is missing"));
+    if (changes.isEmpty()) return UsageError(err, command, QStringLiteral("no KEY=VALUE given"));
+
+    // Every key is checked before the file is read, so a typing error never costs a load.
+    for (const auto& change : changes) {
+        if (PresetJson::FieldIdOfKey(change.first) >= 0) continue;
+        if (PresetJson::KindIdOfKey(change.first) >= 0)
+            err << kTool << " set: " << change.first
+                << ": structure entries cannot be set one by one; write them with 'new --from-json'\n";
+        else
+            err << kTool << " set: unknown key '" << change.first << "'\n";
+        return kExitFailure;
+    }
+
+    XMPMetaFile document;
+    PresetRecord record;
+    if (!LoadPreset(document, record, path, err)) return kExitFailure;
+    // A preset is always written with the extension ".xmp"; for "NAME.XMP" that would be a second
+    // file beside the one being changed.
+    const QString target = XMPMetaFile::TargetPathFor(path);
+    if (target != path) {
+        err << kTool << " set: '" << FullPath(path) << "' would be saved as '" << FullPath(target)
+            << "'; rename it to end in \".xmp\" first\n";
+        return kExitFailure;
+    }
+    for (const auto& change : changes) {
+        QString problem;
+        if (!PresetJson::ApplyField(record, PresetJson::FieldIdOfKey(change.first), change.second, problem)) {
+            err << kTool << " set: " << problem << "\n";
+            return kExitFailure;
+        }
+    }
+    return SavePreset(document, record, path, out, err);
+}
+
+// ---- check -----------------------------------------------------------------------------------
+
+int RunCheck(const QStringList& args, QTextStream& out, QTextStream& err) {
+    const QString command = QStringLiteral("check");
+    QString path;
+    bool optionsEnded = false;
+    for (const QString& arg : args) {
+        if (!optionsEnded && arg == QLatin1String("--")) {
+            optionsEnded = true;
+        } else if (!optionsEnded && IsOption(arg)) {
+            return UsageError(err, command, QStringLiteral("unknown option '%1'").arg(arg));
+        } else if (path.isEmpty()) {
+            path = arg;
+        } else {
+            return UsageError(err, command, QStringLiteral("only one FILE, not '%1' as well").arg(arg));
+        }
+    }
+    if (path.isEmpty()) return UsageError(err, command, QStringLiteral("FILE is missing"));
+
+    XMPMetaFile document;
+    PresetRecord record;
+    if (!LoadPreset(document, record, path, err)) return kExitFailure;
+
+    int failures = 0;
+    const qint64 size = QFileInfo(path).size();
+    if (size > kPresetSizeLimit) {
+        err << Messages::LoadTooLarge(size) << "\n";
+        ++failures;
+    }
+    for (const SaveCheck& problem : record.CheckBeforeSave(document, false)) {
+        err << problem.message << "\n";
+        ++failures;
+    }
+    if (failures > 0) return kExitFailure;
+    out << "OK\n";
+    return kExitOk;
+}

@@ -95,7 +95,8 @@ void PresetRecord::SetText(int fieldId, const QString& text) {
 int PresetRecord::ChoicePosition(int fieldId) const { return choices_.value(fieldId, -1); }
 
 void PresetRecord::SetChoicePosition(int fieldId, int position) {
-    if (position < 0)
+    // The empty first entry stands for no value, exactly like no selection.
+    if (position <= 0)
         choices_.remove(fieldId);
     else
         choices_.insert(fieldId, position);

@@ -26,7 +26,7 @@ public:
     void SetText(int fieldId, const QString& text);
 
     int ChoicePosition(int fieldId) const;             // -1 when nothing is selected
-    void SetChoicePosition(int fieldId, int position);  // -1 clears the selection
+    void SetChoicePosition(int fieldId, int position);  // -1 or 0 (the empty entry) clears the selection
     QString ChoiceValue(int fieldId) const;            // stored value of the selection, or empty
 
     const EntryList& Entries(int kindId) const;

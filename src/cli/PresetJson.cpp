@@ -1,0 +1,437 @@
+#include "cli/PresetJson.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QVector>
+
+#include "catalogue/FieldCatalogue.h"
+#include "catalogue/Messages.h"
+#include "catalogue/Vocabularies.h"
+#include "xmp/PropertyTable.h"
+
+namespace {
+
+constexpr int kPresetNameId = 0x7141;
+constexpr int kMultiLineRowType = 0;
+
+struct FieldKeyInfo {
+    int fieldId;
+    int controlKind;
+    int rowType;
+    int lengthLimit;
+    QString key;
+};
+
+struct MemberKeyInfo {
+    int propertyIndex;
+    int fieldId;
+    int controlKind;
+    int lengthLimit;
+    QString key;
+};
+
+struct KindKeyInfo {
+    int kindId;
+    QString key;
+    QVector<MemberKeyInfo> members;  // display order
+};
+
+struct KeyTables {
+    QVector<FieldKeyInfo> fields;  // catalogue order, value rows only
+    QVector<KindKeyInfo> kinds;    // catalogue order
+    QHash<QString, int> fieldByKey;
+    QHash<QString, int> kindByKey;
+};
+
+QString KeyOf(const QByteArray& prefix, const QByteArray& name) {
+    return QString::fromLatin1(prefix) + QLatin1Char(':') + QString::fromLatin1(name);
+}
+
+QVector<FieldRow> RowsOf(const CatalogueSection& section) { return section.left + section.right; }
+
+const KeyTables& Tables() {
+    static const KeyTables tables = [] {
+        KeyTables t;
+        for (const CatalogueSection& section : Catalogue::Sections()) {
+            for (const FieldRow& row : RowsOf(section)) {
+                if (row.controlKind == kControlEditButton) {
+                    KindKeyInfo kind;
+                    kind.kindId = row.fieldId;
+                    for (const FieldRow& member : RowsOf(Catalogue::StructureKind(row.fieldId))) {
+                        const int index = Catalogue::PropertyIndexOf(member.fieldId);
+                        const PropertyDescriptor* d = PropertyTable::Find(index);
+                        if (!d) continue;
+                        if (kind.key.isEmpty()) kind.key = KeyOf(d->prefix, d->arrayName);
+                        kind.members.append(
+                            {index, member.fieldId, member.controlKind, member.lengthLimit, KeyOf(d->fieldPrefix, d->fieldName)});
+                    }
+                    t.kindByKey.insert(kind.key, t.kinds.size());
+                    t.kinds.append(kind);
+                    continue;
+                }
+                const PropertyDescriptor* d = PropertyTable::Find(Catalogue::PropertyIndexOf(row.fieldId));
+                if (!d) continue;
+                QString key = KeyOf(d->prefix, d->path);
+                if (d->singleItem) key += QStringLiteral("[%1]").arg(d->itemIndex);
+                t.fieldByKey.insert(key, t.fields.size());
+                t.fields.append({row.fieldId, row.controlKind, row.rowType, row.lengthLimit, key});
+            }
+        }
+        return t;
+    }();
+    return tables;
+}
+
+const FieldKeyInfo* FindField(int fieldId) {
+    for (const FieldKeyInfo& field : Tables().fields)
+        if (field.fieldId == fieldId) return &field;
+    return nullptr;
+}
+
+const KindKeyInfo* FindKind(int kindId) {
+    for (const KindKeyInfo& kind : Tables().kinds)
+        if (kind.kindId == kindId) return &kind;
+    return nullptr;
+}
+
+const MemberKeyInfo* FindMember(const KindKeyInfo& kind, int propertyIndex) {
+    for (const MemberKeyInfo& member : kind.members)
+        if (member.propertyIndex == propertyIndex) return &member;
+    return nullptr;
+}
+
+bool IsCountryCodeField(int fieldId) { return fieldId == 0x7117 || fieldId == 0x711E || fieldId == 0x7125; }
+
+bool HasLineBreak(const QString& text) {
+    for (QChar c : text)
+        if (c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029)) return true;
+    return false;
+}
+
+QString Quoted(const QString& text) { return QLatin1Char('\'') + text + QLatin1Char('\''); }
+
+// The position in a choice list of a text given either as a stored value (exactly) or as a display
+// text (letter case ignored, as people type it); -1 when neither matches.
+int ChoicePositionOf(const ChoiceList& list, const QString& value) {
+    const int stored = Catalogue::PositionOf(list, value);
+    if (stored > 0) return stored;
+    for (int i = 1; i < list.size(); ++i)
+        if (list.at(i).displayText.compare(value, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+QString ChoiceHint(const ChoiceList& list) {
+    QStringList texts;
+    for (int i = 1; i < list.size(); ++i) texts.append(list.at(i).displayText);
+    return texts.join(QStringLiteral(", "));
+}
+
+// The text rules shared by form fields and members; `value` is non-empty. Gives the text to store.
+bool CheckText(const QString& key, int fieldId, bool multiLine, int limit, const QString& value, QString& text,
+               QString& error) {
+    text = value;
+    if (HasLineBreak(text)) {
+        if (!multiLine) {
+            error = key + QStringLiteral(": line breaks are allowed only in multi-line fields");
+            return false;
+        }
+        // The form holds a line break as carriage return + line feed; count the limit on that.
+        text.replace(QChar(0x2028), u'\n');
+        text.replace(QChar(0x2029), u'\n');
+        text = PresetRecord::ConvertLineBreaks(text);
+    }
+    if (fieldId == kPresetNameId) {
+        for (QChar c : text) {
+            if (c.unicode() < 0x20 || c.unicode() > 0x7E) {
+                error = key + QStringLiteral(": ") + Messages::UsAscii(Catalogue::LabelOf(kPresetNameId));
+                return false;
+            }
+        }
+    }
+    if (IsCountryCodeField(fieldId)) {
+        for (QChar c : text) {
+            const char16_t u = c.unicode();
+            if (!((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z'))) {
+                error = key + QStringLiteral(": a country code takes letters A-Z only, not ") + Quoted(text);
+                return false;
+            }
+        }
+        text = text.toUpper();
+    }
+    if (limit > 0 && text.size() > limit) {
+        error = key + QStringLiteral(": the text has %1 characters, more than the limit of %2").arg(text.size()).arg(limit);
+        return false;
+    }
+    return true;
+}
+
+bool CheckChoice(const QString& key, int fieldId, const QString& value, int& position, QString& error) {
+    const ChoiceList& list = Catalogue::ChoiceListOf(fieldId);
+    position = ChoicePositionOf(list, value);
+    if (position > 0) return true;
+    error = key + QStringLiteral(": unknown value ") + Quoted(value) + QStringLiteral("; choose one of: ") + ChoiceHint(list);
+    return false;
+}
+
+void AppendJsonString(QString& out, const QString& text) {
+    out += QLatin1Char('"');
+    const int size = text.size();
+    for (int i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        const char16_t u = c.unicode();
+        switch (u) {
+            case u'"': out += QLatin1String("\\\""); break;
+            case u'\\': out += QLatin1String("\\\\"); break;
+            case u'\b': out += QLatin1String("\\b"); break;
+            case u'\f': out += QLatin1String("\\f"); break;
+            case u'\n': out += QLatin1String("\\n"); break;
+            case u'\r': out += QLatin1String("\\r"); break;
+            case u'\t': out += QLatin1String("\\t"); break;
+            default: {
+                const bool pairStart = c.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate();
+                if (pairStart) {
+                    out += c;
+                    out += text.at(++i);
+                } else if (u < 0x20 || c.isSurrogate()) {
+                    out += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0'));
+                } else {
+                    out += c;
+                }
+            }
+        }
+    }
+    out += QLatin1Char('"');
+}
+
+QString JsonTypeName(const QJsonValue& value) {
+    switch (value.type()) {
+        case QJsonValue::Null: return QStringLiteral("null");
+        case QJsonValue::Bool: return QStringLiteral("a boolean");
+        case QJsonValue::Double: return QStringLiteral("a number");
+        case QJsonValue::String: return QStringLiteral("a text");
+        case QJsonValue::Array: return QStringLiteral("a list");
+        case QJsonValue::Object: return QStringLiteral("an object");
+        default: return QStringLiteral("undefined");
+    }
+}
+
+}  // namespace
+
+namespace PresetJson {
+
+QString FieldKey(int fieldId) {
+    const FieldKeyInfo* field = FindField(fieldId);
+    return field ? field->key : QString();
+}
+
+int FieldIdOfKey(const QString& key) {
+    const auto it = Tables().fieldByKey.constFind(key);
+    return it == Tables().fieldByKey.constEnd() ? -1 : Tables().fields.at(it.value()).fieldId;
+}
+
+QString KindKey(int kindId) {
+    const KindKeyInfo* kind = FindKind(kindId);
+    return kind ? kind->key : QString();
+}
+
+int KindIdOfKey(const QString& key) {
+    const auto it = Tables().kindByKey.constFind(key);
+    return it == Tables().kindByKey.constEnd() ? -1 : Tables().kinds.at(it.value()).kindId;
+}
+
+QString MemberKey(int propertyIndex) {
+    for (const KindKeyInfo& kind : Tables().kinds)
+        if (const MemberKeyInfo* member = FindMember(kind, propertyIndex)) return member->key;
+    return QString();
+}
+
+int MemberIndexOfKey(int kindId, const QString& key) {
+    const KindKeyInfo* kind = FindKind(kindId);
+    if (!kind) return -1;
+    for (const MemberKeyInfo& member : kind->members)
+        if (member.key == key) return member.propertyIndex;
+    return -1;
+}
+
+bool ApplyField(PresetRecord& record, int fieldId, const QString& value, QString& error) {
+    const FieldKeyInfo* field = FindField(fieldId);
+    if (!field) {
+        error = QStringLiteral("field %1 carries no value").arg(fieldId, 0, 16);
+        return false;
+    }
+    if (field->controlKind == kControlChoice) {
+        if (value.isEmpty()) {
+            record.SetChoicePosition(fieldId, -1);
+            return true;
+        }
+        int position = -1;
+        if (!CheckChoice(field->key, fieldId, value, position, error)) return false;
+        record.SetChoicePosition(fieldId, position);
+        return true;
+    }
+    QString text;
+    if (!value.isEmpty() &&
+        !CheckText(field->key, fieldId, field->rowType == kMultiLineRowType, field->lengthLimit, value, text, error))
+        return false;
+    record.SetText(fieldId, text);
+    return true;
+}
+
+bool ApplyMember(StructuredEntry& entry, int kindId, int propertyIndex, const QString& value, QString& error) {
+    const KindKeyInfo* kind = FindKind(kindId);
+    const MemberKeyInfo* member = kind ? FindMember(*kind, propertyIndex) : nullptr;
+    if (!member) {
+        error = QStringLiteral("property %1 is not a member of this structure").arg(propertyIndex);
+        return false;
+    }
+    if (value.isEmpty()) {
+        entry.erase(propertyIndex);
+        return true;
+    }
+    if (member->controlKind == kControlChoice) {
+        int position = -1;
+        if (!CheckChoice(member->key, member->fieldId, value, position, error)) return false;
+        entry[propertyIndex] = Catalogue::StoredValueAt(Catalogue::ChoiceListOf(member->fieldId), position);
+        return true;
+    }
+    QString text;
+    if (!CheckText(member->key, member->fieldId, false, member->lengthLimit, value, text, error)) return false;
+    entry[propertyIndex] = text;
+    return true;
+}
+
+QString ToJson(const PresetRecord& record) {
+    QString out;
+    out.reserve(4096);
+    out += QLatin1String("{\n  \"fields\": {");
+    bool first = true;
+    for (const FieldKeyInfo& field : Tables().fields) {
+        const QString value =
+            field.controlKind == kControlChoice ? record.ChoiceValue(field.fieldId) : record.Text(field.fieldId);
+        if (value.isEmpty()) continue;
+        out += first ? QLatin1String("\n    ") : QLatin1String(",\n    ");
+        first = false;
+        AppendJsonString(out, field.key);
+        out += QLatin1String(": ");
+        AppendJsonString(out, value);
+    }
+    out += first ? QLatin1String("},\n") : QLatin1String("\n  },\n");
+
+    out += QLatin1String("  \"structures\": {");
+    first = true;
+    for (const KindKeyInfo& kind : Tables().kinds) {
+        const EntryList& entries = record.Entries(kind.kindId);
+        if (entries.isEmpty()) continue;
+        out += first ? QLatin1String("\n    ") : QLatin1String(",\n    ");
+        first = false;
+        AppendJsonString(out, kind.key);
+        out += QLatin1String(": [");
+        for (int e = 0; e < entries.size(); ++e) {
+            out += e == 0 ? QLatin1String("\n      {") : QLatin1String(",\n      {");
+            bool firstMember = true;
+            for (const MemberKeyInfo& member : kind.members) {
+                const auto it = entries.at(e).find(member.propertyIndex);
+                if (it == entries.at(e).end() || it->second.isEmpty()) continue;
+                out += firstMember ? QLatin1String("\n        ") : QLatin1String(",\n        ");
+                firstMember = false;
+                AppendJsonString(out, member.key);
+                out += QLatin1String(": ");
+                AppendJsonString(out, it->second);
+            }
+            out += firstMember ? QLatin1String("}") : QLatin1String("\n      }");
+        }
+        out += QLatin1String("\n    ]");
+    }
+    out += first ? QLatin1String("}\n}\n") : QLatin1String("\n  }\n}\n");
+    return out;
+}
+
+bool FromJson(const QByteArray& json, PresetRecord& record, QString& error) {
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        error = QStringLiteral("not valid JSON (%1 at byte %2)").arg(parseError.errorString()).arg(parseError.offset);
+        return false;
+    }
+    if (!document.isObject()) {
+        error = QStringLiteral("the JSON must be an object with \"fields\" and \"structures\"");
+        return false;
+    }
+    record.Clear();
+    const QJsonObject top = document.object();
+    for (auto it = top.constBegin(); it != top.constEnd(); ++it) {
+        if (it.key() != QLatin1String("fields") && it.key() != QLatin1String("structures")) {
+            error = QStringLiteral("unknown key ") + Quoted(it.key()) +
+                    QStringLiteral(" (the JSON holds \"fields\" and \"structures\")");
+            return false;
+        }
+        if (!it.value().isObject()) {
+            error = it.key() + QStringLiteral(": must be an object, not ") + JsonTypeName(it.value());
+            return false;
+        }
+    }
+
+    const QJsonObject fields = top.value(QLatin1String("fields")).toObject();
+    for (auto it = fields.constBegin(); it != fields.constEnd(); ++it) {
+        const int fieldId = FieldIdOfKey(it.key());
+        if (fieldId < 0) {
+            error = QStringLiteral("unknown field key ") + Quoted(it.key());
+            return false;
+        }
+        if (!it.value().isString()) {
+            error = it.key() + QStringLiteral(": must be a text, not ") + JsonTypeName(it.value());
+            return false;
+        }
+        if (!ApplyField(record, fieldId, it.value().toString(), error)) return false;
+    }
+
+    const QJsonObject structures = top.value(QLatin1String("structures")).toObject();
+    for (auto it = structures.constBegin(); it != structures.constEnd(); ++it) {
+        const int kindId = KindIdOfKey(it.key());
+        if (kindId < 0) {
+            error = QStringLiteral("unknown structure key ") + Quoted(it.key());
+            return false;
+        }
+        if (!it.value().isArray()) {
+            error = it.key() + QStringLiteral(": must be a list of objects, not ") + JsonTypeName(it.value());
+            return false;
+        }
+        const QJsonArray items = it.value().toArray();
+        EntryList entries;
+        for (int n = 0; n < items.size(); ++n) {
+            const QString itemKey = it.key() + QStringLiteral("[%1]").arg(n + 1);
+            if (!items.at(n).isObject()) {
+                error = itemKey + QStringLiteral(": must be an object, not ") + JsonTypeName(items.at(n));
+                return false;
+            }
+            const QJsonObject members = items.at(n).toObject();
+            StructuredEntry entry;
+            for (auto m = members.constBegin(); m != members.constEnd(); ++m) {
+                const int index = MemberIndexOfKey(kindId, m.key());
+                if (index < 0) {
+                    error = itemKey + QStringLiteral(": unknown member key ") + Quoted(m.key());
+                    return false;
+                }
+                if (!m.value().isString()) {
+                    error = itemKey + QLatin1Char('/') + m.key() + QStringLiteral(": must be a text, not ") +
+                            JsonTypeName(m.value());
+                    return false;
+                }
+                if (!ApplyMember(entry, kindId, index, m.value().toString(), error)) {
+                    error = itemKey + QLatin1Char('/') + error;
+                    return false;
+                }
+            }
+            // An entry without any value would not be saved; keeping it would only shift the
+            // numbering of what is shown.
+            if (!entry.empty()) entries.append(entry);
+        }
+        record.SetEntries(kindId, entries);
+    }
+    return true;
+}
+
+}  // namespace PresetJson

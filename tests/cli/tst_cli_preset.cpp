@@ -1,0 +1,492 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "BuildSettings.h"
+#include "catalogue/Messages.h"
+#include "cli/CliMain.h"
+
+namespace {
+
+struct CliResult {
+    int status;
+    QString out;
+    QString err;
+};
+
+CliResult Run(const QStringList& args) {
+    CliResult result;
+    {
+        QTextStream out(&result.out);
+        QTextStream err(&result.err);
+        result.status = RunCli(args, out, err);
+    }
+    return result;
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    return file.write(bytes) == bytes.size();
+}
+
+QJsonObject ParseObject(const QString& text) { return QJsonDocument::fromJson(text.toUtf8()).object(); }
+
+// The fixture names the private schema by the default build setting; a build with another URI
+// reads the fixture with its own.
+QByteArray SampleBytes() {
+    QByteArray bytes = ReadAll(QStringLiteral(CAPTORIA_TEST_DATA "/cli/sample.xmp"));
+    bytes.replace("http://ns.captoria.example.com/quvoiptc/1.0/", BuildSettings::kPrivateNamespace);
+    return bytes;
+}
+
+// A packet of `licensors` licensor items, written as another tool would, to reach any size.
+QByteArray LargePacket(int licensors, const QByteArray& presetName = "Large") {
+    QByteArray packet =
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description rdf:about=\"\" xmlns:quvoiptc=\"" +
+        QByteArray(BuildSettings::kPrivateNamespace) +
+        "\" xmlns:plus=\"http://ns.useplus.org/ldf/xmp/1.0/\" quvoiptc:BaseName=\"" + presetName +
+        "\"><plus:Licensor><rdf:Seq>";
+    for (int i = 0; i < licensors; ++i)
+        packet += "<rdf:li rdf:parseType=\"Resource\"><plus:LicensorName>Licensor number " + QByteArray::number(i) +
+                  " of a long list</plus:LicensorName><plus:LicensorCity>Hamburg</plus:LicensorCity></rdf:li>";
+    packet += "</rdf:Seq></plus:Licensor></rdf:Description></rdf:RDF></x:xmpmeta>";
+    return packet;
+}
+
+}  // namespace
+
+class TestCliPreset : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+
+    QString FreshSample(const QString& name = QStringLiteral("sample.xmp")) {
+        const QString path = Path(name);
+        [&] { QVERIFY(WriteAll(path, SampleBytes())); }();
+        return path;
+    }
+
+    QString WriteJson(const QString& name, const QByteArray& json) {
+        const QString path = Path(name);
+        [&] { QVERIFY(WriteAll(path, json)); }();
+        return path;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        QVERIFY(!SampleBytes().isEmpty());
+    }
+
+    void showPrintsWhatTheFormWouldHold() {
+        const CliResult r = Run({QStringLiteral("show"), FreshSample()});
+        QCOMPARE(r.status, kExitOk);
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.out, QStringLiteral("Preset Information\n"
+                                       "  Preset Name: Harbour Series\n"
+                                       "\n"
+                                       "Image Content\n"
+                                       "  Caption/Description: Container ships at dawn.\n"
+                                       "                       Second line of the caption.\n"
+                                       "  Keywords: harbour, ship, dawn\n"
+                                       "\n"
+                                       "Event and Location\n"
+                                       "  City: Hamburg\n"
+                                       "  ISO Country Code: DEU\n"
+                                       "\n"
+                                       "Locations Taken\n"
+                                       "  City: Hamburg\n"
+                                       "  Country ISO - Code: DEU\n"
+                                       "\n"
+                                       "Status\n"
+                                       "  Supp Cat 2: Ships\n"
+                                       "  Urgency: Normal\n"
+                                       "\n"
+                                       "Contact Info\n"
+                                       "  City: Hamburg\n"
+                                       "\n"
+                                       "Licensing\n"
+                                       "  Licensors:\n"
+                                       "    1. Name: Example Pictures Ltd\n"
+                                       "       Email: licensing@example.com\n"
+                                       "       Telephone 1: +49 40 123456\n"
+                                       "       Type: Work\n"
+                                       "    2. Name: Ann Example\n"
+                                       "\n"
+                                       "Models, Properties and Artwork\n"
+                                       "  Model Release Status: Not Applicable\n"));
+    }
+
+    void showJsonUsesXmpNames() {
+        const CliResult r = Run({QStringLiteral("show"), QStringLiteral("--json"), FreshSample()});
+        QCOMPARE(r.status, kExitOk);
+        QJsonParseError error;
+        const QJsonObject json = QJsonDocument::fromJson(r.out.toUtf8(), &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        const QJsonObject expectedFields{
+            {"quvoiptc:BaseName", "Harbour Series"},
+            {"dc:description", "Container ships at dawn.\r\nSecond line of the caption."},
+            {"dc:subject", "harbour, ship, dawn"},
+            {"photoshop:City", "Hamburg"},
+            {"Iptc4xmpCore:CountryCode", "DEU"},
+            {"Iptc4xmpExt:LocationCreated/Iptc4xmpExt:City", "Hamburg"},
+            {"Iptc4xmpExt:LocationCreated/Iptc4xmpExt:CountryCode", "DEU"},
+            {"photoshop:SupplementalCategories[2]", "Ships"},
+            {"photoshop:Urgency", "5"},
+            {"Iptc4xmpCore:CreatorContactInfo/Iptc4xmpCore:CiAdrCity", "Hamburg"},
+            {"plus:ModelReleaseStatus", "http://ns.useplus.org/ldf/vocab/MR-NAP"},
+        };
+        QCOMPARE(json.value("fields").toObject(), expectedFields);
+        const QJsonObject expectedStructures{
+            {"plus:Licensor",
+             QJsonArray{QJsonObject{{"plus:LicensorName", "Example Pictures Ltd"},
+                                    {"plus:LicensorEmail", "licensing@example.com"},
+                                    {"plus:LicensorTelephone1", "+49 40 123456"},
+                                    {"plus:LicensorTelephoneType1", "http://ns.useplus.org/ldf/vocab/work"}},
+                        QJsonObject{{"plus:LicensorName", "Ann Example"}}}},
+        };
+        QCOMPARE(json.value("structures").toObject(), expectedStructures);
+    }
+
+    void showOfUnreadableFile_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("missing") << "missing.xmp" << QByteArray();
+        QTest::newRow("not XMP") << "text.xmp" << QByteArray("just text");
+        QTest::newRow("broken XMP") << "broken.xmp" << QByteArray("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF>");
+        QTest::newRow("other extension") << "sample.txt" << SampleBytes();
+    }
+    void showOfUnreadableFile() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        const QString path = Path(name);
+        if (!content.isEmpty()) QVERIFY(WriteAll(path, content));
+        for (const QStringList& args : {QStringList{"show", path}, QStringList{"show", "--json", path}}) {
+            const CliResult r = Run(args);
+            QCOMPARE(r.status, kExitFailure);
+            QCOMPARE(r.out, QString());
+            QCOMPARE(r.err, Messages::CannotRead(QFileInfo(path).absoluteFilePath()) + "\n");
+        }
+    }
+
+    void newThenShowRoundTrips() {
+        const QByteArray json = ReadAll(QStringLiteral(CAPTORIA_TEST_DATA "/cli/new-input.json"));
+        QVERIFY(!json.isEmpty());
+        const QString out = Path(QStringLiteral("night.xmp"));
+        const CliResult made = Run({"new", "--from-json", WriteJson("night.json", json), "-o", out});
+        QCOMPARE(made.err, QString());
+        QCOMPARE(made.status, kExitOk);
+        QVERIFY(QFileInfo::exists(out));
+
+        const CliResult shown = Run({"show", "--json", out});
+        QCOMPARE(shown.status, kExitOk);
+        const QJsonObject expected =
+            QJsonDocument::fromJson(ReadAll(QStringLiteral(CAPTORIA_TEST_DATA "/cli/new-shown.json"))).object();
+
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(ParseObject(shown.out), expected);
+
+        // What show prints is itself a valid description of the same preset.
+        const QString copy = Path(QStringLiteral("night-copy.xmp"));
+        QCOMPARE(Run({"new", "--from-json", WriteJson("night2.json", shown.out.toUtf8()), "-o", copy}).status,
+                 kExitOk);
+        QCOMPARE(ReadAll(copy), ReadAll(out));
+    }
+
+    void newRejectsBadInput_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("malformed") << QByteArray("{\"fields\": {\"photoshop:City\": \"Kiel\",}}") << "not valid JSON";
+        QTest::newRow("not an object") << QByteArray("[\"photoshop:City\"]") << "must be an object";
+        QTest::newRow("unknown top key") << QByteArray("{\"field\": {}}") << "'field'";
+        QTest::newRow("unknown field") << QByteArray("{\"fields\": {\"photoshop:Town\": \"Kiel\"}}")
+                                       << "'photoshop:Town'";
+        QTest::newRow("supp cat without item") << QByteArray("{\"fields\": {\"photoshop:SupplementalCategories\": \"x\"}}")
+                                               << "'photoshop:SupplementalCategories'";
+        QTest::newRow("number") << QByteArray("{\"fields\": {\"photoshop:Urgency\": 5}}")
+                                << "photoshop:Urgency: must be a text";
+        QTest::newRow("over limit") << QByteArray("{\"fields\": {\"photoshop:City\": \"" + QByteArray(101, 'k') + "\"}}")
+                                    << "photoshop:City: the text has 101 characters, more than the limit of 100";
+        QTest::newRow("caption over limit after line-break conversion")
+            << QByteArray("{\"fields\": {\"dc:description\": \"" + QByteArray(1999, 'c') + "\\nd\"}}")
+            << "dc:description: the text has 2002 characters";
+        QTest::newRow("non-ASCII preset name") << QByteArray("{\"fields\": {\"quvoiptc:BaseName\": \"Café\"}}")
+                                               << "quvoiptc:BaseName: " + Messages::UsAscii("Preset Name");
+        QTest::newRow("unknown choice") << QByteArray("{\"fields\": {\"photoshop:Urgency\": \"urgent\"}}")
+                                        << "photoshop:Urgency: unknown value 'urgent'";
+        QTest::newRow("country code with digit") << QByteArray("{\"fields\": {\"Iptc4xmpCore:CountryCode\": \"D1\"}}")
+                                                 << "Iptc4xmpCore:CountryCode: a country code takes letters";
+        QTest::newRow("country code too long") << QByteArray("{\"fields\": {\"Iptc4xmpCore:CountryCode\": \"GERM\"}}")
+                                               << "Iptc4xmpCore:CountryCode: the text has 4 characters";
+        QTest::newRow("line break in a one-line field") << QByteArray("{\"fields\": {\"photoshop:City\": \"a\\nb\"}}")
+                                                        << "photoshop:City: line breaks";
+        QTest::newRow("unknown structure") << QByteArray("{\"structures\": {\"plus:Licensors\": []}}")
+                                           << "'plus:Licensors'";
+        QTest::newRow("member of another kind")
+            << QByteArray("{\"structures\": {\"plus:Licensor\": [{\"plus:CopyrightOwnerName\": \"x\"}]}}")
+            << "plus:Licensor[1]: unknown member key 'plus:CopyrightOwnerName'";
+        QTest::newRow("member over limit")
+            << QByteArray("{\"structures\": {\"plus:Licensor\": [{}, {\"plus:LicensorCity\": \"" + QByteArray(101, 'k') +
+                          "\"}]}}")
+            << "plus:Licensor[2]/plus:LicensorCity: the text has 101 characters";
+        QTest::newRow("member code") << QByteArray("{\"structures\": {\"Iptc4xmpExt:LocationShown\": [{\"Iptc4xmpExt:CountryCode\": \"F-R\"}]}}")
+                                     << "Iptc4xmpExt:LocationShown[1]/Iptc4xmpExt:CountryCode: a country code";
+        QTest::newRow("unknown telephone type")
+            << QByteArray("{\"structures\": {\"plus:Licensor\": [{\"plus:LicensorTelephoneType1\": \"mobile\"}]}}")
+            << "plus:Licensor[1]/plus:LicensorTelephoneType1: unknown value 'mobile'";
+        QTest::newRow("entry not an object") << QByteArray("{\"structures\": {\"plus:Licensor\": [\"x\"]}}")
+                                             << "plus:Licensor[1]: must be an object";
+    }
+    void newRejectsBadInput() {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, problem);
+        const QString out = Path(QStringLiteral("rejected.xmp"));
+        const CliResult r = Run({"new", "--from-json", WriteJson("bad.json", json), "-o", out});
+        QCOMPARE(r.status, kExitFailure);
+        QVERIFY2(r.err.contains(problem), qPrintable(r.err));
+        QCOMPARE(r.out, QString());
+        QVERIFY(!QFileInfo::exists(out));
+    }
+
+    void newAppliesTheSaveRules_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("message");
+        QByteArray keywords;
+        for (int i = 0; i < 110; ++i) keywords += (i ? "," : "") + QByteArray(1, char('a' + i / 26)) + char('a' + i % 26);
+        QTest::newRow("keywords too long once joined")
+            << QByteArray("{\"fields\": {\"dc:subject\": \"" + keywords + "\"}}") << Messages::CutOff("Keywords") + "\n";
+        QByteArray licensors;
+        for (int i = 0; i < 800; ++i)
+            licensors += (i ? "," : "") + QByteArray("{\"plus:LicensorName\": \"Licensor ") + QByteArray::number(i) +
+                         "\", \"plus:LicensorCity\": \"Hamburg\"}";
+        QTest::newRow("over 52KB") << QByteArray("{\"structures\": {\"plus:Licensor\": [" + licensors + "]}}")
+                                   << "The file size exceeds the limit allowed (52KB) and cannot be saved.\n"
+                                      "Total amount of data : ";
+    }
+    void newAppliesTheSaveRules() {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, message);
+        const QString out = Path(QStringLiteral("refused.xmp"));
+        const CliResult r = Run({"new", "--from-json", WriteJson("save.json", json), "-o", out});
+        QCOMPARE(r.status, kExitFailure);
+        QVERIFY2(r.err.startsWith(message), qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(out));
+    }
+
+    void newDoesNotReplaceWithoutForce() {
+        const QString out = FreshSample(QStringLiteral("existing.xmp"));
+        const QString json = WriteJson("city.json", "{\"fields\": {\"photoshop:City\": \"Kiel\"}}");
+        const CliResult refused = Run({"new", "--from-json", json, "-o", out});
+        QCOMPARE(refused.status, kExitFailure);
+        QVERIFY(refused.err.contains("--force"));
+        QCOMPARE(ReadAll(out), SampleBytes());
+
+        QCOMPARE(Run({"new", "--force", "--from-json", json, "-o", out}).status, kExitOk);
+        const CliResult shown = Run({"show", "--json", out});
+        QCOMPARE(ParseObject(shown.out).value("fields").toObject(), QJsonObject({{"photoshop:City", "Kiel"}}));
+    }
+
+    void newIntoMissingFolderCannotSave() {
+        const QString json = WriteJson("city2.json", "{\"fields\": {\"photoshop:City\": \"Kiel\"}}");
+        const CliResult r = Run({"new", "--from-json", json, "-o", Path("no/such/folder/out.xmp")});
+        QCOMPARE(r.status, kExitFailure);
+        QCOMPARE(r.err, Messages::kUnableToSave + "\n");
+    }
+
+    void setChangesFields_data() {
+        QTest::addColumn<QString>("assignment");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("expected");  // empty: the field is gone
+        QTest::newRow("text") << "photoshop:City=Berlin" << "photoshop:City" << "Berlin";
+        QTest::newRow("clear") << "photoshop:City=" << "photoshop:City" << "";
+        QTest::newRow("value with =") << "photoshop:Headline=a=b" << "photoshop:Headline" << "a=b";
+        QTest::newRow("choice by display text") << "photoshop:Urgency=low" << "photoshop:Urgency" << "8";
+        QTest::newRow("choice by stored value") << "photoshop:Urgency=3" << "photoshop:Urgency" << "3";
+        QTest::newRow("clear choice") << "photoshop:Urgency=" << "photoshop:Urgency" << "";
+        QTest::newRow("country code upper-cased") << "Iptc4xmpCore:CountryCode=fra" << "Iptc4xmpCore:CountryCode"
+                                                  << "FRA";
+        QTest::newRow("supplemental category") << "photoshop:SupplementalCategories[1]=Port"
+                                               << "photoshop:SupplementalCategories[1]" << "Port";
+        QTest::newRow("multi-line caption") << "dc:description=one\ntwo" << "dc:description" << "one\r\ntwo";
+        QTest::newRow("location created") << "Iptc4xmpExt:LocationCreated/Iptc4xmpExt:City=Altona"
+                                          << "Iptc4xmpExt:LocationCreated/Iptc4xmpExt:City" << "Altona";
+        QTest::newRow("100-character name") << "quvoiptc:BaseName=" + QString(100, u'n') << "quvoiptc:BaseName"
+                                            << QString(100, u'n');
+    }
+    void setChangesFields() {
+        QFETCH(QString, assignment);
+        QFETCH(QString, key);
+        QFETCH(QString, expected);
+        const QString path = FreshSample();
+        const QJsonObject before = ParseObject(Run({"show", "--json", path}).out);
+
+        const CliResult r = Run({"set", path, assignment});
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.status, kExitOk);
+
+        QJsonObject after = ParseObject(Run({"show", "--json", path}).out);
+        QJsonObject fields = after.value("fields").toObject();
+        QCOMPARE(fields.value(key).toString(), expected);
+        QCOMPARE(fields.contains(key), !expected.isEmpty());
+        // Everything else is as it was.
+        QJsonObject beforeFields = before.value("fields").toObject();
+        fields.remove(key);
+        beforeFields.remove(key);
+        QCOMPARE(fields, beforeFields);
+        QCOMPARE(after.value("structures"), before.value("structures"));
+    }
+
+    void setRejectsAndWritesNothing_data() {
+        QTest::addColumn<QStringList>("assignments");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("unknown key") << QStringList{"photoshop:Town=Kiel"} << "unknown key 'photoshop:Town'";
+        QTest::newRow("good then unknown") << QStringList{"photoshop:City=Kiel", "dc:Subject=x"}
+                                           << "unknown key 'dc:Subject'";
+        QTest::newRow("structure key") << QStringList{"plus:Licensor=x"} << "plus:Licensor: structure entries";
+        QTest::newRow("member key") << QStringList{"plus:LicensorName=x"} << "unknown key 'plus:LicensorName'";
+        QTest::newRow("over limit") << QStringList{"photoshop:City=" + QString(101, u'k')}
+                                    << "photoshop:City: the text has 101 characters";
+        QTest::newRow("non-ASCII name") << QStringList{QStringLiteral("quvoiptc:BaseName=Hafen Süd")}
+                                        << "quvoiptc:BaseName: " + Messages::UsAscii("Preset Name");
+        QTest::newRow("unknown choice") << QStringList{"plus:ModelReleaseStatus=signed"}
+                                        << "plus:ModelReleaseStatus: unknown value 'signed'";
+        QTest::newRow("good then bad choice") << QStringList{"photoshop:City=Kiel", "photoshop:Urgency=9"}
+                                              << "photoshop:Urgency: unknown value '9'";
+        QTest::newRow("country code") << QStringList{"Iptc4xmpCore:CountryCode=de1"}
+                                      << "Iptc4xmpCore:CountryCode: a country code";
+        QTest::newRow("keywords too long once joined")
+            << QStringList{"dc:subject=" + QString(180, u'a') + "," + QString(180, u'b') + ",c,d,e,f,g,h"}
+            << Messages::CutOff("Keywords");
+    }
+    void setRejectsAndWritesNothing() {
+        QFETCH(QStringList, assignments);
+        QFETCH(QString, problem);
+        const QString path = FreshSample();
+        const CliResult r = Run(QStringList{"set", path} + assignments);
+        QCOMPARE(r.status, kExitFailure);
+        QVERIFY2(r.err.contains(problem), qPrintable(r.err));
+        QCOMPARE(ReadAll(path), SampleBytes());
+    }
+
+    void setNeverWritesBesideTheFile() {
+        const QString path = FreshSample(QStringLiteral("upper.XMP"));
+        const CliResult r = Run({"set", path, "photoshop:City=Kiel"});
+        QCOMPARE(r.status, kExitFailure);
+        QVERIFY2(r.err.contains("upper.xmp"), qPrintable(r.err));
+        QCOMPARE(ReadAll(path), SampleBytes());
+        QVERIFY(!QFileInfo::exists(Path(QStringLiteral("upper.xmp"))));
+        // Reading it is fine: the extension is compared without regard to case.
+        QCOMPARE(Run({"show", path}).status, kExitOk);
+    }
+
+    void setOnOversizePresetReportsTheSize() {
+        const QString path = Path(QStringLiteral("large.xmp"));
+        QVERIFY(WriteAll(path, LargePacket(700)));
+        const CliResult shown = Run({"show", "--json", path});
+        QCOMPARE(shown.status, kExitOk);
+        const CliResult r = Run({"set", path, "photoshop:City=Kiel"});
+        QCOMPARE(r.status, kExitFailure);
+        QVERIFY2(QRegularExpression("^The file size exceeds the limit allowed \\(52KB\\) and cannot be saved.\n"
+                                    "Total amount of data : (\\d+)KB\n$")
+                     .match(r.err)
+                     .hasMatch(),
+                 qPrintable(r.err));
+        QCOMPARE(ReadAll(path), LargePacket(700));
+    }
+
+    void check_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("good") << SampleBytes() << int(kExitOk) << QStringList();
+        QByteArray nonAscii = SampleBytes();
+        nonAscii.replace("Harbour Series", "Hafen Süd");
+        QTest::newRow("non-ASCII name") << nonAscii << int(kExitFailure)
+                                        << QStringList{Messages::UsAsciiSave("Preset Name")};
+        // Items that hold commas load as one text and are saved again as more, shorter items, which
+        // read back longer than the limit.
+        QByteArray longKeywords = SampleBytes();
+        QByteArray items;
+        for (int i = 0; i < 40; ++i)
+            items += "<rdf:li>k" + QByteArray::number(i) + ",m" + QByteArray::number(i) + "</rdf:li>";
+        longKeywords.replace("<rdf:li>harbour</rdf:li>", items);
+        QTest::newRow("every failure") << longKeywords.replace("Harbour Series", "Hafen Süd") << int(kExitFailure)
+                                       << QStringList{Messages::UsAsciiSave("Preset Name"), Messages::CutOff("Keywords")};
+        const QByteArray large = LargePacket(700);
+        QVERIFY(large.size() > 53248);
+        QTest::newRow("over 52KB") << large << int(kExitFailure) << QStringList{Messages::LoadTooLarge(large.size())};
+        int fitting = 1;
+        while (LargePacket(fitting + 1).size() <= 53248) ++fitting;
+        QTest::newRow("53,248 bytes or less") << LargePacket(fitting) << int(kExitOk) << QStringList();
+    }
+    void check() {
+        QFETCH(QByteArray, content);
+        QFETCH(int, status);
+        QFETCH(QStringList, messages);
+        const QString path = Path(QStringLiteral("check.xmp"));
+        QVERIFY(WriteAll(path, content));
+        const CliResult r = Run({"check", path});
+        QCOMPARE(r.status, status);
+        if (status == kExitOk) {
+            QCOMPARE(r.out, QStringLiteral("OK\n"));
+            QCOMPARE(r.err, QString());
+        } else {
+            QCOMPARE(r.err, messages.join("\n") + "\n");
+        }
+    }
+
+    void checkOfUnreadableFile() {
+        const QString text = Path(QStringLiteral("notes.xmp"));
+        QVERIFY(WriteAll(text, "no packet here"));
+        const QString wrongExtension = Path(QStringLiteral("sample.jpg"));
+        QVERIFY(WriteAll(wrongExtension, SampleBytes()));
+        const QString relative = QDir::current().relativeFilePath(Path(QStringLiteral("absent.xmp")));
+        for (const QString& path : {text, wrongExtension, relative, dir_.path()}) {
+            const CliResult r = Run({"check", path});
+            QCOMPARE(r.status, kExitFailure);
+            QCOMPARE(r.out, QString());
+            QCOMPARE(r.err, Messages::CannotRead(QFileInfo(path).absoluteFilePath()) + "\n");
+        }
+    }
+
+    void usageErrors_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("show without file") << QStringList{"show"};
+        QTest::newRow("show with unknown option") << QStringList{"show", "--yaml", "a.xmp"};
+        QTest::newRow("show with two files") << QStringList{"show", "a.xmp", "b.xmp"};
+        QTest::newRow("new without output") << QStringList{"new", "--from-json", "a.json"};
+        QTest::newRow("new without input") << QStringList{"new", "-o", "a.xmp"};
+        QTest::newRow("new with dangling option") << QStringList{"new", "-o", "a.xmp", "--from-json"};
+        QTest::newRow("new with unknown option") << QStringList{"new", "--from-yaml", "a", "-o", "a.xmp"};
+        QTest::newRow("set without pairs") << QStringList{"set", "a.xmp"};
+        QTest::newRow("set with a bare word") << QStringList{"set", "a.xmp", "photoshop:City"};
+        QTest::newRow("set with empty key") << QStringList{"set", "a.xmp", "=x"};
+        QTest::newRow("check without file") << QStringList{"check"};
+        QTest::newRow("check with unknown option") << QStringList{"check", "-v", "a.xmp"};
+    }
+    void usageErrors() {
+        QFETCH(QStringList, args);
+        const CliResult r = Run(args);
+        QCOMPARE(r.status, kExitUsage);
+        QCOMPARE(r.out, QString());
+        QVERIFY(!r.err.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliPreset)
+#include "tst_cli_preset.moc"

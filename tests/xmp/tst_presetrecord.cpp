@@ -1,0 +1,482 @@
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <stdexcept>
+
+#include "catalogue/FieldCatalogue.h"
+#include "catalogue/Messages.h"
+#include "catalogue/Vocabularies.h"
+#include "xmp/PresetRecord.h"
+#include "xmp/PropertyTable.h"
+#include "xmp/XMPMetaFile.h"
+
+namespace {
+
+constexpr int kPresetName = 0x7141;
+constexpr int kCaption = 0x7101;
+constexpr int kKeywords = 0x7106;
+constexpr int kPersonShown = 0x7107;
+constexpr int kCountryCode = 0x7117;
+constexpr int kLocationCountryCode = 0x711E;
+constexpr int kSuppCat1 = 0x712D;
+constexpr int kSuppCat2 = 0x712E;
+constexpr int kSuppCat3 = 0x712F;
+constexpr int kUrgency = 0x7401;
+constexpr int kModelRelease = 0x7403;
+constexpr int kLocationShown = 0x7204;
+constexpr int kLicensors = 0x7208;
+
+const QString kPlus = QStringLiteral("http://ns.useplus.org/ldf/vocab/");
+
+// A value that survives a save and a load unchanged in the field's own form.
+QString SampleText(int fieldId) {
+    const int index = Catalogue::PropertyIndexOf(fieldId);
+    const PropertyDescriptor* d = PropertyTable::Find(index);
+    if (fieldId == kCountryCode || fieldId == kLocationCountryCode || fieldId == 0x7125) return QStringLiteral("DEU");
+    if (fieldId == kPresetName) return QStringLiteral("Harbour series 7");
+    if (d && (d->innerIsList || (d->isArray && !d->isStructField && !d->singleItem)))
+        return QStringLiteral("first %1, second %1").arg(index);
+    if (Catalogue::LengthLimitOf(fieldId) >= 2000)
+        return QStringLiteral("Line one of %1\r\nline two with ümlaut and 漢字").arg(index);
+    return QStringLiteral("Value %1 – ü").arg(index);
+}
+
+// Every member of a kind filled; the choice members take the list's last entry.
+StructuredEntry FullEntry(int kindId, int salt) {
+    StructuredEntry entry;
+    const CatalogueSection& kind = Catalogue::StructureKind(kindId);
+    for (const FieldRow& member : kind.left + kind.right) {
+        const int index = Catalogue::PropertyIndexOf(member.fieldId);
+        if (member.controlKind == kControlChoice) {
+            const ChoiceList& list = Catalogue::ChoiceListOf(member.fieldId);
+            entry[index] = list.at(list.size() - 1 - salt % 2).storedValue;
+        } else if (member.fieldId == 0x7125) {
+            entry[index] = salt % 2 ? QStringLiteral("FRA") : QStringLiteral("JP");
+        } else {
+            entry[index] = SampleText(member.fieldId) + QString::number(salt);
+        }
+    }
+    return entry;
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class TestPresetRecord : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QString PathFor(const QString& name) const { return dir_.filePath(name); }
+
+    // Saves the record and loads the file into a fresh record.
+    PresetRecord RoundTrip(const PresetRecord& record, const QString& name = QStringLiteral("round.xmp")) {
+        XMPMetaFile document;
+        const bool written = record.WriteToFile(document, PathFor(name));
+        [&] { QVERIFY(written); }();
+        PresetRecord loaded;
+        XMPMetaFile reader;
+        const bool read = loaded.FillFromFile(reader, PathFor(name));
+        [&] { QVERIFY(read); }();
+        return loaded;
+    }
+
+    // Writes raw values through the document, bypassing the record's rules, for the loading tests.
+    template <typename Fill>
+    QString WriteRaw(const QString& name, Fill fill) {
+        XMPMetaFile document;
+        fill(document);
+        const QString path = PathFor(name);
+        [&] { QVERIFY(document.Save(path)); }();
+        return path;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(dir_.isValid()); }
+
+    void everyTextAndChoiceFieldRoundTrips_data() {
+        QTest::addColumn<int>("fieldId");
+        QTest::addColumn<int>("kind");
+        for (const FlatRow& row : Catalogue::FormRows()) {
+            if (row.controlKind == kControlEditButton) continue;
+            QTest::addRow("0x%x %s", row.fieldId, qPrintable(Catalogue::LabelOf(row.fieldId)))
+                << row.fieldId << row.controlKind;
+        }
+    }
+    void everyTextAndChoiceFieldRoundTrips() {
+        QFETCH(int, fieldId);
+        QFETCH(int, kind);
+        PresetRecord record;
+        if (kind == kControlChoice) {
+            const ChoiceList& list = Catalogue::ChoiceListOf(fieldId);
+            for (int position = 1; position < list.size(); ++position) {
+                record.SetChoicePosition(fieldId, position);
+                const PresetRecord loaded = RoundTrip(record);
+                QCOMPARE(loaded.ChoicePosition(fieldId), position);
+                QCOMPARE(loaded, record);
+            }
+        } else {
+            record.SetText(fieldId, SampleText(fieldId));
+            const PresetRecord loaded = RoundTrip(record);
+            QCOMPARE(loaded.Text(fieldId), SampleText(fieldId));
+            QCOMPARE(loaded, record);
+        }
+    }
+
+    void everyStructureKindRoundTrips_data() {
+        QTest::addColumn<int>("kindId");
+        for (int kind = kFirstKindId; kind <= kLastKindId; ++kind)
+            QTest::addRow("%s", qPrintable(Catalogue::StructureKind(kind).caption)) << kind;
+    }
+    void everyStructureKindRoundTrips() {
+        QFETCH(int, kindId);
+        const QVector<int> members = Catalogue::MemberIndexes(kindId);
+        EntryList entries{FullEntry(kindId, 1), FullEntry(kindId, 2)};
+        // An entry with only its last member: the items keep their order and nothing else appears.
+        entries.append(StructuredEntry{{members.last(), FullEntry(kindId, 3).at(members.last())}});
+        PresetRecord record;
+        record.SetEntries(kindId, entries);
+        const PresetRecord loaded = RoundTrip(record);
+        QCOMPARE(loaded.Entries(kindId), entries);
+        QCOMPARE(loaded, record);
+    }
+
+    void fullPresetRoundTrips() {
+        PresetRecord record;
+        for (const FlatRow& row : Catalogue::FormRows()) {
+            if (row.controlKind == kControlText) record.SetText(row.fieldId, SampleText(row.fieldId));
+            if (row.controlKind == kControlChoice) record.SetChoicePosition(row.fieldId, 2);
+            if (row.controlKind == kControlEditButton)
+                record.SetEntries(row.fieldId, {FullEntry(row.fieldId, 1), FullEntry(row.fieldId, 2)});
+        }
+        const PresetRecord loaded = RoundTrip(record);
+        QCOMPARE(loaded, record);
+        // The second save of what was loaded writes the same bytes.
+        const PresetRecord again = RoundTrip(loaded, QStringLiteral("again.xmp"));
+        QCOMPARE(again, record);
+        QCOMPARE(ReadAll(PathFor(QStringLiteral("again.xmp"))), ReadAll(PathFor(QStringLiteral("round.xmp"))));
+    }
+
+    void convertLineBreaks_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("no break") << "plain" << "plain";
+        QTest::newRow("bare LF") << "a\nb" << "a\r\nb";
+        QTest::newRow("CRLF kept") << "a\r\nb" << "a\r\nb";
+        QTest::newRow("leading LF") << "\nb" << "\r\nb";
+        QTest::newRow("two LFs") << "a\n\nb" << "a\r\n\r\nb";
+        QTest::newRow("trailing LF") << "a\n" << "a\r\n";
+        QTest::newRow("trailing CR dropped") << "a\r" << "a";
+        QTest::newRow("only one trailing CR dropped") << "a\r\r" << "a\r";
+        QTest::newRow("inner bare CR kept") << "a\rb" << "a\rb";
+        QTest::newRow("mixed") << "a\r\nb\nc\r" << "a\r\nb\r\nc";
+    }
+    void convertLineBreaks() {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(PresetRecord::ConvertLineBreaks(text), expected);
+    }
+
+    void countryCodeLoadRule_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("upper") << "DEU" << "DEU";
+        QTest::newRow("lower") << "deu" << "DEU";
+        QTest::newRow("two letters") << "jp" << "JP";
+        QTest::newRow("five letters") << "ABCDE" << QString();
+        QTest::newRow("four letters") << "DEUX" << QString();
+        QTest::newRow("space") << "D U" << QString();
+        QTest::newRow("digit") << "D1" << QString();
+        QTest::newRow("letter above 0x7F") << QStringLiteral("DÜ") << QString();
+        QTest::newRow("line break") << "DE\r\n" << QString();
+    }
+    void countryCodeLoadRule() {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(PresetRecord::CountryCodeLoadRule(text), expected);
+    }
+
+    // The load rule applies to both country-code fields, and to no other field.
+    void countryCodesOnLoad() {
+        const QString path = WriteRaw(QStringLiteral("codes.xmp"), [](XMPMetaFile& d) {
+            d.SetValue(31, QStringLiteral("fra"));
+            d.SetValue(38, QStringLiteral("Spain"));
+            d.SetValue(30, QStringLiteral("fra"));
+        });
+        XMPMetaFile document;
+        PresetRecord record;
+        QVERIFY(record.FillFromFile(document, path));
+        QCOMPARE(record.Text(kCountryCode), QStringLiteral("FRA"));
+        QCOMPARE(record.Text(kLocationCountryCode), QString());
+        QCOMPARE(record.Text(0x7116), QStringLiteral("fra"));
+    }
+
+    void cutsOnLoad() {
+        const QString longCaption(2100, u'c');
+        const QString longName(150, u'n');
+        // Text fields are cut after the conversion, so the cut can fall between CR and LF.
+        const QString captionWithBreak = QString(1999, u'a') + QStringLiteral("\nbbb");
+        // Members are cut before it: 99 letters, a line feed and two more letters keep the line feed.
+        const QString memberWithBreak = QString(99, u'x') + QStringLiteral("\nyy");
+        const QString emoji = QString(1999, u'e') + QStringLiteral("😀");
+        const QString path = WriteRaw(QStringLiteral("long.xmp"), [&](XMPMetaFile& d) {
+            d.SetValue(9, longCaption);
+            d.SetValue(7, longName);
+            d.SetValue(50, captionWithBreak);
+            d.SetValue(21, emoji);
+            d.SetStructEntries({StructuredEntry{{42, memberWithBreak}, {41, QString(300, u's')}}});
+        });
+        XMPMetaFile document;
+        PresetRecord record;
+        QVERIFY(record.FillFromFile(document, path));
+        QCOMPARE(record.Text(kCaption), QString(2000, u'c'));
+        QCOMPARE(record.Text(kPresetName), QString(100, u'n'));
+        QCOMPARE(record.Text(0x712A), QString(1999, u'a') + QStringLiteral("\r"));
+        // Half a surrogate pair is never kept.
+        QCOMPARE(record.Text(0x710D), QString(1999, u'e'));
+        const EntryList shown = record.Entries(kLocationShown);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().at(42), QString(99, u'x') + QStringLiteral("\r\n"));
+        QCOMPARE(shown.first().at(41), QString(100, u's'));
+    }
+
+    void choiceLoadsOnExactMatchOnly_data() {
+        QTest::addColumn<int>("fieldId");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("position");
+        QTest::newRow("5 is Normal") << kUrgency << "5" << 5;
+        QTest::newRow("8 is Low") << kUrgency << "8" << 8;
+        QTest::newRow("9") << kUrgency << "9" << -1;
+        QTest::newRow("05") << kUrgency << "05" << -1;
+        QTest::newRow("display text") << kUrgency << "Normal" << -1;
+        QTest::newRow("trailing space") << kUrgency << "5 " << -1;
+        QTest::newRow("PLUS code") << kModelRelease << kPlus + "MR-UMR" << 3;
+        QTest::newRow("PLUS code in lower case") << kModelRelease << kPlus + "mr-umr" << -1;
+        QTest::newRow("PLUS code over https") << kModelRelease << "https://ns.useplus.org/ldf/vocab/MR-UMR" << -1;
+    }
+    void choiceLoadsOnExactMatchOnly() {
+        QFETCH(int, fieldId);
+        QFETCH(QString, stored);
+        QFETCH(int, position);
+        const int index = Catalogue::PropertyIndexOf(fieldId);
+        const QString path = WriteRaw(QStringLiteral("choice.xmp"), [&](XMPMetaFile& d) { d.SetValue(index, stored); });
+        XMPMetaFile document;
+        PresetRecord record;
+        QVERIFY(record.FillFromFile(document, path));
+        QCOMPARE(record.ChoicePosition(fieldId), position);
+        // An unmatched value is gone after the next save.
+        if (position < 0) {
+            const PresetRecord again = RoundTrip(record, QStringLiteral("choice-again.xmp"));
+            QVERIFY(again.IsEmpty());
+        }
+    }
+
+    void supplementalCategoriesKeepTheirPlaces_data() {
+        QTest::addColumn<QString>("s1");
+        QTest::addColumn<QString>("s2");
+        QTest::addColumn<QString>("s3");
+        QTest::addColumn<int>("items");
+        QTest::newRow("none") << "" << "" << "" << 0;
+        QTest::newRow("only 1") << "A" << "" << "" << 1;
+        QTest::newRow("only 2") << "" << "B" << "" << 2;
+        QTest::newRow("only 3") << "" << "" << "C" << 3;
+        QTest::newRow("1 and 3") << "A" << "" << "C" << 3;
+        QTest::newRow("all") << "A" << "B" << "C" << 3;
+    }
+    void supplementalCategoriesKeepTheirPlaces() {
+        QFETCH(QString, s1);
+        QFETCH(QString, s2);
+        QFETCH(QString, s3);
+        QFETCH(int, items);
+        PresetRecord record;
+        record.SetText(kSuppCat1, s1);
+        record.SetText(kSuppCat2, s2);
+        record.SetText(kSuppCat3, s3);
+        XMPMetaFile document;
+        const QString path = PathFor(QStringLiteral("supp.xmp"));
+        QVERIFY(record.WriteToFile(document, path));
+
+        // Each category reads as present exactly when its item exists, even as an empty item.
+        XMPMetaFile reader;
+        QVERIFY(reader.Load(path));
+        QString value;
+        const int itemIndexes[] = {53, 54, 55};
+        const QString texts[] = {s1, s2, s3};
+        for (int k = 0; k < 3; ++k) {
+            QCOMPARE(reader.GetValue(itemIndexes[k], value), k < items);
+            QCOMPARE(value, k < items ? texts[k] : QString());
+        }
+
+        PresetRecord loaded;
+        XMPMetaFile again;
+        QVERIFY(loaded.FillFromFile(again, path));
+        QCOMPARE(loaded, record);
+    }
+
+    void validateBeforeSave_data() {
+        QTest::addColumn<int>("fieldId");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+
+        // Distinct items joined by bare commas: each comma reads back as ", ".
+        auto bareCommaList = [](int length, int items) {
+            QStringList parts;
+            for (int i = 0; i < items; ++i) parts.append(QStringLiteral("k%1").arg(i, 2, 10, QLatin1Char('0')));
+            QString text = parts.join(u',');
+            parts.last() += QString(length - text.size(), u'z');
+            return parts.join(u',');
+        };
+        const QString cutKeywords = Messages::CutOff(QStringLiteral("Keywords"));
+        const QString ascii = Messages::UsAsciiSave(QStringLiteral("Preset Name"));
+
+        QTest::newRow("empty name passes") << kPresetName << "" << "";
+        QTest::newRow("ASCII name passes") << kPresetName << "Harbour ~ 7" << "";
+        QTest::newRow("100-character name passes") << kPresetName << QString(100, u'n') << "";
+        QTest::newRow("accented name") << kPresetName << QStringLiteral("Café") << ascii;
+        QTest::newRow("tab in name") << kPresetName << "a\tb" << ascii;
+        QTest::newRow("DEL in name") << kPresetName << QStringLiteral("a\x7F") << ascii;
+        QTest::newRow("101-character name") << kPresetName << QString(101, u'n') << Messages::CutOff("Preset Name");
+        QTest::newRow("370 keywords, 6 items: 375 joined") << kKeywords << bareCommaList(370, 6) << "";
+        QTest::newRow("370 keywords, 7 items: 376 joined") << kKeywords << bareCommaList(370, 7) << cutKeywords;
+        QTest::newRow("370 keywords with spaces") << kKeywords << bareCommaList(370, 7).replace(",", ", ").left(370)
+                                                  << "";
+        QTest::newRow("duplicates collapse") << kKeywords << (QStringLiteral("sky,") .repeated(100)) << "";
+        QTest::newRow("person shown, bare commas") << kPersonShown << bareCommaList(150, 2)
+                                                   << Messages::CutOff(QStringLiteral("Person shown"));
+        QTest::newRow("model age, bare commas") << 0x713C << bareCommaList(149, 2) << "";
+        // Fields outside the list are not checked here.
+        QTest::newRow("long caption") << kCaption << QString(2500, u'c') << "";
+    }
+    void validateBeforeSave() {
+        QFETCH(int, fieldId);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        PresetRecord record;
+        record.SetText(fieldId, text);
+        XMPMetaFile document;
+        const SaveCheck check = record.ValidateBeforeSave(document);
+        QCOMPARE(check.ok, message.isEmpty());
+        QCOMPARE(check.message, message);
+        if (!check.ok) QCOMPARE(check.fieldId, fieldId);
+    }
+
+    void validateStopsAtFirstFailureCheckReportsAll() {
+        PresetRecord record;
+        record.SetText(kPresetName, QStringLiteral("Straße"));
+        record.SetText(0x710B, QString(75, u'a') + "," + QString(75, u'b'));
+        XMPMetaFile document;
+        const SaveCheck first = record.ValidateBeforeSave(document);
+        QVERIFY(!first.ok);
+        QCOMPARE(first.fieldId, kPresetName);
+        const QVector<SaveCheck> all = record.CheckBeforeSave(document, false);
+        QCOMPARE(all.size(), 2);
+        QCOMPARE(all.at(1).message, Messages::CutOff(QStringLiteral("Creator/Photographer")));
+    }
+
+    void writeRefusesEmptyPath() {
+        PresetRecord record;
+        record.SetText(kCaption, QStringLiteral("x"));
+        XMPMetaFile document;
+        QVERIFY(!record.WriteToFile(document, QString()));
+    }
+
+    void oversizePresetThrowsAndWritesNothing() {
+        const QString path = PathFor(QStringLiteral("big.xmp"));
+        PresetRecord small;
+        small.SetText(kCaption, QStringLiteral("small"));
+        XMPMetaFile document;
+        QVERIFY(small.WriteToFile(document, path));
+        const QByteArray before = ReadAll(path);
+
+        PresetRecord big;
+        EntryList licensors;
+        for (int i = 0; i < 300; ++i) licensors.append(FullEntry(kLicensors, i));
+        big.SetEntries(kLicensors, licensors);
+        QVERIFY_THROWS_EXCEPTION(std::length_error, big.WriteToFile(document, path));
+        QCOMPARE(ReadAll(path), before);
+    }
+
+    void unreadableFileLeavesRecordUnchanged_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("not XMP") << QByteArray("hello");
+        QTest::newRow("broken XMP") << QByteArray("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF");
+        QTest::newRow("empty") << QByteArray();
+    }
+    void unreadableFileLeavesRecordUnchanged() {
+        QFETCH(QByteArray, content);
+        const QString path = PathFor(QStringLiteral("bad.xmp"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        file.close();
+        PresetRecord record;
+        record.SetText(kCaption, QStringLiteral("kept"));
+        const PresetRecord before = record;
+        XMPMetaFile document;
+        QVERIFY(!record.FillFromFile(document, path));
+        QCOMPARE(record, before);
+        QVERIFY(!record.FillFromFile(document, PathFor(QStringLiteral("missing.xmp"))));
+        QCOMPARE(record, before);
+    }
+
+    // A packet laid out as other tools write it: packet wrapper, attribute and element forms,
+    // several description blocks, lists and a language alternative without "en-US".
+    void loadsPacketOfAnotherTool() {
+        const QByteArray packet =
+            "\xEF\xBB\xBF<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+            "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+            " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+            "  <rdf:Description rdf:about=\"\" xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\"\n"
+            "    photoshop:City=\"Hamburg\" photoshop:Urgency=\"2\"/>\n"
+            "  <rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+            "   <dc:subject><rdf:Bag><rdf:li>harbour</rdf:li><rdf:li>ship</rdf:li></rdf:Bag></dc:subject>\n"
+            "   <dc:description><rdf:Alt>\n"
+            "     <rdf:li xml:lang=\"x-default\">Default text</rdf:li>\n"
+            "     <rdf:li xml:lang=\"de\">Deutscher Text</rdf:li>\n"
+            "     <rdf:li xml:lang=\"en-GB\">British text\nsecond line</rdf:li>\n"
+            "   </rdf:Alt></dc:description>\n"
+            "  </rdf:Description>\n"
+            " </rdf:RDF>\n"
+            "</x:xmpmeta>\n"
+            "<?xpacket end=\"w\"?>";
+        const QString path = PathFor(QStringLiteral("other.xmp"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(packet);
+        file.close();
+        XMPMetaFile document;
+        PresetRecord record;
+        QVERIFY(record.FillFromFile(document, path));
+        QCOMPARE(record.Text(0x7113), QStringLiteral("Hamburg"));
+        QCOMPARE(record.ChoicePosition(kUrgency), 2);
+        QCOMPARE(record.Text(kKeywords), QStringLiteral("harbour, ship"));
+        QCOMPARE(record.Text(kCaption), QStringLiteral("British text\r\nsecond line"));
+    }
+
+    void recordValueRules() {
+        PresetRecord record;
+        QVERIFY(record.IsEmpty());
+        record.SetText(kCaption, QStringLiteral("x"));
+        record.SetText(kCaption, QString());
+        record.SetChoicePosition(kUrgency, 5);
+        QCOMPARE(record.ChoiceValue(kUrgency), QStringLiteral("5"));
+        record.SetChoicePosition(kUrgency, -1);
+        QCOMPARE(record.ChoiceValue(kUrgency), QString());
+        QVERIFY(record.IsEmpty());
+        QCOMPARE(record, PresetRecord());
+        record.SetEntries(kLicensors, {FullEntry(kLicensors, 0)});
+        QVERIFY(!record.IsEmpty());
+        record.Clear();
+        QVERIFY(record.Entries(kLicensors).isEmpty());
+        QVERIFY(record.IsEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPresetRecord)
+#include "tst_presetrecord.moc"
