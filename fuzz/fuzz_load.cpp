@@ -1,0 +1,46 @@
+// Feeds arbitrary bytes to XMPMetaFile::Load as a preset file (".xmp") or, with CAPTORIA_FUZZ_RAW,
+// as a TIFF-based raw file, then reads every catalogue property of whatever loaded.
+
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+#include <cstddef>
+#include <cstdint>
+
+#include "BuildSettings.h"
+#include "catalogue/FieldCatalogue.h"
+#include "xmp/PropertyTable.h"
+#include "xmp/XMPMetaFile.h"
+
+namespace {
+
+QString InputPath() {
+    static QTemporaryDir dir;
+    const QString extension =
+            CAPTORIA_FUZZ_RAW ? QString::fromUtf8(BuildSettings::kRawExtensions[0]) : QStringLiteral(".xmp");
+    return dir.filePath(QStringLiteral("input") + extension);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const QString path = InputPath();
+    static XMPMetaFile document;
+
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
+    file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
+    file.close();
+
+    document.Reset();
+    if (!document.Load(path)) return 0;
+    QString value;
+    for (const auto& entry : PropertyTable::All()) document.GetValue(entry.first, value);
+    for (int kind = kFirstKindId; kind <= kLastKindId; ++kind) {
+        EntryList list;
+        document.GetStructEntries(Catalogue::MemberIndexes(kind), list);
+    }
+    QByteArray packet;
+    document.Wrapper().Serialize(packet);
+    return 0;
+}
