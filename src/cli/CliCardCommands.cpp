@@ -1,8 +1,11 @@
+#include <QFileInfo>
 #include <QtGlobal>
 
+#include "card/CardExport.h"
 #include "card/DriveScanner.h"
 #include "card/LinuxDriveQueries.h"
 #include "card/XpVolume.h"
+#include "catalogue/Messages.h"
 #include "cli/CliMain.h"
 
 namespace {
@@ -47,5 +50,46 @@ int RunDrives(const QStringList& args, QTextStream& out, QTextStream& err) {
     return kExitOk;
 }
 
-// Placeholder until the export command lands.
-int RunExport(const QStringList&, QTextStream&, QTextStream& err) { err << "export: not available\n"; return kExitFailure; }
+// The export window's steps after a drive was chosen, with the folder named by --to as the drive.
+// A folder that is not a mount point is refused unless --force-folder says so: an empty mount
+// point whose card was pulled would otherwise take the presets onto the system disk.
+int RunExport(const QStringList& args, QTextStream& out, QTextStream& err) {
+    QString target;
+    bool forceFolder = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& arg = args.at(i);
+        if (arg == QLatin1String("--to") && i + 1 < args.size()) {
+            target = args.at(++i);
+        } else if (arg.startsWith(QLatin1String("--to="))) {
+            target = arg.mid(5);
+        } else if (arg == QLatin1String("--force-folder")) {
+            forceFolder = true;
+        } else {
+            err << "captoria-cli export: unexpected argument '" << arg << "'\n"
+                << "Run 'captoria-cli --help' for the usage.\n";
+            return kExitUsage;
+        }
+    }
+    if (target.isEmpty()) {
+        err << "captoria-cli export: name the card with --to MOUNTPOINT\n"
+            << "Run 'captoria-cli --help' for the usage.\n";
+        return kExitUsage;
+    }
+    if (!QFileInfo(target).isDir()) {
+        err << "captoria-cli export: '" << target << "' is not a folder\n";
+        return kExitFailure;
+    }
+    if (!forceFolder && !CardExport::IsMountPoint(target, DriveSources().mountInfo)) {
+        err << "captoria-cli export: '" << target << "' is not a mount point; "
+            << "use --force-folder to export into it all the same\n";
+        return kExitFailure;
+    }
+
+    const CardExportOutcome outcome = CardExport::ExportCartToCard(CardExport::CreateCameraFolder(target));
+    if (!outcome) {
+        err << outcome.Message() << '\n';
+        return kExitFailure;
+    }
+    out << Messages::kExportCompleted << '\n';
+    return kExitOk;
+}
