@@ -1,0 +1,252 @@
+#include "card/IPTCExportFileCartDialog.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTableWidget>
+
+#include "app/ControlLookup.h"
+#include "app/DialogUnits.h"
+#include "app/MessageBox.h"
+#include "catalogue/Messages.h"
+
+using namespace CartStore;
+
+namespace {
+
+// Column widths that the layout gives in pixels of its 8-point dialog font, whose average
+// character is 6 pixels wide; they grow with the font like everything else in the window.
+constexpr int kReferenceCharWidth = 6;
+constexpr int kMarkColumnWidth = 25;
+constexpr int kTimeColumnWidth = 100;
+
+const QString kNoteText = QStringLiteral("For single preset models, copy the preset file to \" No. [01:] \".");
+
+QString LastPathComponent(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
+
+}  // namespace
+
+IPTCExportFileCartDialog::IPTCExportFileCartDialog(const QString& presetPath, bool exportMode, int initialRow,
+                                                   QWidget* parent)
+    : QDialog(parent),
+      presetPath_(presetPath),
+      exportMode_(exportMode),
+      selectedRow_(qBound(0, initialRow, kSlotCount - 1)) {
+    BuildLayout();
+    FillList();
+
+    if (exportMode_) {
+        ok_->setText(QStringLiteral("Export"));
+    } else {
+        presetTimeText_ = presetPath_.isEmpty() ? QString() : FileTimeText(presetPath_);
+        presetFileName_ = LastPathComponent(presetPath_);
+        presetName_->setText(presetFileName_);
+    }
+
+    list_->scrollTo(list_->model()->index(selectedRow_, 0));
+    SetButtonsEnabled(!exportMode_);
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &IPTCExportFileCartDialog::OnItemChanged);
+}
+
+void IPTCExportFileCartDialog::BuildLayout() {
+    setWindowTitle(Messages::kCaption);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    const DialogUnits units(font());
+    setFixedSize(units.Size(484, 187));
+
+    titleFont_ = font();
+    if (titleFont_.pointSizeF() > 0) {
+        titleFont_.setPointSizeF(titleFont_.pointSizeF() * 2.0);
+    } else {
+        titleFont_.setPixelSize(titleFont_.pixelSize() * 2);
+    }
+
+    // Created in the order of the layout, which is also the Tab order.
+    title_ = new QLabel(QStringLiteral("Export-File Cart"), this);
+    title_->setFont(titleFont_);
+    title_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    units.Place(title_, -1, 11, 9, 167, 20);
+
+    auto* fileNameLabel = new QLabel(QStringLiteral("File Name"), this);
+    fileNameLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    units.Place(fileNameLabel, kIdFileNameLabel, 25, 65, 130, 10);
+
+    presetName_ = new QLabel(this);
+    presetName_->setFrameStyle(QFrame::Box | QFrame::Plain);
+    presetName_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    presetName_->setTextFormat(Qt::PlainText);
+    units.Place(presetName_, kIdPresetName, 25, 76, 167, 12);
+
+    copyToCart_ = new QPushButton(QStringLiteral("Copy to Cart"), this);
+    units.Place(copyToCart_, kIdCopyToCart, 199, 75, 50, 14);
+    remove_ = new QPushButton(QStringLiteral("Remove"), this);
+    units.Place(remove_, kIdRemove, 199, 98, 50, 14);
+
+    list_ = new QTableWidget(kSlotCount, 4, this);
+    units.Place(list_, kIdList, 258, 26, 212, 110);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setShowGrid(true);
+    list_->setSortingEnabled(false);
+    list_->setWordWrap(false);
+    list_->setTextElideMode(Qt::ElideNone);
+    list_->setCornerButtonEnabled(false);
+    list_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->verticalHeader()->hide();
+    list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    list_->verticalHeader()->setMinimumSectionSize(1);
+    list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 4);
+    QHeaderView* header = list_->horizontalHeader();
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    list_->setHorizontalHeaderLabels(
+        {QStringLiteral(" "), QStringLiteral("No."), QStringLiteral("Time"), QStringLiteral("FileName")});
+
+    note_ = new QLabel(kNoteText, this);
+    note_->setWordWrap(true);
+    note_->setTextFormat(Qt::PlainText);
+    note_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    units.Place(note_, kIdNote, 258, 142, 216, 20);
+
+    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    units.Place(cancel_, kIdCancel, 196, 163, 51, 14);
+    ok_ = new QPushButton(QStringLiteral("OK"), this);
+    units.Place(ok_, kIdOk, 420, 163, 50, 14);
+    ok_->setDefault(true);
+
+    connect(copyToCart_, &QPushButton::clicked, this, &IPTCExportFileCartDialog::OnCopyToCart);
+    connect(remove_, &QPushButton::clicked, this, &IPTCExportFileCartDialog::OnRemove);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ok_, &QPushButton::clicked, this, &IPTCExportFileCartDialog::OnOK);
+}
+
+void IPTCExportFileCartDialog::FillList() {
+    const SlotListing listing = ListSlots();
+    int widestFileName = 0;
+    for (int row = 0; row < kSlotCount; ++row) {
+        for (int column = 0; column < 4; ++column) list_->setItem(row, column, new QTableWidgetItem);
+        list_->item(row, kColumnNumber)->setText(SlotLabel(row + 1));
+        SetRow(row, listing.rows.at(row));
+        widestFileName = qMax(widestFileName, CellWidth(listing.rows.at(row).fileName));
+    }
+
+    const QModelIndex initial = list_->model()->index(selectedRow_, 0);
+    list_->selectionModel()->setCurrentIndex(initial,
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+
+    SizeColumns(listing.anyEntry, widestFileName);
+
+    // The mark column centres its "*" once the list is filled.
+    list_->horizontalHeaderItem(kColumnMark)->setTextAlignment(Qt::AlignCenter);
+    for (int row = 0; row < kSlotCount; ++row) list_->item(row, kColumnMark)->setTextAlignment(Qt::AlignCenter);
+    // Columns can be neither clicked nor resized.
+    list_->horizontalHeader()->setSectionsClickable(false);
+    list_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+}
+
+void IPTCExportFileCartDialog::SizeColumns(bool anyEntry, int widestFileName) {
+    const DialogUnits units(font());
+    const auto scaled = [&units](int pixels) { return pixels * units.AverageCharWidth() / kReferenceCharWidth; };
+    list_->setColumnWidth(kColumnMark, scaled(kMarkColumnWidth));
+    list_->setColumnWidth(kColumnTime, scaled(kTimeColumnWidth));
+    list_->resizeColumnToContents(kColumnNumber);
+    if (anyEntry) list_->resizeColumnToContents(kColumnTime);
+
+    // The last column takes the rest of the list's width, unless a name needs more.
+    int used = 0;
+    for (int column = 0; column < kColumnFileName; ++column) used += list_->columnWidth(column);
+    fileNameColumnWidth_ = qMax(ListClientWidth() - used, list_->horizontalHeader()->sectionSizeHint(kColumnFileName));
+    list_->setColumnWidth(kColumnFileName, fileNameColumnWidth_);
+    if (widestFileName > fileNameColumnWidth_) list_->resizeColumnToContents(kColumnFileName);
+}
+
+int IPTCExportFileCartDialog::ListClientWidth() const {
+    list_->ensurePolished();
+    const int frame = list_->frameWidth();
+    int width = list_->width() - 2 * frame;
+    const int rowsHeight = list_->verticalHeader()->length();
+    const int viewHeight = list_->height() - 2 * frame - list_->horizontalHeader()->sizeHint().height();
+    if (rowsHeight > viewHeight) {
+        width -= list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list_->verticalScrollBar());
+    }
+    return width;
+}
+
+int IPTCExportFileCartDialog::CellWidth(const QString& text) const {
+    if (text.isEmpty()) return 0;
+    // A cell needs the text and the item view's margins on both sides to show it uncut.
+    const int margin = list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list_) + 1;
+    return list_->fontMetrics().horizontalAdvance(text) + 2 * margin + 1;
+}
+
+void IPTCExportFileCartDialog::SetRow(int row, const CartRow& values) {
+    list_->item(row, kColumnMark)->setText(values.mark);
+    list_->item(row, kColumnTime)->setText(values.timeText);
+    list_->item(row, kColumnFileName)->setText(values.fileName);
+}
+
+CartRows IPTCExportFileCartDialog::CurrentRows() const {
+    CartRows rows(kSlotCount);
+    for (int row = 0; row < kSlotCount; ++row) {
+        rows[row].mark = list_->item(row, kColumnMark)->text();
+        rows[row].timeText = list_->item(row, kColumnTime)->text();
+        rows[row].fileName = list_->item(row, kColumnFileName)->text();
+    }
+    return rows;
+}
+
+int IPTCExportFileCartDialog::CurrentSelection() const {
+    const QModelIndexList rows = list_->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void IPTCExportFileCartDialog::SetButtonsEnabled(bool enabled) {
+    copyToCart_->setEnabled(enabled);
+    remove_->setEnabled(enabled);
+}
+
+void IPTCExportFileCartDialog::OnItemChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    // A row losing its selection disables the buttons; a row gaining it enables them again.
+    if (!deselected.isEmpty()) SetButtonsEnabled(false);
+    for (const QModelIndex& index : selected.indexes()) {
+        if (index.row() < 0 || index.row() >= kSlotCount) continue;
+        selectedRow_ = index.row();
+        SetButtonsEnabled(!exportMode_);
+    }
+}
+
+void IPTCExportFileCartDialog::OnCopyToCart() {
+    const int row = CurrentSelection();
+    if (row < 0 || presetPath_.isEmpty() || presetFileName_.isEmpty()) return;
+    CartRow values = CurrentRows().at(row);
+    StageCopy(values, presetTimeText_, presetFileName_);
+    SetRow(row, values);
+    list_->resizeColumnToContents(kColumnMark);
+    list_->resizeColumnToContents(kColumnTime);
+    if (CellWidth(presetFileName_) >= fileNameColumnWidth_) list_->resizeColumnToContents(kColumnFileName);
+}
+
+void IPTCExportFileCartDialog::OnRemove() {
+    const int row = CurrentSelection();
+    if (row < 0) return;
+    CartRow values = CurrentRows().at(row);
+    if (values.fileName.isEmpty()) return;
+    StageRemove(values);
+    SetRow(row, values);
+    list_->resizeColumnToContents(kColumnMark);
+}
+
+void IPTCExportFileCartDialog::OnOK() {
+    // The window ends with OK whatever the outcome; a failure leaves the cart partly written and
+    // says so while the window is still there to own the message.
+    const ApplyResult result = ApplyCartChanges(CurrentRows(), presetPath_, presetFileName_);
+    if (!result.ok) MessageBox::Error(this, result.message);
+    accept();
+}

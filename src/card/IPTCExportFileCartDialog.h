@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QDialog>
+#include <QFont>
+#include <QString>
+
+#include "card/CartStore.h"
+
+class QItemSelection;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+// The cart window: the 20 slots as they are on disk, where the current preset is copied into slots
+// and slots are emptied. Changes are staged in the list's rows and written only by OK. In export
+// mode the same list is shown for confirmation only, and OK reads "Export".
+class IPTCExportFileCartDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    // Control ids of the window's layout.
+    static constexpr int kIdOk = 1;
+    static constexpr int kIdCancel = 2;
+    static constexpr int kIdList = 1020;
+    static constexpr int kIdPresetName = 1021;
+    static constexpr int kIdFileNameLabel = 1022;
+    static constexpr int kIdNote = 1023;
+    static constexpr int kIdCopyToCart = 1075;
+    static constexpr int kIdRemove = 1076;
+
+    // List columns.
+    static constexpr int kColumnMark = 0;
+    static constexpr int kColumnNumber = 1;
+    static constexpr int kColumnTime = 2;
+    static constexpr int kColumnFileName = 3;
+
+    // `presetPath` is the preset last loaded or saved (may be empty); `initialRow` (0 to 19) is the
+    // row selected when the window opens, normally the one selected the last time.
+    IPTCExportFileCartDialog(const QString& presetPath, bool exportMode, int initialRow, QWidget* parent = nullptr);
+
+    // The row selected last, for the next opening; valid after the window has closed.
+    int SelectedRow() const { return selectedRow_; }
+
+    // The rows as the list shows them, staged marks included.
+    CartStore::CartRows CurrentRows() const;
+
+    bool IsExportMode() const { return exportMode_; }
+
+private:
+    void BuildLayout();
+    void FillList();
+    void SizeColumns(bool anyEntry, int widestFileName);
+    void OnItemChanged(const QItemSelection& selected, const QItemSelection& deselected);
+    void OnCopyToCart();
+    void OnRemove();
+    void OnOK();
+    void SetButtonsEnabled(bool enabled);
+    int CurrentSelection() const;
+    int ListClientWidth() const;
+    int CellWidth(const QString& text) const;
+    void SetRow(int row, const CartStore::CartRow& values);
+
+    QString presetPath_;
+    QString presetFileName_;
+    QString presetTimeText_;
+    bool exportMode_ = false;
+    int selectedRow_ = 0;
+    int fileNameColumnWidth_ = 0;
+    QFont titleFont_;
+
+    QLabel* title_ = nullptr;
+    QLabel* presetName_ = nullptr;
+    QPushButton* copyToCart_ = nullptr;
+    QPushButton* remove_ = nullptr;
+    QTableWidget* list_ = nullptr;
+    QLabel* note_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QPushButton* ok_ = nullptr;
+};

@@ -1,0 +1,373 @@
+// The cart window in cart mode and export mode: its layout, the buttons that follow the
+// selection, staging with Copy to Cart and Remove, OK writing and Cancel discarding.
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTest>
+#include <memory>
+
+#include "app/ControlLookup.h"
+#include "app/DialogUnits.h"
+#include "app/MessageBox.h"
+#include "card/CartStore.h"
+#include "card/IPTCExportFileCartDialog.h"
+#include "catalogue/Messages.h"
+#include "support/GuiTestSupport.h"
+
+using Dialog = IPTCExportFileCartDialog;
+
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& content) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write(content);
+}
+
+QStringList Snapshot(const QString& root) {
+    QStringList entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        const QByteArray content = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        entries << path + QLatin1Char('=') + QString::fromLatin1(content.toHex());
+    }
+    entries.sort();
+    return entries;
+}
+
+QTableWidget* List(QWidget* dialog) { return FindControlAs<QTableWidget>(dialog, Dialog::kIdList); }
+QPushButton* Button(QWidget* dialog, int id) { return FindControlAs<QPushButton>(dialog, id); }
+
+QString Cell(QWidget* dialog, int row, int column) { return List(dialog)->item(row, column)->text(); }
+
+void Click(QWidget* dialog, int id) { QVERIFY(GuiTest::ClickControl(dialog, id)); }
+
+}  // namespace
+
+class TestCartDialog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void layoutFollowsTheTemplate_data();
+    void layoutFollowsTheTemplate();
+    void modes_data();
+    void modes();
+    void listShowsTheSlotsOnDisk();
+    void fileNameColumnFillsTheList();
+    void buttonsFollowTheSelection_data();
+    void buttonsFollowTheSelection();
+    void copyIntoTwoSlotsThenCancelChangesNothing();
+    void okAppliesTheStagedRows();
+    void okReportsAPresetThatIsGone();
+    void withoutAPresetOnlyRemoveWorks();
+    void selectedRowComesBack_data();
+    void selectedRowComesBack();
+
+private:
+    std::unique_ptr<GuiTest::Scope> scope_;
+    QString preset_;
+};
+
+void TestCartDialog::init() {
+    scope_ = std::make_unique<GuiTest::Scope>();
+    QVERIFY(scope_->home().isValid());
+    preset_ = scope_->home().filePath(QStringLiteral("Presets/Wedding.xmp"));
+    WriteFile(preset_, "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>");
+    QFile file(preset_);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime(QDate(2024, 4, 5), QTime(13, 7)), QFileDevice::FileModificationTime));
+}
+
+void TestCartDialog::cleanup() { scope_.reset(); }
+
+void TestCartDialog::layoutFollowsTheTemplate_data() {
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QRect>("dlu");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("File Name") << Dialog::kIdFileNameLabel << QRect(25, 65, 130, 10) << "File Name";
+    QTest::newRow("preset name") << Dialog::kIdPresetName << QRect(25, 76, 167, 12) << "Wedding.xmp";
+    QTest::newRow("Copy to Cart") << Dialog::kIdCopyToCart << QRect(199, 75, 50, 14) << "Copy to Cart";
+    QTest::newRow("Remove") << Dialog::kIdRemove << QRect(199, 98, 50, 14) << "Remove";
+    QTest::newRow("list") << Dialog::kIdList << QRect(258, 26, 212, 110) << "";
+    QTest::newRow("note") << Dialog::kIdNote << QRect(258, 142, 216, 20)
+                          << "For single preset models, copy the preset file to \" No. [01:] \".";
+    QTest::newRow("Cancel") << Dialog::kIdCancel << QRect(196, 163, 51, 14) << "Cancel";
+    QTest::newRow("OK") << Dialog::kIdOk << QRect(420, 163, 50, 14) << "OK";
+}
+
+void TestCartDialog::layoutFollowsTheTemplate() {
+    QFETCH(int, id);
+    QFETCH(QRect, dlu);
+    QFETCH(QString, text);
+
+    Dialog dialog(preset_, false, 0);
+    const DialogUnits units(dialog.font());
+    QCOMPARE(dialog.size(), units.Size(484, 187));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Captoria"));
+
+    QWidget* control = FindControl(&dialog, id);
+    QVERIFY(control);
+    QCOMPARE(control->geometry(), units.Rect(dlu.x(), dlu.y(), dlu.width(), dlu.height()));
+    if (auto* label = qobject_cast<QLabel*>(control)) QCOMPARE(label->text(), text);
+    if (auto* button = qobject_cast<QPushButton*>(control)) QCOMPARE(button->text(), text);
+    if (id == Dialog::kIdOk) QVERIFY(static_cast<QPushButton*>(control)->isDefault());
+}
+
+void TestCartDialog::modes_data() {
+    QTest::addColumn<bool>("exportMode");
+    QTest::addColumn<QString>("okText");
+    QTest::addColumn<bool>("buttonsEnabled");
+    QTest::addColumn<QString>("presetName");
+    QTest::newRow("cart") << false << "OK" << true << "Wedding.xmp";
+    QTest::newRow("export") << true << "Export" << false << "";
+}
+
+void TestCartDialog::modes() {
+    QFETCH(bool, exportMode);
+    QFETCH(QString, okText);
+    QFETCH(bool, buttonsEnabled);
+    QFETCH(QString, presetName);
+
+    Dialog dialog(preset_, exportMode, 3);
+    dialog.show();
+    QCOMPARE(Button(&dialog, Dialog::kIdOk)->text(), okText);
+    QCOMPARE(Button(&dialog, Dialog::kIdCopyToCart)->isEnabled(), buttonsEnabled);
+    QCOMPARE(Button(&dialog, Dialog::kIdRemove)->isEnabled(), buttonsEnabled);
+    QCOMPARE(FindControlAs<QLabel>(&dialog, Dialog::kIdPresetName)->text(), presetName);
+    QCOMPARE(List(&dialog)->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(List(&dialog)->selectionModel()->selectedRows().first().row(), 3);
+}
+
+void TestCartDialog::listShowsTheSlotsOnDisk() {
+    WriteFile(CartStore::SlotFolderPath(2) + QStringLiteral("/Studio.xmp"), "s");
+    WriteFile(CartStore::SlotFolderPath(19) + QStringLiteral("/Sports.xmp"), "s");
+
+    Dialog dialog(preset_, false, 17);
+    dialog.show();
+    QTableWidget* list = List(&dialog);
+    QCOMPARE(list->rowCount(), 20);
+    QCOMPARE(list->columnCount(), 4);
+    QCOMPARE(list->horizontalHeaderItem(0)->text(), QStringLiteral(" "));
+    QCOMPARE(list->horizontalHeaderItem(1)->text(), QStringLiteral("No."));
+    QCOMPARE(list->horizontalHeaderItem(2)->text(), QStringLiteral("Time"));
+    QCOMPARE(list->horizontalHeaderItem(3)->text(), QStringLiteral("FileName"));
+    for (int row = 0; row < 20; ++row) {
+        QCOMPARE(Cell(&dialog, row, 1), CartStore::SlotLabel(row + 1));
+        QVERIFY(Cell(&dialog, row, 0).isEmpty());
+    }
+    QCOMPARE(Cell(&dialog, 1, 3), QStringLiteral("Studio.xmp"));
+    QCOMPARE(Cell(&dialog, 1, 2), CartStore::FileTimeText(CartStore::SlotFolderPath(2) + QStringLiteral("/Studio.xmp")));
+    QCOMPARE(Cell(&dialog, 18, 3), QStringLiteral("Sports.xmp"));
+    QVERIFY(Cell(&dialog, 0, 3).isEmpty());
+
+    // The initial row is scrolled into view, and the header neither sorts nor resizes.
+    QVERIFY(list->viewport()->rect().intersects(list->visualRect(list->model()->index(17, 0))));
+    QVERIFY(!list->horizontalHeader()->sectionsClickable());
+    QCOMPARE(list->horizontalHeader()->sectionResizeMode(3), QHeaderView::Fixed);
+    QVERIFY(list->showGrid());
+    QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
+}
+
+void TestCartDialog::fileNameColumnFillsTheList() {
+    {
+        Dialog dialog(preset_, false, 0);
+        dialog.show();
+        QTableWidget* list = List(&dialog);
+        int total = 0;
+        for (int column = 0; column < 4; ++column) total += list->columnWidth(column);
+        QCOMPARE(total, list->viewport()->width());
+        QVERIFY(!list->horizontalScrollBar()->isVisible());
+    }
+    // A name too long for the rest of the list widens its column, so it shows uncut.
+    const QString longName = QString(90, QLatin1Char('L')) + QStringLiteral(".xmp");
+    WriteFile(CartStore::SlotFolderPath(4) + QLatin1Char('/') + longName, "l");
+    Dialog dialog(preset_, false, 0);
+    dialog.show();
+    QTableWidget* list = List(&dialog);
+    QVERIFY(list->columnWidth(3) > list->fontMetrics().horizontalAdvance(longName));
+}
+
+void TestCartDialog::buttonsFollowTheSelection_data() {
+    QTest::addColumn<bool>("exportMode");
+    QTest::newRow("cart") << false;
+    QTest::newRow("export") << true;
+}
+
+void TestCartDialog::buttonsFollowTheSelection() {
+    QFETCH(bool, exportMode);
+    Dialog dialog(preset_, exportMode, 0);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTableWidget* list = List(&dialog);
+    QPushButton* copy = Button(&dialog, Dialog::kIdCopyToCart);
+    QPushButton* remove = Button(&dialog, Dialog::kIdRemove);
+
+    QVERIFY(GuiTest::ClickRow(list, 4));
+    QCOMPARE(copy->isEnabled(), !exportMode);
+    QCOMPARE(remove->isEnabled(), !exportMode);
+
+    // Make room below the last row, then click there: the selection goes, and the buttons with it.
+    list->resize(list->width(), list->horizontalHeader()->height() + list->verticalHeader()->length() + 60);
+    list->scrollToTop();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(10, list->verticalHeader()->length() + 20));
+    QVERIFY(list->selectionModel()->selectedRows().isEmpty());
+    QVERIFY(!copy->isEnabled());
+    QVERIFY(!remove->isEnabled());
+
+    QVERIFY(GuiTest::ClickRow(list, 9));
+    QCOMPARE(copy->isEnabled(), !exportMode);
+    QCOMPARE(remove->isEnabled(), !exportMode);
+    QCOMPARE(dialog.SelectedRow(), 9);
+}
+
+void TestCartDialog::copyIntoTwoSlotsThenCancelChangesNothing() {
+    WriteFile(CartStore::SlotFolderPath(3) + QStringLiteral("/Old.xmp"), "old");
+    const QStringList before = Snapshot(scope_->home().path());
+
+    Dialog dialog(preset_, false, 0);
+    const GuiTest::ModalRun run = GuiTest::RunModal(dialog, [](QDialog& window) {
+        QVERIFY(GuiTest::ClickRow(List(&window), 0));
+        Click(&window, Dialog::kIdCopyToCart);
+        QVERIFY(GuiTest::ClickRow(List(&window), 2));
+        Click(&window, Dialog::kIdCopyToCart);
+        for (int row : {0, 2}) {
+            QCOMPARE(Cell(&window, row, 0), QStringLiteral("*"));
+            QCOMPARE(Cell(&window, row, 2), QStringLiteral("2024/04/05 13:07"));
+            QCOMPARE(Cell(&window, row, 3), QStringLiteral("Wedding.xmp"));
+        }
+        Click(&window, Dialog::kIdCancel);
+    });
+    QVERIFY(run.interacted && !run.leftOpen);
+    QCOMPARE(run.result, int(QDialog::Rejected));
+    QCOMPARE(Snapshot(scope_->home().path()), before);
+
+    // The next opening shows the slots as they are, unmarked.
+    Dialog again(preset_, false, 0);
+    QVERIFY(Cell(&again, 0, 0).isEmpty() && Cell(&again, 0, 3).isEmpty());
+    QCOMPARE(Cell(&again, 2, 3), QStringLiteral("Old.xmp"));
+    QVERIFY(MessageBox::shown().isEmpty());
+}
+
+void TestCartDialog::okAppliesTheStagedRows() {
+    WriteFile(CartStore::SlotFolderPath(2) + QStringLiteral("/Old.xmp"), "old");
+    WriteFile(CartStore::SlotFolderPath(4) + QStringLiteral("/Keep.xmp"), "keep");
+
+    Dialog dialog(preset_, false, 0);
+    const GuiTest::ModalRun run = GuiTest::RunModal(dialog, [](QDialog& window) {
+        QVERIFY(GuiTest::ClickRow(List(&window), 0));
+        Click(&window, Dialog::kIdCopyToCart);
+        QVERIFY(GuiTest::ClickRow(List(&window), 1));
+        Click(&window, Dialog::kIdRemove);
+        QCOMPARE(Cell(&window, 1, 0), QStringLiteral("*"));
+        QVERIFY(Cell(&window, 1, 3).isEmpty());
+        // Remove on a row that shows nothing stages nothing.
+        QVERIFY(GuiTest::ClickRow(List(&window), 6));
+        Click(&window, Dialog::kIdRemove);
+        QVERIFY(Cell(&window, 6, 0).isEmpty());
+        Click(&window, Dialog::kIdOk);
+    });
+    QVERIFY(run.interacted && !run.leftOpen);
+    QCOMPARE(run.result, int(QDialog::Accepted));
+    QCOMPARE(dialog.SelectedRow(), 6);
+
+    QFile copy(CartStore::SlotFolderPath(1) + QStringLiteral("/Wedding.xmp"));
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), QByteArray("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>"));
+    QVERIFY(!QFileInfo::exists(CartStore::SlotFolderPath(2)));
+    QVERIFY(QFileInfo::exists(CartStore::SlotFolderPath(4) + QStringLiteral("/Keep.xmp")));
+    QVERIFY(MessageBox::shown().isEmpty());
+
+    Dialog again(preset_, false, 0);
+    QCOMPARE(Cell(&again, 0, 2), QStringLiteral("2024/04/05 13:07"));
+    QVERIFY(Cell(&again, 0, 0).isEmpty());
+}
+
+void TestCartDialog::okReportsAPresetThatIsGone() {
+    WriteFile(CartStore::SlotFolderPath(3) + QStringLiteral("/Three.xmp"), "3");
+    Dialog dialog(preset_, false, 0);
+    const GuiTest::ModalRun run = GuiTest::RunModal(dialog, [this](QDialog& window) {
+        QVERIFY(GuiTest::ClickRow(List(&window), 1));
+        Click(&window, Dialog::kIdCopyToCart);
+        QVERIFY(GuiTest::ClickRow(List(&window), 2));
+        Click(&window, Dialog::kIdCopyToCart);
+        QVERIFY(QFile::remove(preset_));  // deleted by other means while the window is open
+        Click(&window, Dialog::kIdOk);
+    });
+    QCOMPARE(run.result, int(QDialog::Accepted));
+    QCOMPARE(MessageBox::shown().size(), 1);
+    const MessageBox::Shown& shown = MessageBox::shown().first();
+    QCOMPARE(shown.text, Messages::kCartSourceMissing);
+    QCOMPARE(shown.icon, MessageBox::Icon::Error);
+    QCOMPARE(shown.buttons, MessageBox::Buttons::Ok);
+    QCOMPARE(shown.owner.data(), &dialog);
+    // Slot 2 was emptied and got nothing; slot 3 after it was not touched.
+    QVERIFY(QDir(CartStore::SlotFolderPath(2)).isEmpty());
+    QVERIFY(QFileInfo::exists(CartStore::SlotFolderPath(3) + QStringLiteral("/Three.xmp")));
+}
+
+void TestCartDialog::withoutAPresetOnlyRemoveWorks() {
+    WriteFile(CartStore::SlotFolderPath(1) + QStringLiteral("/One.xmp"), "1");
+    Dialog dialog(QString(), false, 0);
+    const GuiTest::ModalRun run = GuiTest::RunModal(dialog, [](QDialog& window) {
+        QVERIFY(Button(&window, Dialog::kIdCopyToCart)->isEnabled());
+        QVERIFY(GuiTest::ClickRow(List(&window), 4));
+        Click(&window, Dialog::kIdCopyToCart);
+        QVERIFY(Cell(&window, 4, 0).isEmpty());
+        QVERIFY(GuiTest::ClickRow(List(&window), 0));
+        Click(&window, Dialog::kIdRemove);
+        QCOMPARE(Cell(&window, 0, 0), QStringLiteral("*"));
+        Click(&window, Dialog::kIdOk);
+    });
+    QCOMPARE(run.result, int(QDialog::Accepted));
+    QVERIFY(!QFileInfo::exists(CartStore::SlotFolderPath(1)));
+    QVERIFY(!QFileInfo::exists(CartStore::SlotFolderPath(5)));
+}
+
+void TestCartDialog::selectedRowComesBack_data() {
+    QTest::addColumn<bool>("exportMode");
+    QTest::addColumn<int>("initialRow");
+    QTest::addColumn<int>("clickRow");  // -1: no click
+    QTest::addColumn<int>("closeWith");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("untouched, cancel") << false << 5 << -1 << int(Dialog::kIdCancel) << 5;
+    QTest::newRow("selected, cancel") << false << 5 << 12 << int(Dialog::kIdCancel) << 12;
+    QTest::newRow("selected, OK") << false << 0 << 19 << int(Dialog::kIdOk) << 19;
+    QTest::newRow("export, selected, export") << true << 2 << 7 << int(Dialog::kIdOk) << 7;
+    QTest::newRow("out of range") << false << 25 << -1 << int(Dialog::kIdCancel) << 19;
+}
+
+void TestCartDialog::selectedRowComesBack() {
+    QFETCH(bool, exportMode);
+    QFETCH(int, initialRow);
+    QFETCH(int, clickRow);
+    QFETCH(int, closeWith);
+    QFETCH(int, expected);
+
+    const QStringList before = Snapshot(scope_->home().path());
+    Dialog dialog(preset_, exportMode, initialRow);
+    GuiTest::RunModal(dialog, [&](QDialog& window) {
+        if (clickRow >= 0) QVERIFY(GuiTest::ClickRow(List(&window), clickRow));
+        Click(&window, closeWith);
+    });
+    QCOMPARE(dialog.SelectedRow(), expected);
+    // Nothing staged, nothing written, in either mode.
+    QCOMPARE(Snapshot(scope_->home().path()), before);
+}
+
+QTEST_MAIN(TestCartDialog)
+#include "tst_cartdialog.moc"
