@@ -18,7 +18,9 @@ struct RootOrder {
 
 }  // namespace
 
-bool RootLess(const QString& a, const QString& b) { return MountPointOf(a) < MountPointOf(b); }
+bool RootLess(const QString& a, const QString& b) {
+    return MountPointOf(a) < MountPointOf(b);
+}
 
 QList<DriveVolume> ListDriveVolumes(const DriveQueries& queries) {
     QList<DriveVolume> volumes;

@@ -17,7 +17,9 @@ constexpr qint64 kAttributeLimit = 4096;
 // Deep enough for any USB storage path (interface/host/target/lun/block/disk) behind hubs.
 constexpr int kRelationDepth = 16;
 
-QString Join(const QString& folder, const QString& name) { return folder + QLatin1Char('/') + name; }
+QString Join(const QString& folder, const QString& name) {
+    return folder + QLatin1Char('/') + name;
+}
 
 QByteArray ReadAttribute(const QString& path) {
     QFile file(path);
@@ -91,7 +93,9 @@ bool HasDeviceType(const QString& folder, const char* type) {
     return lines.contains(QByteArray("DEVTYPE=") + type);
 }
 
-bool IsUsbDevice(const QString& folder) { return HasDeviceType(folder, "usb_device"); }
+bool IsUsbDevice(const QString& folder) {
+    return HasDeviceType(folder, "usb_device");
+}
 
 QStringList SubFolders(const QString& folder) {
     return QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
@@ -147,7 +151,9 @@ std::optional<LinuxDriveQueries::MountEntry> LinuxDriveQueries::DriveMountAt(con
     return *it;
 }
 
-QString LinuxDriveQueries::CanonicalSysfs() const { return QFileInfo(sources_.sysfs).canonicalFilePath(); }
+QString LinuxDriveQueries::CanonicalSysfs() const {
+    return QFileInfo(sources_.sysfs).canonicalFilePath();
+}
 
 std::optional<QString> LinuxDriveQueries::KernelName(const MountEntry& mount) const {
     const QFileInfo byNumber(sources_.sysfs + QStringLiteral("/dev/block/") + mount.device);
@@ -165,7 +171,8 @@ std::optional<QString> LinuxDriveQueries::KernelName(const MountEntry& mount) co
 QString LinuxDriveQueries::DiskOf(const QString& kernelName) const {
     const QString device = QFileInfo(sources_.sysfs + QStringLiteral("/class/block/") + kernelName).canonicalFilePath();
     if (device.isEmpty()) return {};
-    if (QFileInfo::exists(Join(device, QStringLiteral("partition")))) return QFileInfo(QFileInfo(device).path()).fileName();
+    if (QFileInfo::exists(Join(device, QStringLiteral("partition"))))
+        return QFileInfo(QFileInfo(device).path()).fileName();
     return kernelName;
 }
 

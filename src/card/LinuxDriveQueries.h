@@ -30,8 +30,8 @@ public:
 
     // One line of the mount table, escapes decoded.
     struct MountEntry {
-        QString device;      // "major:minor"
-        QString fsRoot;      // folder of the file system that is mounted
+        QString device;  // "major:minor"
+        QString fsRoot;  // folder of the file system that is mounted
         QString mountPoint;
         QString fsType;
         QString source;

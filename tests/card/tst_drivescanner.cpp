@@ -38,7 +38,8 @@ public:
         const QString child = node + QStringLiteral("/child");
         firstChild.insert(node, child);
         deviceId.insert(child, QStringLiteral("id:") + child);
-        removalRelations.insert(QStringLiteral("id:") + child, {QStringLiteral("disk:") + node, QStringLiteral("other")});
+        removalRelations.insert(QStringLiteral("id:") + child,
+                                {QStringLiteral("disk:") + node, QStringLiteral("other")});
         volumeInterfaces.insert(QStringLiteral("disk:") + node, {QStringLiteral("vol:") + node, QStringLiteral("x")});
         volumeOfInterface.insert(QStringLiteral("vol:") + node, volume);
     }
@@ -187,13 +188,15 @@ void TestDriveScanner::listCardDrives_data() {
         f.AddDrive(kA, QStringLiteral("/dev/SDB1"), false);
         f.AddUsbStorage(QStringLiteral("1-2"), QStringLiteral("/dev/sdb1"));
     }) << QStringList{};
-    QTest::newRow("USB and removable drives merged in root order") << Script([](FakeDriveQueries& f) {
-        f.AddDrive(QStringLiteral("/media/ann/a b/"), QStringLiteral("/dev/sdd1"), true);
-        f.AddDrive(QStringLiteral("/media/ann/a/"), QStringLiteral("/dev/sdb1"), false);
-        f.AddDrive(QStringLiteral("/media/ann/Z/"), QStringLiteral("/dev/mmcblk0p1"), true);
-        f.AddUsbStorage(QStringLiteral("1-2"), QStringLiteral("/dev/sdb1"));
-    }) << QStringList{QStringLiteral("/media/ann/Z/"), QStringLiteral("/media/ann/a/"),
-                      QStringLiteral("/media/ann/a b/")};
+    QTest::newRow("USB and removable drives merged in root order")
+        << Script([](FakeDriveQueries& f) {
+               f.AddDrive(QStringLiteral("/media/ann/a b/"), QStringLiteral("/dev/sdd1"), true);
+               f.AddDrive(QStringLiteral("/media/ann/a/"), QStringLiteral("/dev/sdb1"), false);
+               f.AddDrive(QStringLiteral("/media/ann/Z/"), QStringLiteral("/dev/mmcblk0p1"), true);
+               f.AddUsbStorage(QStringLiteral("1-2"), QStringLiteral("/dev/sdb1"));
+           })
+        << QStringList{QStringLiteral("/media/ann/Z/"), QStringLiteral("/media/ann/a/"),
+                       QStringLiteral("/media/ann/a b/")};
     QTest::newRow("volume at two roots goes with the last") << Script([](FakeDriveQueries& f) {
         f.AddDrive(kA, QStringLiteral("/dev/sdb1"), false);
         f.AddDrive(kC, QStringLiteral("/dev/sdb1"), false);
@@ -246,9 +249,9 @@ void TestDriveScanner::resolveUsbVolumes_data() {
         f.AddUsbStorage(QStringLiteral("1-2"), QStringLiteral("/dev/sdb1"));
         f.removalRelations.clear();
     }) << -1 << QStringList{};
-    QTest::newRow("empty relation list completes the walk") << Script([](FakeDriveQueries& f) {
-        f.AddUsbWithoutStorageChild(QStringLiteral("1-4"));
-    }) << 0 << QStringList{};
+    QTest::newRow("empty relation list completes the walk")
+        << Script([](FakeDriveQueries& f) { f.AddUsbWithoutStorageChild(QStringLiteral("1-4")); }) << 0
+        << QStringList{};
     QTest::newRow("volume lookup fails, device passed over") << Script([](FakeDriveQueries& f) {
         f.AddDrive(kA, QStringLiteral("/dev/sdb1"), false);
         f.AddUsbStorage(QStringLiteral("1-2"), QStringLiteral("/dev/sdb1"));
@@ -298,15 +301,16 @@ void TestDriveScanner::displayName_data() {
 
     QTest::newRow("named at once") << QStringList{QStringLiteral("SD_CARD (/media/ann/A)")}
                                    << QStringLiteral("SD_CARD (/media/ann/A)") << 0;
-    QTest::newRow("named on the third attempt") << QStringList{kA, QString(), QStringLiteral("Removable Disk (/media/ann/A)")}
-                                                << QStringLiteral("Removable Disk (/media/ann/A)") << 2;
+    QTest::newRow("named on the third attempt")
+        << QStringList{kA, QString(), QStringLiteral("Removable Disk (/media/ann/A)")}
+        << QStringLiteral("Removable Disk (/media/ann/A)") << 2;
     QTest::newRow("named on the tenth attempt")
         << QStringList{kA, kA, kA, kA, kA, kA, kA, kA, kA, QStringLiteral("CARD (/media/ann/A)")}
         << QStringLiteral("CARD (/media/ann/A)") << 9;
     QTest::newRow("never named") << QStringList{kA} << kA << 10;
     QTest::newRow("no answer at all") << QStringList{QString()} << kA << 10;
-    QTest::newRow("named too late") << QStringList{kA, kA, kA, kA, kA, kA, kA, kA, kA, kA, QStringLiteral("late")}
-                                    << kA << 10;
+    QTest::newRow("named too late") << QStringList{kA, kA, kA, kA, kA, kA, kA, kA, kA, kA, QStringLiteral("late")} << kA
+                                    << 10;
 }
 
 void TestDriveScanner::displayName() {

@@ -118,8 +118,8 @@ void TestLinuxDriveQueries::displayName_data() {
                               << QStringLiteral("Removable Disk (/media/ann/3A1F-0C22)");
     QTest::newRow("device pulled") << QStringLiteral("/media/ann/GONE/")
                                    << QStringLiteral("Removable Disk (/media/ann/GONE)");
-    QTest::newRow("not mounted, the root itself") << QStringLiteral("/media/ann/OTHER/")
-                                                  << QStringLiteral("/media/ann/OTHER/");
+    QTest::newRow("not mounted, the root itself")
+        << QStringLiteral("/media/ann/OTHER/") << QStringLiteral("/media/ann/OTHER/");
 }
 
 void TestLinuxDriveQueries::displayName() {
@@ -149,10 +149,14 @@ void TestLinuxDriveQueries::usbTree_data() {
     QTest::addColumn<QStringList>("disks");
     QTest::addColumn<QString>("volume");  // of the first disk; empty: none
 
-    QTest::newRow("stick") << "1-2" << "1-2:1.0" << QStringList{"sdb"} << "/dev/sdb1";
-    QTest::newRow("reader, first slot empty") << "1-3" << "1-3:1.0" << QStringList{"sdc", "sdd"} << "/dev/sdc";
-    QTest::newRow("storage on the second interface") << "1-4" << "1-4:1.0" << QStringList{} << "";
-    QTest::newRow("root hub") << "usb1" << "1-0:1.0" << QStringList{} << "";
+    QTest::newRow("stick") << "1-2"
+                           << "1-2:1.0" << QStringList{"sdb"} << "/dev/sdb1";
+    QTest::newRow("reader, first slot empty") << "1-3"
+                                              << "1-3:1.0" << QStringList{"sdc", "sdd"} << "/dev/sdc";
+    QTest::newRow("storage on the second interface") << "1-4"
+                                                     << "1-4:1.0" << QStringList{} << "";
+    QTest::newRow("root hub") << "usb1"
+                              << "1-0:1.0" << QStringList{} << "";
 }
 
 void TestLinuxDriveQueries::usbTree() {
@@ -215,14 +219,14 @@ void TestLinuxDriveQueries::mountTable_data() {
     QTest::newRow("mounted through a by-uuid link")
         << QByteArray("70 29 8:17 / /media/c rw - vfat /dev/disk/by-uuid/3A1F-0C22 rw\n") << QStringList{"/media/c/"}
         << QStringList{"/dev/sdb1"};
-    QTest::newRow("FUSE block file system")
-        << QByteArray("70 29 0:45 / /media/c rw - fuseblk /dev/sdd1 rw,user_id=0\n") << QStringList{"/media/c/"}
-        << QStringList{"/dev/sdd1"};
+    QTest::newRow("FUSE block file system") << QByteArray("70 29 0:45 / /media/c rw - fuseblk /dev/sdd1 rw,user_id=0\n")
+                                            << QStringList{"/media/c/"} << QStringList{"/dev/sdd1"};
     QTest::newRow("network file system") << QByteArray("70 29 0:45 / /mnt/nas rw - nfs4 nas:/photos rw\n")
                                          << QStringList{} << QStringList{};
     QTest::newRow("malformed lines skipped")
-        << QByteArray("garbage\n70 29 8:49 / /media/c rw vfat /dev/sdd1\n\n71 29 8:17 / /media/d rw - vfat\n"
-                      "72 29 8:17 / /media/e rw - vfat /dev/sdb1 rw\n")
+        << QByteArray(
+               "garbage\n70 29 8:49 / /media/c rw vfat /dev/sdd1\n\n71 29 8:17 / /media/d rw - vfat\n"
+               "72 29 8:17 / /media/e rw - vfat /dev/sdb1 rw\n")
         << QStringList{"/media/e/"} << QStringList{"/dev/sdb1"};
 }
 

@@ -48,7 +48,9 @@ void TestCliCard::Point(const QString& mountInfo) {
     qputenv("CAPTORIA_DISK_BY_LABEL", QFile::encodeName(kDrives + QStringLiteral("/dev/disk/by-label")));
 }
 
-void TestCliCard::init() { Point(kDrives + QStringLiteral("/mountinfo")); }
+void TestCliCard::init() {
+    Point(kDrives + QStringLiteral("/mountinfo"));
+}
 
 void TestCliCard::cleanup() {
     qunsetenv("CAPTORIA_MOUNTINFO");
@@ -71,8 +73,9 @@ void TestCliCard::drivesWithoutCards() {
     QVERIFY(dir.isValid());
     QFile table(dir.filePath(QStringLiteral("mountinfo")));
     QVERIFY(table.open(QIODevice::WriteOnly));
-    table.write("29 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
-                "40 29 7:0 / /snap/core/1 ro,relatime shared:41 - squashfs /dev/loop0 ro\n");
+    table.write(
+        "29 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+        "40 29 7:0 / /snap/core/1 ro,relatime shared:41 - squashfs /dev/loop0 ro\n");
     table.close();
     Point(table.fileName());
 
