@@ -17,7 +17,7 @@ namespace {
 QString InputPath() {
     static QTemporaryDir dir;
     const QString extension =
-            CAPTORIA_FUZZ_RAW ? QString::fromUtf8(BuildSettings::kRawExtensions[0]) : QStringLiteral(".xmp");
+        CAPTORIA_FUZZ_RAW ? QString::fromUtf8(BuildSettings::kRawExtensions[0]) : QStringLiteral(".xmp");
     return dir.filePath(QStringLiteral("input") + extension);
 }
 

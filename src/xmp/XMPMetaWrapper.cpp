@@ -87,8 +87,12 @@ bool ReadValue(const XmpMeta& meta, const PropertyDescriptor& d, QByteArray& val
     return meta.DoesArrayItemExist(schema, d.path, 1) && meta.GetLocalizedText(schema, d.path, "en", "en-US", value);
 }
 
-bool IsSpace(char c) { return c == ' '; }
-bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
+bool IsSpace(char c) {
+    return c == ' ';
+}
+bool IsSpaceOrTab(char c) {
+    return c == ' ' || c == '\t';
+}
 
 template <typename Pred>
 QByteArray Trimmed(const QByteArray& piece, Pred isBlank) {

@@ -42,8 +42,8 @@ QByteArray ComposeArrayItemPath(const QByteArray& arrayPath, int index) {
     return arrayPath + '[' + QByteArray::number(index) + ']';
 }
 
-bool ComposeStructFieldPath(const QByteArray& structPath, const QByteArray& fieldNamespace,
-                            const QByteArray& fieldName, QByteArray& out) {
+bool ComposeStructFieldPath(const QByteArray& structPath, const QByteArray& fieldNamespace, const QByteArray& fieldName,
+                            QByteArray& out) {
     if (fieldName.isEmpty() || fieldNamespace.isEmpty()) return false;
     // The registry answers with the prefix and its colon ("Iptc4xmpExt:"); a file may have declared
     // another prefix for the same URI, so the registered one is the only one the toolkit resolves.
@@ -55,7 +55,9 @@ bool ComposeStructFieldPath(const QByteArray& structPath, const QByteArray& fiel
     return true;
 }
 
-int LastError() { return xmp_get_error(); }
+int LastError() {
+    return xmp_get_error();
+}
 
 }  // namespace XmpToolkit
 
@@ -72,7 +74,9 @@ QByteArray XmpString::bytes() const {
     return text ? QByteArray(text, static_cast<qsizetype>(xmp_string_len(ptr_))) : QByteArray();
 }
 
-size_t XmpString::size() const { return xmp_string_len(ptr_); }
+size_t XmpString::size() const {
+    return xmp_string_len(ptr_);
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 
@@ -84,7 +88,9 @@ XmpMeta::~XmpMeta() {
     if (ptr_) xmp_free(ptr_);
 }
 
-void XmpMeta::Swap(XmpMeta& other) noexcept { std::swap(ptr_, other.ptr_); }
+void XmpMeta::Swap(XmpMeta& other) noexcept {
+    std::swap(ptr_, other.ptr_);
+}
 
 bool XmpMeta::DoesPropertyExist(const char* schema, const QByteArray& path) const {
     return xmp_has_property(ptr_, schema, path.constData());
@@ -94,8 +100,8 @@ bool XmpMeta::DoesArrayItemExist(const char* schema, const QByteArray& arrayPath
     return DoesPropertyExist(schema, XmpToolkit::ComposeArrayItemPath(arrayPath, index));
 }
 
-bool XmpMeta::DoesStructFieldExist(const char* schema, const QByteArray& structPath,
-                                   const QByteArray& fieldNamespace, const QByteArray& fieldName) const {
+bool XmpMeta::DoesStructFieldExist(const char* schema, const QByteArray& structPath, const QByteArray& fieldNamespace,
+                                   const QByteArray& fieldName) const {
     QByteArray fieldPath;
     return XmpToolkit::ComposeStructFieldPath(structPath, fieldNamespace, fieldName, fieldPath) &&
            DoesPropertyExist(schema, fieldPath);
@@ -124,8 +130,8 @@ bool XmpMeta::GetLocalizedText(const char* schema, const QByteArray& path, const
                                const char* specificLang, QByteArray& value) const {
     XmpString actualLang;
     XmpString text;
-    if (!xmp_get_localized_text(ptr_, schema, path.constData(), genericLang, specificLang, actualLang.get(),
-                                text.get(), nullptr))
+    if (!xmp_get_localized_text(ptr_, schema, path.constData(), genericLang, specificLang, actualLang.get(), text.get(),
+                                nullptr))
         return false;
     value = text.bytes();
     return true;
@@ -149,16 +155,15 @@ void XmpMeta::SetArrayItem(const char* schema, const QByteArray& arrayPath, int 
         ThrowToolkitError("SetArrayItem", arrayPath);
 }
 
-void XmpMeta::AppendArrayItem(const char* schema, const QByteArray& arrayPath, uint32_t arrayOptions,
-                              const char* value, uint32_t options) {
+void XmpMeta::AppendArrayItem(const char* schema, const QByteArray& arrayPath, uint32_t arrayOptions, const char* value,
+                              uint32_t options) {
     if (!xmp_append_array_item(ptr_, schema, arrayPath.constData(), arrayOptions, value, options))
         ThrowToolkitError("AppendArrayItem", arrayPath);
 }
 
 void XmpMeta::SetLocalizedText(const char* schema, const QByteArray& path, const char* genericLang,
                                const char* specificLang, const QByteArray& value, uint32_t options) {
-    if (!xmp_set_localized_text(ptr_, schema, path.constData(), genericLang, specificLang, value.constData(),
-                                options))
+    if (!xmp_set_localized_text(ptr_, schema, path.constData(), genericLang, specificLang, value.constData(), options))
         ThrowToolkitError("SetLocalizedText", path);
 }
 
@@ -183,7 +188,9 @@ bool XmpMeta::SerializeToBuffer(QByteArray& out, uint32_t options, uint32_t padd
 
 // ---------------------------------------------------------------------------------------------------------------
 
-XmpFile::~XmpFile() { Close(); }
+XmpFile::~XmpFile() {
+    Close();
+}
 
 bool XmpFile::Open(const QByteArray& utf8Path, uint32_t openFlags) {
     Close();

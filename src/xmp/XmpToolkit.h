@@ -28,8 +28,8 @@ QByteArray ComposeArrayItemPath(const QByteArray& arrayPath, int index);
 
 // "S/p:F" with p the prefix the toolkit has registered for `fieldNamespace`. False when the
 // namespace is unknown or the field name is empty.
-bool ComposeStructFieldPath(const QByteArray& structPath, const QByteArray& fieldNamespace,
-                            const QByteArray& fieldName, QByteArray& out);
+bool ComposeStructFieldPath(const QByteArray& structPath, const QByteArray& fieldNamespace, const QByteArray& fieldName,
+                            QByteArray& out);
 
 // The toolkit's last error code, after a call that returned false.
 int LastError();
@@ -73,8 +73,8 @@ public:
     bool GetProperty(const char* schema, const QByteArray& path, QByteArray& value, uint32_t* options = nullptr) const;
     bool GetArrayItem(const char* schema, const QByteArray& arrayPath, int index, QByteArray& value,
                       uint32_t* options = nullptr) const;
-    bool GetLocalizedText(const char* schema, const QByteArray& path, const char* genericLang,
-                          const char* specificLang, QByteArray& value) const;
+    bool GetLocalizedText(const char* schema, const QByteArray& path, const char* genericLang, const char* specificLang,
+                          QByteArray& value) const;
     // Number of items of an array; 0 when it is missing or not an array.
     int CountArrayItems(const char* schema, const QByteArray& arrayPath) const;
 
@@ -84,8 +84,8 @@ public:
     // `value` may be null: the item then has no value of its own (a structure or nested array).
     void AppendArrayItem(const char* schema, const QByteArray& arrayPath, uint32_t arrayOptions, const char* value,
                          uint32_t options = 0);
-    void SetLocalizedText(const char* schema, const QByteArray& path, const char* genericLang,
-                          const char* specificLang, const QByteArray& value, uint32_t options = 0);
+    void SetLocalizedText(const char* schema, const QByteArray& path, const char* genericLang, const char* specificLang,
+                          const QByteArray& value, uint32_t options = 0);
 
     // Removes every property (all schemas, aliases included).
     void RemoveProperties();
@@ -93,8 +93,8 @@ public:
     // Parses one complete packet into this object; false leaves the toolkit's state of this object
     // undefined, so parse into a fresh object and swap.
     bool ParseFromBuffer(const char* bytes, size_t size);
-    bool SerializeToBuffer(QByteArray& out, uint32_t options, uint32_t padding, const char* newline,
-                           const char* indent, int baseIndent) const;
+    bool SerializeToBuffer(QByteArray& out, uint32_t options, uint32_t padding, const char* newline, const char* indent,
+                           int baseIndent) const;
 
 private:
     XmpPtr ptr_;

@@ -1,6 +1,8 @@
 // Tests of XMPMetaFile: preset files on disk, the size limit, atomic saving, the three kinds of
 // loading, and interoperability with files written by and read by other programs.
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -12,7 +14,6 @@
 #include <QtEndian>
 #include <QtTest>
 #include <stdexcept>
-#include <sys/stat.h>
 
 #include "BuildSettings.h"
 #include "catalogue/FieldCatalogue.h"
@@ -292,12 +293,18 @@ void TestXmpMetaFile::readOnlyTargetIsReplaced() {
 void TestXmpMetaFile::targetPath_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("target");
-    QTest::newRow("other extension") << "/presets/summer.txt" << "/presets/summer.xmp";
-    QTest::newRow("no extension") << "/presets/summer" << "/presets/summer.xmp";
-    QTest::newRow("upper-case xmp") << "/presets/Summer.XMP" << "/presets/Summer.xmp";
-    QTest::newRow("last extension only") << "/presets/summer.2024.txt" << "/presets/summer.2024.xmp";
-    QTest::newRow("dot in a folder name") << "/pre.sets/summer" << "/pre.sets/summer.xmp";
-    QTest::newRow("no folder") << "summer.txt" << "summer.xmp";
+    QTest::newRow("other extension") << "/presets/summer.txt"
+                                     << "/presets/summer.xmp";
+    QTest::newRow("no extension") << "/presets/summer"
+                                  << "/presets/summer.xmp";
+    QTest::newRow("upper-case xmp") << "/presets/Summer.XMP"
+                                    << "/presets/Summer.xmp";
+    QTest::newRow("last extension only") << "/presets/summer.2024.txt"
+                                         << "/presets/summer.2024.xmp";
+    QTest::newRow("dot in a folder name") << "/pre.sets/summer"
+                                          << "/pre.sets/summer.xmp";
+    QTest::newRow("no folder") << "summer.txt"
+                               << "summer.xmp";
 }
 
 void TestXmpMetaFile::targetPath() {
@@ -358,7 +365,8 @@ void TestXmpMetaFile::loadPresetBytes_data() {
     QTest::newRow("tag after byte 100") << comment(120) + packet << false;
     QTest::newRow("NUL before the tag") << QByteArray("\n\0\n", 3) + packet << false;
     QTest::newRow("not well-formed") << packet.left(packet.size() - 20) << false;
-    QTest::newRow("not XMP inside") << QByteArray("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><a><b></a></x:xmpmeta>") << false;
+    QTest::newRow("not XMP inside") << QByteArray("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><a><b></a></x:xmpmeta>")
+                                    << false;
     QTest::newRow("empty file") << QByteArray() << false;
     QTest::newRow("plain text") << QByteArray("Caption: A harbour at dawn\n") << false;
 }
@@ -436,7 +444,8 @@ void TestXmpMetaFile::loadRaw_data() {
 void TestXmpMetaFile::loadRaw() {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, loads);
-    const QString path = Path(QStringLiteral("DSC0001") + QString::fromUtf8(BuildSettings::kRawExtensions[0]).toUpper());
+    const QString path =
+        Path(QStringLiteral("DSC0001") + QString::fromUtf8(BuildSettings::kRawExtensions[0]).toUpper());
     QVERIFY(WriteFile(path, bytes));
     XMPMetaFile document;
     document.SetValue(13, QStringLiteral("Before"));
@@ -463,8 +472,8 @@ void TestXmpMetaFile::loadThroughFileHandlers() {
 
 void TestXmpMetaFile::fixturesFromOtherPrograms_data() {
     QTest::addColumn<QString>("fixture");
-    for (const char* name : {"attribute-form.xmp", "element-form.xmp", "several-descriptions.xmp",
-                             "packet-wrapper.xmp"})
+    for (const char* name :
+         {"attribute-form.xmp", "element-form.xmp", "several-descriptions.xmp", "packet-wrapper.xmp"})
         QTest::newRow(name) << kFixtures + QString::fromUtf8(name);
 }
 
@@ -474,13 +483,19 @@ void TestXmpMetaFile::fixturesFromOtherPrograms() {
     QVERIFY(document.Load(fixture));
 
     const QHash<int, QString> values{
-            {9, QStringLiteral("A harbour at dawn")},   {13, QStringLiteral("Harbour")},
-            {14, QStringLiteral("boats, sea")},         {19, QStringLiteral("Ann Example")},
-            {21, QStringLiteral("© Example Agency")},   {51, QStringLiteral("Final")},
-            {53, QStringLiteral("Travel")},             {54, QStringLiteral("Europe")},
-            {35, QStringLiteral("Marseille")},          {38, QStringLiteral("FRA")},
-            {58, QStringLiteral("Lyon")},               {62, QStringLiteral("ann@example.com")},
-            {71, QStringLiteral("Example Supply")},
+        {9, QStringLiteral("A harbour at dawn")},
+        {13, QStringLiteral("Harbour")},
+        {14, QStringLiteral("boats, sea")},
+        {19, QStringLiteral("Ann Example")},
+        {21, QStringLiteral("© Example Agency")},
+        {51, QStringLiteral("Final")},
+        {53, QStringLiteral("Travel")},
+        {54, QStringLiteral("Europe")},
+        {35, QStringLiteral("Marseille")},
+        {38, QStringLiteral("FRA")},
+        {58, QStringLiteral("Lyon")},
+        {62, QStringLiteral("ann@example.com")},
+        {71, QStringLiteral("Example Supply")},
     };
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         QString value;
@@ -497,11 +512,13 @@ void TestXmpMetaFile::fixturesFromOtherPrograms() {
                                {{42, QStringLiteral("Cassis")}}}));
     EntryList licensors;
     QVERIFY(document.GetStructEntries(Catalogue::MemberIndexes(kLicensors), licensors));
-    QCOMPARE(licensors, (EntryList{{{78, QStringLiteral("Example Licensing")}, {89, QStringLiteral("lic@example.com")}}}));
+    QCOMPARE(licensors,
+             (EntryList{{{78, QStringLiteral("Example Licensing")}, {89, QStringLiteral("lic@example.com")}}}));
     EntryList artwork;
     QVERIFY(document.GetStructEntries(Catalogue::MemberIndexes(kArtwork), artwork));
-    QCOMPARE(artwork, (EntryList{{{108, QStringLiteral("Bea Example, Carl Example")},
-                                  {114, QStringLiteral("Harbour Painting")}}}));
+    QCOMPARE(
+        artwork,
+        (EntryList{{{108, QStringLiteral("Bea Example, Carl Example")}, {114, QStringLiteral("Harbour Painting")}}}));
 }
 
 void TestXmpMetaFile::exiftoolReadsOurPreset() {
@@ -517,8 +534,8 @@ void TestXmpMetaFile::exiftoolReadsOurPreset() {
     document.SetValue(7, QStringLiteral("Summer"));
     document.SetValue(51, QStringLiteral("Final"));
     document.SetValue(58, QStringLiteral("Lyon"));
-    document.SetStructEntries({{{41, QStringLiteral("Old Port")}, {42, QStringLiteral("Marseille")}},
-                               {{42, QStringLiteral("Cassis")}}});
+    document.SetStructEntries(
+        {{{41, QStringLiteral("Old Port")}, {42, QStringLiteral("Marseille")}}, {{42, QStringLiteral("Cassis")}}});
     document.SetStructEntries({{{114, QStringLiteral("Harbour Painting")}, {108, QStringLiteral("Bea, Carl")}}});
     QVERIFY(document.Save(Path("interop.xmp")));
 

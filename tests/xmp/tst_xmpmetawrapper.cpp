@@ -106,7 +106,8 @@ void TestXmpMetaWrapper::everyPropertyIndexRoundTrips_data() {
     for (const auto& [index, d] : PropertyTable::All()) {
         const bool list = (d.isArray && !d.isStructField && !d.singleItem) || d.innerIsList;
         // Non-ASCII text checks the UTF-16/UTF-8 conversion on both ways.
-        const QString value = list ? QStringLiteral("v%1 ä, v%1 € 𝄞").arg(index) : QStringLiteral("v%1 ä € 𝄞").arg(index);
+        const QString value =
+            list ? QStringLiteral("v%1 ä, v%1 € 𝄞").arg(index) : QStringLiteral("v%1 ä € 𝄞").arg(index);
         QTest::addRow("%d %s", index, d.path.constData()) << index << value;
     }
 }
@@ -153,10 +154,12 @@ void TestXmpMetaWrapper::listNormalisation_data() {
     QTest::newRow("line separator") << QStringLiteral("one\u2028two") << true << QStringLiteral("one, two");
     QTest::newRow("lone carriage return is dropped") << QStringLiteral("ab\rcd") << true << QStringLiteral("abcd");
     QTest::newRow("tabs are not trimmed") << QStringLiteral("\tx ,y") << true << QStringLiteral("\tx, y");
-    QTest::newRow("no-break space is not trimmed") << QStringLiteral("a\u00A0, a") << true << QStringLiteral("a\u00A0, a");
-    QTest::newRow("duplicates compare case-sensitively") << QStringLiteral("Sky, sky") << true << QStringLiteral("Sky, sky");
-    QTest::newRow("other multi-byte text passes whole") << QStringLiteral("日本, €\u2029x") << true
-                                                        << QStringLiteral("日本, €\u2029x");
+    QTest::newRow("no-break space is not trimmed")
+        << QStringLiteral("a\u00A0, a") << true << QStringLiteral("a\u00A0, a");
+    QTest::newRow("duplicates compare case-sensitively")
+        << QStringLiteral("Sky, sky") << true << QStringLiteral("Sky, sky");
+    QTest::newRow("other multi-byte text passes whole")
+        << QStringLiteral("日本, €\u2029x") << true << QStringLiteral("日本, €\u2029x");
 }
 
 void TestXmpMetaWrapper::listNormalisation() {
@@ -210,18 +213,22 @@ void TestXmpMetaWrapper::langAltChoice_data() {
     QTest::addColumn<QString>("expected");
     QTest::newRow("x-default only") << QByteArray("<rdf:li xml:lang=\"x-default\">Default</rdf:li>")
                                     << QStringLiteral("Default");
-    QTest::newRow("de and en-GB") << QByteArray("<rdf:li xml:lang=\"de\">Deutsch</rdf:li>"
-                                                "<rdf:li xml:lang=\"en-GB\">British</rdf:li>")
+    QTest::newRow("de and en-GB") << QByteArray(
+                                         "<rdf:li xml:lang=\"de\">Deutsch</rdf:li>"
+                                         "<rdf:li xml:lang=\"en-GB\">British</rdf:li>")
                                   << QStringLiteral("British");
-    QTest::newRow("en-US before x-default") << QByteArray("<rdf:li xml:lang=\"x-default\">Default</rdf:li>"
-                                                          "<rdf:li xml:lang=\"fr\">Français</rdf:li>"
-                                                          "<rdf:li xml:lang=\"en-US\">American</rdf:li>")
+    QTest::newRow("en-US before x-default") << QByteArray(
+                                                   "<rdf:li xml:lang=\"x-default\">Default</rdf:li>"
+                                                   "<rdf:li xml:lang=\"fr\">Français</rdf:li>"
+                                                   "<rdf:li xml:lang=\"en-US\">American</rdf:li>")
                                             << QStringLiteral("American");
-    QTest::newRow("x-default before other languages") << QByteArray("<rdf:li xml:lang=\"de\">Deutsch</rdf:li>"
-                                                                    "<rdf:li xml:lang=\"x-default\">Default</rdf:li>")
+    QTest::newRow("x-default before other languages") << QByteArray(
+                                                             "<rdf:li xml:lang=\"de\">Deutsch</rdf:li>"
+                                                             "<rdf:li xml:lang=\"x-default\">Default</rdf:li>")
                                                       << QStringLiteral("Default");
-    QTest::newRow("first item otherwise") << QByteArray("<rdf:li xml:lang=\"de\">Deutsch</rdf:li>"
-                                                        "<rdf:li xml:lang=\"fr\">Français</rdf:li>")
+    QTest::newRow("first item otherwise") << QByteArray(
+                                                 "<rdf:li xml:lang=\"de\">Deutsch</rdf:li>"
+                                                 "<rdf:li xml:lang=\"fr\">Français</rdf:li>")
                                           << QStringLiteral("Deutsch");
 }
 
@@ -405,40 +412,44 @@ void TestXmpMetaWrapper::unexpectedFormsReadAsNoValue_data() {
 
     // Not dc: the toolkit itself turns simple dc values into the arrays the schema prescribes.
     QTest::newRow("simple where a bag is expected")
-            << QByteArray() << QByteArray("Iptc4xmpExt:PersonInImage=\"Ann\"") << 15;
+        << QByteArray() << QByteArray("Iptc4xmpExt:PersonInImage=\"Ann\"") << 15;
     QTest::newRow("simple where a lang-alt is expected")
-            << QByteArray() << QByteArray("xmpRights:UsageTerms=\"x\"") << 25;
+        << QByteArray() << QByteArray("xmpRights:UsageTerms=\"x\"") << 25;
     QTest::newRow("bag where simple text is expected")
-            << QByteArray("<photoshop:Headline><rdf:Bag><rdf:li>h</rdf:li></rdf:Bag></photoshop:Headline>")
-            << QByteArray() << 13;
+        << QByteArray("<photoshop:Headline><rdf:Bag><rdf:li>h</rdf:li></rdf:Bag></photoshop:Headline>") << QByteArray()
+        << 13;
     QTest::newRow("bag where a lang-alt is expected")
-            << QByteArray("<Iptc4xmpExt:Event><rdf:Bag><rdf:li>r</rdf:li></rdf:Bag></Iptc4xmpExt:Event>")
-            << QByteArray() << 26;
+        << QByteArray("<Iptc4xmpExt:Event><rdf:Bag><rdf:li>r</rdf:li></rdf:Bag></Iptc4xmpExt:Event>") << QByteArray()
+        << 26;
     QTest::newRow("simple where supplemental categories are expected")
-            << QByteArray() << QByteArray("photoshop:SupplementalCategories=\"s\"") << 53;
+        << QByteArray() << QByteArray("photoshop:SupplementalCategories=\"s\"") << 53;
     QTest::newRow("structure items in a list of texts")
-            << QByteArray("<dc:subject><rdf:Bag><rdf:li rdf:parseType=\"Resource\"><dc:x>1</dc:x></rdf:li>"
-                          "</rdf:Bag></dc:subject>")
-            << QByteArray() << 14;
+        << QByteArray(
+               "<dc:subject><rdf:Bag><rdf:li rdf:parseType=\"Resource\"><dc:x>1</dc:x></rdf:li>"
+               "</rdf:Bag></dc:subject>")
+        << QByteArray() << 14;
     QTest::newRow("simple where an array of structures is expected")
-            << QByteArray() << QByteArray("Iptc4xmpExt:LocationShown=\"x\"") << kLocationShown;
+        << QByteArray() << QByteArray("Iptc4xmpExt:LocationShown=\"x\"") << kLocationShown;
     QTest::newRow("texts where structures are expected")
-            << QByteArray("<Iptc4xmpExt:LocationShown><rdf:Bag><rdf:li>x</rdf:li></rdf:Bag></Iptc4xmpExt:LocationShown>")
-            << QByteArray() << kLocationShown;
+        << QByteArray("<Iptc4xmpExt:LocationShown><rdf:Bag><rdf:li>x</rdf:li></rdf:Bag></Iptc4xmpExt:LocationShown>")
+        << QByteArray() << kLocationShown;
     QTest::newRow("simple where an inner seq is expected")
-            << QByteArray("<Iptc4xmpExt:ArtworkOrObject><rdf:Bag><rdf:li Iptc4xmpExt:AOCreator=\"c\"/></rdf:Bag>"
-                          "</Iptc4xmpExt:ArtworkOrObject>")
-            << QByteArray() << kArtwork;
+        << QByteArray(
+               "<Iptc4xmpExt:ArtworkOrObject><rdf:Bag><rdf:li Iptc4xmpExt:AOCreator=\"c\"/></rdf:Bag>"
+               "</Iptc4xmpExt:ArtworkOrObject>")
+        << QByteArray() << kArtwork;
     QTest::newRow("seq where an inner lang-alt is expected")
-            << QByteArray("<Iptc4xmpExt:ArtworkOrObject><rdf:Bag><rdf:li rdf:parseType=\"Resource\">"
-                          "<Iptc4xmpExt:AOTitle><rdf:Seq><rdf:li>t</rdf:li></rdf:Seq></Iptc4xmpExt:AOTitle>"
-                          "</rdf:li></rdf:Bag></Iptc4xmpExt:ArtworkOrObject>")
-            << QByteArray() << kArtwork;
+        << QByteArray(
+               "<Iptc4xmpExt:ArtworkOrObject><rdf:Bag><rdf:li rdf:parseType=\"Resource\">"
+               "<Iptc4xmpExt:AOTitle><rdf:Seq><rdf:li>t</rdf:li></rdf:Seq></Iptc4xmpExt:AOTitle>"
+               "</rdf:li></rdf:Bag></Iptc4xmpExt:ArtworkOrObject>")
+        << QByteArray() << kArtwork;
     QTest::newRow("structure where a field's text is expected")
-            << QByteArray("<Iptc4xmpCore:CreatorContactInfo rdf:parseType=\"Resource\"><Iptc4xmpCore:CiAdrCity>"
-                          "<rdf:Bag><rdf:li>c</rdf:li></rdf:Bag></Iptc4xmpCore:CiAdrCity>"
-                          "</Iptc4xmpCore:CreatorContactInfo>")
-            << QByteArray() << 58;
+        << QByteArray(
+               "<Iptc4xmpCore:CreatorContactInfo rdf:parseType=\"Resource\"><Iptc4xmpCore:CiAdrCity>"
+               "<rdf:Bag><rdf:li>c</rdf:li></rdf:Bag></Iptc4xmpCore:CiAdrCity>"
+               "</Iptc4xmpCore:CreatorContactInfo>")
+        << QByteArray() << 58;
 }
 
 void TestXmpMetaWrapper::unexpectedFormsReadAsNoValue() {
