@@ -1,4 +1,125 @@
-#include "cli/CliMain.h"
+// The cart commands of captoria-cli: list, add and remove. They stage and apply through the same
+// CartStore steps as the cart window, and take only presets the window would let into the cart.
 
-// Placeholder until the cart commands land.
-int RunCart(const QStringList&, QTextStream&, QTextStream& err) { err << "cart: not available\n"; return kExitFailure; }
+#include <QFileInfo>
+
+#include "card/CartStore.h"
+#include "catalogue/Messages.h"
+#include "cli/CliMain.h"
+#include "xmp/XMPMetaFile.h"
+
+namespace {
+
+const QString kTool = QStringLiteral("captoria-cli cart");
+
+int UsageError(QTextStream& err, const QString& problem) {
+    err << kTool << ": " << problem << "\n"
+        << "Run 'captoria-cli --help' for the usage.\n";
+    return kExitUsage;
+}
+
+// A slot as a number from 1 to 20; "05" and the list's "05:" name the same slot. 0 when it is none.
+int ParseSlot(const QString& text) {
+    QString digits = text;
+    if (digits.endsWith(QLatin1Char(':'))) digits.chop(1);
+    if (digits.isEmpty() || digits.size() > 3) return 0;
+    for (const QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return 0;
+    }
+    const int slot = digits.toInt();
+    return slot >= 1 && slot <= CartStore::kSlotCount ? slot : 0;
+}
+
+// One slot as the window's list shows it: label, time and file name, separated by tabs so that
+// scripts can cut the fields; an empty slot keeps its empty fields.
+QString SlotLine(int slot, const CartStore::CartRow& row) {
+    return CartStore::SlotLabel(slot) + QLatin1Char('\t') + row.timeText + QLatin1Char('\t') + row.fileName;
+}
+
+bool HasPresetExtension(const QString& name) {
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 && name.mid(dot).compare(QLatin1String(".xmp"), Qt::CaseInsensitive) == 0;
+}
+
+// The window lets a preset into the cart only when its name fits a slot, it reads as a preset and
+// it is no larger than a preset may be. Every reason that applies is printed, in the order in
+// which opening the file in the window would show them.
+bool IsFitForCart(const QString& path, QTextStream& err) {
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    bool fit = true;
+    if (!CartStore::IsFitForCart(name)) {
+        err << Messages::kLoadNameTooLong << "\n";
+        fit = false;
+    }
+    XMPMetaFile document;
+    if (!HasPresetExtension(name) || !info.isFile() || !document.Load(path)) {
+        err << Messages::CannotRead(info.absoluteFilePath()) << "\n";
+        return false;
+    }
+    if (info.size() > kPresetSizeLimit) {
+        err << Messages::LoadTooLarge(info.size()) << "\n";
+        fit = false;
+    }
+    return fit;
+}
+
+int Apply(const CartStore::CartRows& rows, const QString& presetPath, const QString& presetName, int slot,
+          QTextStream& out, QTextStream& err) {
+    const CartStore::ApplyResult result = CartStore::ApplyCartChanges(rows, presetPath, presetName);
+    if (!result.ok) {
+        err << result.message << "\n";
+        return kExitFailure;
+    }
+    out << SlotLine(slot, CartStore::ListSlots().rows.at(slot - 1)) << "\n";
+    return kExitOk;
+}
+
+int RunList(const QStringList& args, QTextStream& out, QTextStream& err) {
+    if (!args.isEmpty()) return UsageError(err, QStringLiteral("list takes no arguments, not '%1'").arg(args.first()));
+    const CartStore::SlotListing listing = CartStore::ListSlots();
+    for (int slot = 1; slot <= CartStore::kSlotCount; ++slot) {
+        out << SlotLine(slot, listing.rows.at(slot - 1)) << "\n";
+    }
+    return kExitOk;
+}
+
+int RunAdd(const QStringList& args, QTextStream& out, QTextStream& err) {
+    if (args.size() != 2) return UsageError(err, QStringLiteral("add takes SLOT and PRESET.xmp"));
+    const int slot = ParseSlot(args.at(0));
+    if (slot == 0) return UsageError(err, QStringLiteral("SLOT must be a number from 1 to 20, not '%1'").arg(args.at(0)));
+    const QString path = QFileInfo(args.at(1)).absoluteFilePath();
+    if (!IsFitForCart(path, err)) return kExitFailure;
+
+    const QString name = QFileInfo(path).fileName();
+    CartStore::CartRows rows = CartStore::ListSlots().rows;
+    CartStore::StageCopy(rows[slot - 1], CartStore::FileTimeText(path), name);
+    return Apply(rows, path, name, slot, out, err);
+}
+
+int RunRemove(const QStringList& args, QTextStream& out, QTextStream& err) {
+    if (args.size() != 1) return UsageError(err, QStringLiteral("remove takes SLOT"));
+    const int slot = ParseSlot(args.at(0));
+    if (slot == 0) return UsageError(err, QStringLiteral("SLOT must be a number from 1 to 20, not '%1'").arg(args.at(0)));
+
+    CartStore::CartRows rows = CartStore::ListSlots().rows;
+    CartStore::StageRemove(rows[slot - 1]);
+    if (rows.at(slot - 1).mark.isEmpty()) {
+        // The window cannot stage an empty row either; the slot is already as asked.
+        out << SlotLine(slot, rows.at(slot - 1)) << "\n";
+        return kExitOk;
+    }
+    return Apply(rows, QString(), QString(), slot, out, err);
+}
+
+}  // namespace
+
+int RunCart(const QStringList& args, QTextStream& out, QTextStream& err) {
+    if (args.isEmpty()) return UsageError(err, QStringLiteral("name a command: list, add or remove"));
+    const QString command = args.first();
+    const QStringList rest = args.mid(1);
+    if (command == QLatin1String("list")) return RunList(rest, out, err);
+    if (command == QLatin1String("add")) return RunAdd(rest, out, err);
+    if (command == QLatin1String("remove")) return RunRemove(rest, out, err);
+    return UsageError(err, QStringLiteral("unknown command '%1'").arg(command));
+}

@@ -1,0 +1,264 @@
+// captoria-cli cart: list, add and remove over a temporary cart, and the presets the cart refuses.
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
+#include <memory>
+
+#include "card/CartStore.h"
+#include "catalogue/Messages.h"
+#include "cli/CliMain.h"
+#include "support/TempHome.h"
+
+namespace {
+
+struct CliResult {
+    int status;
+    QString out;
+    QString err;
+};
+
+CliResult Run(const QStringList& args) {
+    CliResult result;
+    {
+        QTextStream out(&result.out);
+        QTextStream err(&result.err);
+        result.status = RunCli(args, out, err);
+    }
+    return result;
+}
+
+const QByteArray kPacket =
+    "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+    "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+    " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+    "  <rdf:Description rdf:about=\"\" xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\"\n"
+    "    photoshop:City=\"Hamburg\"/>\n"
+    " </rdf:RDF>\n"
+    "</x:xmpmeta>\n";
+const QByteArray kPacketEnd = "<?xpacket end=\"w\"?>";
+
+void WriteFile(const QString& path, const QByteArray& content) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write(content);
+}
+
+QString SlotFile(int slot, const QString& name) { return CartStore::SlotFolderPath(slot) + QLatin1Char('/') + name; }
+
+QStringList SlotEntries(int slot) {
+    return QDir(CartStore::SlotFolderPath(slot)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+}  // namespace
+
+class TestCliCart : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void listOfAnEmptyCart();
+    void addThenList();
+    void slotForms_data();
+    void slotForms();
+    void addReplacesWhatTheSlotHeld();
+    void addAPresetFromItsOwnSlot();
+    void refusedPresets_data();
+    void refusedPresets();
+    void probePathOf259IsAccepted();
+    void removeEmptiesTheSlot();
+    void failureToCleanASlot();
+    void usageErrors_data();
+    void usageErrors();
+
+private:
+    QString Preset(const QString& name, const QByteArray& content = QByteArray());
+
+    std::unique_ptr<TempHome> home_;
+};
+
+void TestCliCart::init() {
+    home_ = std::make_unique<TempHome>();
+    QVERIFY(home_->isValid());
+    CartStore::SetDeletionRefusedForTesting({});
+}
+
+void TestCliCart::cleanup() {
+    CartStore::SetDeletionRefusedForTesting({});
+    home_.reset();
+}
+
+QString TestCliCart::Preset(const QString& name, const QByteArray& content) {
+    const QString path = home_->filePath(QStringLiteral("Presets/") + name);
+    WriteFile(path, content.isNull() ? kPacket + kPacketEnd : content);
+    QFile file(path);
+    if (file.open(QIODevice::ReadWrite)) {
+        file.setFileTime(QDateTime(QDate(2024, 4, 5), QTime(13, 7)), QFileDevice::FileModificationTime);
+    }
+    return path;
+}
+
+void TestCliCart::listOfAnEmptyCart() {
+    const CliResult result = Run({"cart", "list"});
+    QCOMPARE(result.status, kExitOk);
+    const QStringList lines = result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 20);
+    QCOMPARE(lines.first(), QStringLiteral("01:\t\t"));
+    QCOMPARE(lines.last(), QStringLiteral("20:\t\t"));
+    QVERIFY(result.err.isEmpty());
+    QVERIFY(!QFileInfo::exists(CartStore::CartRoot()));
+}
+
+void TestCliCart::addThenList() {
+    const QString preset = Preset(QStringLiteral("Wedding.xmp"));
+    const CliResult added = Run({"cart", "add", "3", preset});
+    QCOMPARE(added.status, kExitOk);
+    QCOMPARE(added.out, QStringLiteral("03:\t2024/04/05 13:07\tWedding.xmp\n"));
+    QCOMPARE(SlotEntries(3), QStringList{"Wedding.xmp"});
+    QCOMPARE(QFileInfo(SlotFile(3, QStringLiteral("Wedding.xmp"))).lastModified(), QFileInfo(preset).lastModified());
+
+    const CliResult listed = Run({"cart", "list"});
+    const QStringList lines = listed.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 20);
+    QCOMPARE(lines.at(2), QStringLiteral("03:\t2024/04/05 13:07\tWedding.xmp"));
+    QCOMPARE(lines.at(1), QStringLiteral("02:\t\t"));
+}
+
+void TestCliCart::slotForms_data() {
+    QTest::addColumn<QString>("slot");
+    QTest::newRow("number") << "5";
+    QTest::newRow("two digits") << "05";
+    QTest::newRow("label") << "05:";
+}
+
+void TestCliCart::slotForms() {
+    QFETCH(QString, slot);
+    QCOMPARE(Run({"cart", "add", slot, Preset(QStringLiteral("Sports.xmp"))}).status, kExitOk);
+    QCOMPARE(SlotEntries(5), QStringList{"Sports.xmp"});
+    QCOMPARE(Run({"cart", "remove", slot}).status, kExitOk);
+    QVERIFY(!QFileInfo::exists(CartStore::SlotFolderPath(5)));
+}
+
+void TestCliCart::addReplacesWhatTheSlotHeld() {
+    WriteFile(SlotFile(20, QStringLiteral("a.xmp")), "a");
+    WriteFile(SlotFile(20, QStringLiteral("Sub/b.xmp")), "b");
+    WriteFile(SlotFile(19, QStringLiteral("Keep.xmp")), "keep");
+    QCOMPARE(Run({"cart", "add", "20", Preset(QStringLiteral("Studio.xmp"))}).status, kExitOk);
+    QCOMPARE(SlotEntries(20), QStringList{"Studio.xmp"});
+    QCOMPARE(SlotEntries(19), QStringList{"Keep.xmp"});
+}
+
+void TestCliCart::addAPresetFromItsOwnSlot() {
+    const QString inCart = SlotFile(1, QStringLiteral("Cart.xmp"));
+    WriteFile(inCart, kPacket + kPacketEnd);
+    const CliResult result = Run({"cart", "add", "1", inCart});
+    QCOMPARE(result.status, kExitOk);
+    QFile file(inCart);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), kPacket + kPacketEnd);
+}
+
+void TestCliCart::refusedPresets_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");  // null: a folder of that name
+    QTest::addColumn<QString>("message");     // "%path" and "%size" stand for the preset's
+
+    QByteArray large = kPacket;
+    large.append(QByteArray(60000, ' '));
+    large.append(kPacketEnd);
+    QTest::newRow("over 53,248 bytes") << "Large.xmp" << large << Messages::LoadTooLarge(large.size());
+    QTest::newRow("not XMP") << "Text.xmp" << QByteArray("hello, world\n") << "%path";
+    QTest::newRow("empty") << "Empty.xmp" << QByteArray("") << "%path";
+    QTest::newRow("other extension") << "Preset.txt" << kPacket + kPacketEnd << "%path";
+    QTest::newRow("a folder") << "Folder.xmp" << QByteArray() << "%path";
+    QTest::newRow("missing") << "Missing.xmp" << QByteArray("-") << "%path";
+}
+
+void TestCliCart::refusedPresets() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+
+    QString path = home_->filePath(QStringLiteral("Presets/") + name);
+    if (content.isNull()) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (content != "-") {
+        WriteFile(path, content);
+    }
+    if (message == QLatin1String("%path")) message = Messages::CannotRead(path);
+
+    const CliResult result = Run({"cart", "add", "1", path});
+    QCOMPARE(result.status, kExitFailure);
+    QCOMPARE(result.err, message + QLatin1Char('\n'));
+    QVERIFY(result.out.isEmpty());
+    QVERIFY(!QFileInfo::exists(CartStore::CartRoot()));
+}
+
+void TestCliCart::probePathOf259IsAccepted() {
+    const int prefix = CartStore::CartProbePath(QString()).size();
+    const QString fits = QString(259 - prefix - 4, QLatin1Char('a')) + QStringLiteral(".xmp");
+    const QString tooLong = QString(260 - prefix - 4, QLatin1Char('b')) + QStringLiteral(".xmp");
+    QCOMPARE(CartStore::CartProbePath(fits).size(), 259);
+
+    QCOMPARE(Run({"cart", "add", "2", Preset(fits)}).status, kExitOk);
+    QCOMPARE(SlotEntries(2), QStringList{fits});
+
+    const CliResult refused = Run({"cart", "add", "4", Preset(tooLong)});
+    QCOMPARE(refused.status, kExitFailure);
+    QCOMPARE(refused.err, Messages::kLoadNameTooLong + QLatin1Char('\n'));
+    QVERIFY(!QFileInfo::exists(CartStore::SlotFolderPath(4)));
+}
+
+void TestCliCart::removeEmptiesTheSlot() {
+    WriteFile(SlotFile(7, QStringLiteral("Old.xmp")), "old");
+    WriteFile(SlotFile(7, QStringLiteral("Sub/deeper.xmp")), "d");
+    const CliResult removed = Run({"cart", "remove", "7"});
+    QCOMPARE(removed.status, kExitOk);
+    QCOMPARE(removed.out, QStringLiteral("07:\t\t\n"));
+    QVERIFY(!QFileInfo::exists(CartStore::SlotFolderPath(7)));
+
+    // An empty slot is already as asked.
+    const CliResult again = Run({"cart", "remove", "7"});
+    QCOMPARE(again.status, kExitOk);
+    QCOMPARE(again.out, QStringLiteral("07:\t\t\n"));
+}
+
+void TestCliCart::failureToCleanASlot() {
+    const QString held = SlotFile(6, QStringLiteral("Held.xmp"));
+    WriteFile(held, "held");
+    CartStore::SetDeletionRefusedForTesting([held](const QString& path) { return path == held; });
+
+    const CliResult result = Run({"cart", "add", "6", Preset(QStringLiteral("Wedding.xmp"))});
+    QCOMPARE(result.status, kExitFailure);
+    QCOMPARE(result.err, Messages::kCartCleanupFailed + QLatin1Char('\n'));
+    QCOMPARE(SlotEntries(6), QStringList{"Held.xmp"});
+}
+
+void TestCliCart::usageErrors_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("no command") << QStringList{"cart"};
+    QTest::newRow("unknown command") << QStringList{"cart", "empty"};
+    QTest::newRow("list with argument") << QStringList{"cart", "list", "1"};
+    QTest::newRow("add without preset") << QStringList{"cart", "add", "1"};
+    QTest::newRow("slot 0") << QStringList{"cart", "add", "0", "a.xmp"};
+    QTest::newRow("slot 21") << QStringList{"cart", "remove", "21"};
+    QTest::newRow("negative slot") << QStringList{"cart", "remove", "-1"};
+    QTest::newRow("slot not a number") << QStringList{"cart", "remove", "one"};
+    QTest::newRow("remove without slot") << QStringList{"cart", "remove"};
+}
+
+void TestCliCart::usageErrors() {
+    QFETCH(QStringList, args);
+    WriteFile(SlotFile(1, QStringLiteral("One.xmp")), "1");
+    const CliResult result = Run(args);
+    QCOMPARE(result.status, kExitUsage);
+    QVERIFY(result.err.contains(QStringLiteral("captoria-cli --help")));
+    QCOMPARE(SlotEntries(1), QStringList{"One.xmp"});
+}
+
+QTEST_GUILESS_MAIN(TestCliCart)
+#include "tst_cli_cart.moc"
