@@ -37,7 +37,7 @@ bool IsSymLink(const QString& path) {
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
-// Makes each missing level of `folder` below `base`, never through a link and never over a file.
+// Makes each missing level of `levels` below `base`, never through a link and never over a file.
 void CreateLevels(const QString& base, const QString& levels) {
     QString path = WithoutTrailingSlash(base);
     for (const QString& level : levels.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
@@ -169,8 +169,9 @@ QString CardFileName(int slot) {
 }
 
 QString CreateCameraFolder(const QString& root) {
-    CreateLevels(root, kPrivateLevel);
-    CreateLevels(WithTrailingSlash(root) + kPrivateLevel, kCameraLevels);
+    // PRIVATE first, then the levels below it, in one walk: a link met on the way ends the walk
+    // instead of being walked through.
+    CreateLevels(root, kPrivateLevel + kCameraLevels);
     return CameraFolderOf(root);
 }
 

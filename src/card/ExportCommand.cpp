@@ -1,0 +1,67 @@
+#include "card/ExportCommand.h"
+
+#include "app/MessageBox.h"
+#include "card/CardExport.h"
+#include "card/IPTCExportDialog.h"
+#include "card/IPTCExportFileCartDialog.h"
+#include "catalogue/Messages.h"
+
+namespace ExportCommand {
+
+namespace {
+
+const DriveQueries* testQueries = nullptr;
+
+// Where every path of the command after the question ends.
+class EndOfExport {
+public:
+    EndOfExport(const State& state, const IPTCExportFileCartDialog& cart) : state_(state), cart_(cart) {}
+    ~EndOfExport() {
+        state_.lastCartRow = cart_.SelectedRow();
+        state_.exportMode = false;
+    }
+    EndOfExport(const EndOfExport&) = delete;
+    EndOfExport& operator=(const EndOfExport&) = delete;
+
+private:
+    const State& state_;
+    const IPTCExportFileCartDialog& cart_;
+};
+
+}  // namespace
+
+void OnExport(QWidget* owner, const State& state, const DriveQueries* queries) {
+    if (state.unsavedChanges &&
+        MessageBox::Show(owner, Messages::kExportUnsaved, MessageBox::Icon::Warning, MessageBox::Buttons::YesNo) !=
+            MessageBox::Answer::Yes) {
+        return;
+    }
+
+    state.exportMode = true;
+    IPTCExportFileCartDialog cart(state.currentPresetPath, true, state.lastCartRow, owner);
+    const EndOfExport end(state, cart);
+    if (cart.exec() != QDialog::Accepted) return;
+
+    QString cameraFolder;
+    {
+        IPTCExportDialog drives(owner, queries ? queries : testQueries);
+        if (drives.exec() != QDialog::Accepted) return;
+        cameraFolder = drives.DestinationPath();
+    }
+
+    const CardExportOutcome prepared = CardExport::PrepareCardFolder(cameraFolder);
+    if (!prepared) {
+        MessageBox::Error(owner, prepared.Message());
+        return;
+    }
+    const CardExportOutcome copied = CardExport::CopyCartToCard(cameraFolder);
+    if (!copied) {
+        MessageBox::Error(owner, copied.Message());
+        return;
+    }
+    MessageBox::Information(owner, Messages::kExportCompleted);
+}
+
+void SetDriveQueriesForTesting(const DriveQueries* queries) { testQueries = queries; }
+
+}  // namespace ExportCommand

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+class DriveQueries;
+class QWidget;
+
+// The Export command of the main window: the unsaved-edits question, the cart window in export
+// mode as confirmation, the drive window, then the card steps, each failure ending the command with
+// its message. The main window keeps the editing state and hands it in.
+namespace ExportCommand {
+
+struct State {
+    bool unsavedChanges = false;
+    QString currentPresetPath;
+    int& lastCartRow;   // the row the cart window selects; updated once the cart window was shown
+    bool& exportMode;   // set while the cart window and the card steps run, cleared at the end
+};
+
+// Runs the whole command with `owner` as the owner of its windows and messages. `queries` answers
+// the drive window's questions; nullptr means the system's own (or the one set for tests below).
+void OnExport(QWidget* owner, const State& state, const DriveQueries* queries = nullptr);
+
+// Makes OnExport use `queries` when it is not given any, so tests of the main window can offer
+// drives of their own. nullptr restores the system's queries.
+void SetDriveQueriesForTesting(const DriveQueries* queries);
+
+}  // namespace ExportCommand

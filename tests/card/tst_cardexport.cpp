@@ -1,0 +1,460 @@
+// Export of the cart to a memory card: a temporary folder stands in for the card, a temporary
+// home holds the cart. Where the tests run as root, real file systems are mounted as cards too.
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include "card/CardExport.h"
+#include "card/CartStore.h"
+#include "catalogue/Messages.h"
+#include "support/TempHome.h"
+
+namespace {
+
+// A preset as the product writes one; `size` pads its caption so the file reaches about that many
+// bytes.
+QByteArray Preset(const QByteArray& name, int size = 0) {
+    const QByteArray head =
+        "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+        " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+        "  <rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+        "   <dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">" +
+        name + "</rdf:li></rdf:Alt></dc:title>\n   <dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">";
+    const QByteArray tail =
+        "</rdf:li></rdf:Alt></dc:description>\n  </rdf:Description>\n </rdf:RDF>\n</x:xmpmeta>\n"
+        "<?xpacket end=\"w\"?>\n";
+    QByteArray caption;
+    while (head.size() + caption.size() + tail.size() < size) caption += "Harbour at dawn, fishing boats. ";
+    return head + caption + tail;
+}
+
+void WriteFile(const QString& path, const QByteArray& content) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    QCOMPARE(file.write(content), content.size());
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString SlotFile(int slot, const QString& name) { return CartStore::SlotFolderPath(slot) + QLatin1Char('/') + name; }
+
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QStringList CardNames(std::initializer_list<int> numbers) {
+    QStringList names;
+    for (int slot : numbers) names << CardExport::CardFileName(slot);
+    return names;
+}
+
+bool RunTool(const QString& program, const QStringList& args) {
+    QProcess process;
+    process.start(program, args);
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// A file system mounted for one test; unmounted again however the test ends.
+class Mount {
+public:
+    ~Mount() {
+        if (mounted_) ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
+    }
+    // Mounts a tmpfs of `size` (mount's notation, "200k"); false where mounting is not permitted.
+    bool Tmpfs(const QString& size) {
+        mounted_ = RunTool(QStringLiteral("mount"),
+                           {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                            QStringLiteral("size=") + size, QStringLiteral("tmpfs"), dir_.path()});
+        return mounted_;
+    }
+    QString path() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+    bool mounted_ = false;
+};
+
+// Cart layouts of the table below: slot -> what its folder holds.
+enum class SlotContent { Preset, Garbage, TwoPresets, PresetInSubfolder, PresetAndEmptySubfolder, OddName };
+
+void FillSlot(int slot, SlotContent content) {
+    const QByteArray name = "Preset " + QByteArray::number(slot);
+    switch (content) {
+        case SlotContent::Preset:
+            WriteFile(SlotFile(slot, QStringLiteral("slot%1.xmp").arg(slot)), Preset(name));
+            break;
+        case SlotContent::Garbage:
+            WriteFile(SlotFile(slot, QStringLiteral("broken.xmp")), "<x:xmpmeta this is no preset");
+            break;
+        case SlotContent::TwoPresets:
+            WriteFile(SlotFile(slot, QStringLiteral("a.xmp")), Preset(name));
+            WriteFile(SlotFile(slot, QStringLiteral("b.xmp")), Preset(name));
+            break;
+        case SlotContent::PresetInSubfolder:
+            WriteFile(SlotFile(slot, QStringLiteral("inner/only.xmp")), Preset(name));
+            break;
+        case SlotContent::PresetAndEmptySubfolder:
+            WriteFile(SlotFile(slot, QStringLiteral("kept.xmp")), Preset(name));
+            QVERIFY(QDir().mkpath(SlotFile(slot, QStringLiteral("empty"))));
+            break;
+        case SlotContent::OddName:
+            WriteFile(SlotFile(slot, QStringLiteral("Wedding 2024 (final).XMP")), Preset(name));
+            break;
+    }
+}
+
+using CartLayout = QList<QPair<int, SlotContent>>;
+
+CartLayout Filled(int from, int to, SlotContent content = SlotContent::Preset) {
+    CartLayout layout;
+    for (int slot = from; slot <= to; ++slot) layout.append({slot, content});
+    return layout;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(CartLayout)
+Q_DECLARE_METATYPE(CardExportOutcome::Result)
+
+class TestCardExport : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void cardNames_data();
+    void cardNames();
+
+    void exportOfTheCart_data();
+    void exportOfTheCart();
+    void damagedSlotMessageNamesTheSlotTwice_data();
+    void damagedSlotMessageNamesTheSlotTwice();
+    void copiesKeepTheModificationTime();
+    void copiesOverwrite();
+
+    void onlyTheCameraFolderIsEmptied();
+    void undeletableFileEndsTheExport();
+    void linksOnTheCardAreNeverFollowed_data();
+    void linksOnTheCardAreNeverFollowed();
+    void cameraFolderLevelsAreCreated();
+    void cameraFolderIsNotCreatedThroughALink();
+
+    void mountPoints_data();
+    void mountPoints();
+
+    void exportToAMountedFileSystem_data();
+    void exportToAMountedFileSystem();
+
+private:
+    std::unique_ptr<TempHome> home_;
+    std::unique_ptr<QTemporaryDir> card_;
+    QString camera_;
+    QStringList immutable_;
+};
+
+void TestCardExport::init() {
+    home_ = std::make_unique<TempHome>();
+    card_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(home_->isValid() && card_->isValid());
+    camera_ = CardExport::CameraFolderOf(card_->path());
+}
+
+void TestCardExport::cleanup() {
+    for (const QString& path : std::as_const(immutable_)) RunTool(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
+    immutable_.clear();
+    card_.reset();
+    home_.reset();
+}
+
+void TestCardExport::cardNames_data() {
+    QTest::addColumn<QString>("mountPoint");
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<QString>("cameraFolder");
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("slot 1") << "/media/ann/SD_CARD" << 1 << "/media/ann/SD_CARD/PRIVATE/QUVO/CAM_META/"
+                            << "IPTC_001.xmp";
+    QTest::newRow("trailing separator") << "/media/ann/SD_CARD/" << 9 << "/media/ann/SD_CARD/PRIVATE/QUVO/CAM_META/"
+                                        << "IPTC_009.xmp";
+    QTest::newRow("slot 10") << "/mnt/card" << 10 << "/mnt/card/PRIVATE/QUVO/CAM_META/" << "IPTC_010.xmp";
+    QTest::newRow("slot 20") << "/" << 20 << "/PRIVATE/QUVO/CAM_META/" << "IPTC_020.xmp";
+}
+
+void TestCardExport::cardNames() {
+    QFETCH(QString, mountPoint);
+    QFETCH(int, slot);
+    QTEST(CardExport::CameraFolderOf(mountPoint), "cameraFolder");
+    QTEST(CardExport::CardFileName(slot), "fileName");
+}
+
+void TestCardExport::exportOfTheCart_data() {
+    QTest::addColumn<CartLayout>("cart");
+    QTest::addColumn<CardExportOutcome::Result>("result");
+    QTest::addColumn<int>("damagedSlot");
+    QTest::addColumn<QStringList>("onCard");
+
+    using R = CardExportOutcome::Result;
+    QTest::newRow("empty cart") << CartLayout{} << R::Ok << 0 << QStringList{};
+    QTest::newRow("slots 2 and 5") << CartLayout{{2, SlotContent::Preset}, {5, SlotContent::Preset}} << R::Ok << 0
+                                   << CardNames({2, 5});
+    QTest::newRow("full cart") << Filled(1, 20) << R::Ok << 0
+                               << CardNames({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20});
+    QTest::newRow("preset and an empty subfolder")
+        << CartLayout{{4, SlotContent::PresetAndEmptySubfolder}} << R::Ok << 0 << CardNames({4});
+    QTest::newRow("any file name") << CartLayout{{3, SlotContent::OddName}} << R::Ok << 0 << CardNames({3});
+
+    CartLayout damaged = Filled(1, 10);
+    damaged[6].second = SlotContent::Garbage;
+    QTest::newRow("unreadable slot 7 among 1 to 10") << damaged << R::DamagedSlot << 7 << CardNames({1, 2, 3, 4, 5, 6});
+    QTest::newRow("two files in slot 12") << CartLayout{{11, SlotContent::Preset}, {12, SlotContent::TwoPresets},
+                                                        {13, SlotContent::Preset}}
+                                          << R::DamagedSlot << 12 << CardNames({11});
+    QTest::newRow("only file in a subfolder") << CartLayout{{1, SlotContent::PresetInSubfolder}} << R::DamagedSlot
+                                              << 1 << QStringList{};
+}
+
+void TestCardExport::exportOfTheCart() {
+    QFETCH(CartLayout, cart);
+    QFETCH(CardExportOutcome::Result, result);
+    QFETCH(int, damagedSlot);
+    QFETCH(QStringList, onCard);
+
+    for (const auto& [slot, content] : cart) FillSlot(slot, content);
+    // What an earlier export left must not survive into this one.
+    WriteFile(camera_ + QStringLiteral("IPTC_019.xmp"), Preset("stale"));
+    WriteFile(camera_ + QStringLiteral("old/notes.txt"), "stale");
+
+    const CardExportOutcome outcome = CardExport::ExportCartToCard(camera_);
+    QCOMPARE(outcome.result, result);
+    QCOMPARE(outcome.slot, damagedSlot);
+    QCOMPARE(Entries(camera_), onCard);
+    // Each card file is the slot's file byte for byte.
+    for (const QString& name : onCard) {
+        const int slot = name.mid(5, 3).toInt();
+        const CartStore::SlotScan scan = CartStore::ScanSlot(slot);
+        QCOMPARE(ReadFile(camera_ + name), ReadFile(SlotFile(slot, scan.firstName)));
+    }
+}
+
+void TestCardExport::damagedSlotMessageNamesTheSlotTwice_data() {
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("slot 7") << 7
+                            << "Unable to export. Preset file in cart \" No: [07] \" is corrupted. Please copy the "
+                               "preset file to cart \" No: [07] \" again.";
+    QTest::newRow("slot 20") << 20
+                             << "Unable to export. Preset file in cart \" No: [20] \" is corrupted. Please copy the "
+                                "preset file to cart \" No: [20] \" again.";
+}
+
+void TestCardExport::damagedSlotMessageNamesTheSlotTwice() {
+    QFETCH(int, slot);
+    QTEST(CardExportOutcome::DamagedSlot(slot).Message(), "message");
+    QCOMPARE(CardExportOutcome::UnableToExport().Message(), Messages::kUnableToExport);
+    QVERIFY(CardExportOutcome::Ok().Message().isEmpty());
+}
+
+void TestCardExport::copiesKeepTheModificationTime() {
+    FillSlot(6, SlotContent::Preset);
+    const QString source = SlotFile(6, QStringLiteral("slot6.xmp"));
+    const QDateTime taken(QDate(2023, 6, 1), QTime(8, 30, 0));
+    {
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(taken, QFileDevice::FileModificationTime));
+    }
+    const CardExportOutcome outcome = CardExport::ExportCartToCard(CardExport::CreateCameraFolder(card_->path()));
+    QVERIFY2(outcome.ok(), qPrintable(outcome.Message()));
+    QCOMPARE(QFileInfo(camera_ + QStringLiteral("IPTC_006.xmp")).lastModified(), taken);
+}
+
+void TestCardExport::copiesOverwrite() {
+    FillSlot(2, SlotContent::Preset);
+    QVERIFY(QDir().mkpath(camera_));
+    WriteFile(camera_ + QStringLiteral("IPTC_002.xmp"), QByteArray(4000, 'x'));
+    QVERIFY(CardExport::CopyCartToCard(camera_).ok());
+    QCOMPARE(ReadFile(camera_ + QStringLiteral("IPTC_002.xmp")), ReadFile(SlotFile(2, QStringLiteral("slot2.xmp"))));
+}
+
+void TestCardExport::onlyTheCameraFolderIsEmptied() {
+    const QString card = card_->path();
+    WriteFile(card + QStringLiteral("/DCIM/100CAMERA/IMG_0001.JPG"), "photo");
+    WriteFile(card + QStringLiteral("/PRIVATE/QUVO/OTHER/settings.dat"), "settings");
+    WriteFile(card + QStringLiteral("/PRIVATE/QUVO/readme.txt"), "readme");
+    WriteFile(camera_ + QStringLiteral("IPTC_001.xmp"), Preset("old"));
+    FillSlot(8, SlotContent::Preset);
+
+    QVERIFY(CardExport::ExportCartToCard(camera_).ok());
+    QCOMPARE(Entries(camera_), CardNames({8}));
+    QCOMPARE(ReadFile(card + QStringLiteral("/DCIM/100CAMERA/IMG_0001.JPG")), QByteArray("photo"));
+    QCOMPARE(ReadFile(card + QStringLiteral("/PRIVATE/QUVO/OTHER/settings.dat")), QByteArray("settings"));
+    QCOMPARE(ReadFile(card + QStringLiteral("/PRIVATE/QUVO/readme.txt")), QByteArray("readme"));
+}
+
+void TestCardExport::undeletableFileEndsTheExport() {
+    FillSlot(1, SlotContent::Preset);
+    const QString locked = camera_ + QStringLiteral("locked.xmp");
+    WriteFile(locked, "kept");
+
+    // Root deletes whatever the permission bits say; an immutable file stops even root.
+    QString how;
+    if (RunTool(QStringLiteral("chattr"), {QStringLiteral("+i"), locked})) {
+        immutable_ << locked;
+        how = QStringLiteral("immutable file");
+    } else if (::geteuid() != 0) {
+        QVERIFY(QFile::setPermissions(camera_, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        how = QStringLiteral("read-only camera folder");
+    } else {
+        QSKIP("chattr +i is not supported on this file system and root ignores permissions");
+    }
+
+    const CardExportOutcome outcome = CardExport::ExportCartToCard(camera_);
+    QFile::setPermissions(camera_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QVERIFY2(outcome.result == CardExportOutcome::Result::UnableToExport, qPrintable(how));
+    QCOMPARE(outcome.Message(), QStringLiteral("Unable to export."));
+    QVERIFY2(!QFile::exists(camera_ + QStringLiteral("IPTC_001.xmp")), "nothing is copied");
+    QCOMPARE(ReadFile(locked), QByteArray("kept"));
+}
+
+void TestCardExport::linksOnTheCardAreNeverFollowed_data() {
+    QTest::addColumn<QString>("linkAt");  // below the card
+    QTest::addColumn<bool>("exported");
+    QTest::newRow("link inside the camera folder") << "PRIVATE/QUVO/CAM_META/elsewhere" << true;
+    QTest::newRow("camera folder is a link") << "PRIVATE/QUVO/CAM_META" << true;
+    QTest::newRow("QUVO is a link") << "PRIVATE/QUVO" << false;
+    QTest::newRow("PRIVATE is a link") << "PRIVATE" << false;
+}
+
+void TestCardExport::linksOnTheCardAreNeverFollowed() {
+    QFETCH(QString, linkAt);
+    QFETCH(bool, exported);
+
+    // The user's own folder, shaped like a camera path so every link above leads somewhere real.
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    const QString target = outside.path() + QStringLiteral("/PRIVATE/QUVO/CAM_META");
+    WriteFile(target + QStringLiteral("/photo.jpg"), "precious");
+    WriteFile(outside.path() + QStringLiteral("/photo.jpg"), "precious");
+
+    const QString link = card_->path() + QLatin1Char('/') + linkAt;
+    QVERIFY(QDir().mkpath(QFileInfo(link).path()));
+    const QString pointsAt = linkAt.count(QLatin1Char('/')) == 3 ? outside.path()
+                                                                 : outside.path() + QLatin1Char('/') + linkAt;
+    QVERIFY(QFile::link(pointsAt, link));
+    FillSlot(1, SlotContent::Preset);
+
+    const CardExportOutcome outcome = CardExport::ExportCartToCard(camera_);
+    QCOMPARE(outcome.ok(), exported);
+    QCOMPARE(ReadFile(target + QStringLiteral("/photo.jpg")), QByteArray("precious"));
+    QCOMPARE(ReadFile(outside.path() + QStringLiteral("/photo.jpg")), QByteArray("precious"));
+    QVERIFY(!QFile::exists(target + QStringLiteral("/IPTC_001.xmp")));
+    if (exported) {
+        QVERIFY(!QFileInfo(QString(camera_).chopped(1)).isSymLink());
+        QCOMPARE(Entries(camera_), CardNames({1}));
+    }
+}
+
+void TestCardExport::cameraFolderLevelsAreCreated() {
+    const QString root = card_->path() + QLatin1Char('/');
+    QCOMPARE(CardExport::CreateCameraFolder(root), camera_);
+    QVERIFY(QFileInfo(camera_).isDir());
+    // Existing levels are kept with what they hold.
+    WriteFile(root + QStringLiteral("PRIVATE/QUVO/OTHER/x"), "x");
+    QCOMPARE(CardExport::CreateCameraFolder(root), camera_);
+    QCOMPARE(ReadFile(root + QStringLiteral("PRIVATE/QUVO/OTHER/x")), QByteArray("x"));
+}
+
+void TestCardExport::cameraFolderIsNotCreatedThroughALink() {
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    QVERIFY(QFile::link(outside.path(), card_->path() + QStringLiteral("/PRIVATE")));
+    CardExport::CreateCameraFolder(card_->path());
+    QCOMPARE(Entries(outside.path()), QStringList{});
+    // A file where a folder level belongs stops the creation; the export then reports it.
+    QVERIFY(QFile::remove(card_->path() + QStringLiteral("/PRIVATE")));
+    WriteFile(card_->path() + QStringLiteral("/PRIVATE"), "not a folder");
+    FillSlot(1, SlotContent::Preset);
+    QCOMPARE(CardExport::ExportCartToCard(CardExport::CreateCameraFolder(card_->path())).result,
+             CardExportOutcome::Result::UnableToExport);
+}
+
+void TestCardExport::mountPoints_data() {
+    QTest::addColumn<QString>("path");  // "@" is the fixture's mount point
+    QTest::addColumn<bool>("mountPoint");
+    QTest::newRow("mount point") << "@" << true;
+    QTest::newRow("with trailing separator") << "@/" << true;
+    QTest::newRow("folder on the card") << "@/DCIM" << false;
+    QTest::newRow("link to the mount point") << "link" << true;
+    QTest::newRow("missing folder") << "@/missing" << false;
+    QTest::newRow("escaped blank in the table") << "@/My Card" << true;
+}
+
+void TestCardExport::mountPoints() {
+    QFETCH(QString, path);
+    const QString mount = card_->path();
+    QVERIFY(QDir().mkpath(mount + QStringLiteral("/DCIM")));
+    QVERIFY(QDir().mkpath(mount + QStringLiteral("/My Card")));
+    QVERIFY(QFile::link(mount, home_->filePath(QStringLiteral("link"))));
+    const QByteArray native = QFile::encodeName(QFileInfo(mount).canonicalFilePath());
+    const QString table = home_->filePath(QStringLiteral("mountinfo"));
+    WriteFile(table, "28 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n"
+                     "46 28 8:17 / " + native + " rw,relatime - vfat /dev/sdb1 rw\n"
+                     "47 46 8:18 / " + native + "/My\\040Card rw,relatime - vfat /dev/sdc1 rw\n");
+    path.replace(QLatin1Char('@'), mount);
+    if (path == QLatin1String("link")) path = home_->filePath(path);
+    QTEST(CardExport::IsMountPoint(path, table), "mountPoint");
+    QVERIFY(!CardExport::IsMountPoint(mount, home_->filePath(QStringLiteral("no-such-table"))));
+}
+
+void TestCardExport::exportToAMountedFileSystem_data() {
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<bool>("completes");
+    // Twenty presets of about 50 KB: 200 KB holds three or four of them.
+    QTest::newRow("card fills up mid-export") << "200k" << false;
+    QTest::newRow("card with room") << "4m" << true;
+}
+
+void TestCardExport::exportToAMountedFileSystem() {
+    QFETCH(QString, size);
+    QFETCH(bool, completes);
+    if (::geteuid() != 0) QSKIP("mounting a file system needs root");
+    Mount card;
+    if (!card.Tmpfs(size)) QSKIP("mounting a tmpfs is not permitted here");
+
+    for (int slot = 1; slot <= CartStore::kSlotCount; ++slot) {
+        WriteFile(SlotFile(slot, QStringLiteral("p%1.xmp").arg(slot)), Preset("Preset " + QByteArray::number(slot), 50 * 1024));
+    }
+    const QString camera = CardExport::CreateCameraFolder(card.path());
+    const CardExportOutcome outcome = CardExport::ExportCartToCard(camera);
+    QCOMPARE(outcome.ok(), completes);
+
+    const QStringList onCard = Entries(camera);
+    if (completes) {
+        QCOMPARE(onCard.size(), CartStore::kSlotCount);
+    } else {
+        QCOMPARE(outcome.Message(), QStringLiteral("Unable to export."));
+        QVERIFY2(!onCard.isEmpty() && onCard.size() < CartStore::kSlotCount, qPrintable(onCard.join(' ')));
+    }
+    // What is on the card is whole: the copy that ran out of room left no half preset behind.
+    for (const QString& name : onCard) {
+        const int slot = name.mid(5, 3).toInt();
+        QCOMPARE(ReadFile(camera + name), ReadFile(SlotFile(slot, QStringLiteral("p%1.xmp").arg(slot))));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestCardExport)
+#include "tst_cardexport.moc"
