@@ -3,7 +3,9 @@
 #include <QVariant>
 #include <QWidget>
 
-void SetControlId(QWidget* control, int id) { control->setProperty(kControlIdProperty, id); }
+void SetControlId(QWidget* control, int id) {
+    control->setProperty(kControlIdProperty, id);
+}
 
 int ControlId(const QObject* object) {
     if (!object) return -1;

@@ -29,9 +29,15 @@ DialogUnits::DialogUnits(const QFont& font) {
     lineHeight_ = qMax(1, metrics.height());
 }
 
-int DialogUnits::X(int dlu) const { return Scale(dlu, averageCharWidth_, 4); }
-int DialogUnits::Y(int dlu) const { return Scale(dlu, lineHeight_, 8); }
-QSize DialogUnits::Size(int width, int height) const { return QSize(X(width), Y(height)); }
+int DialogUnits::X(int dlu) const {
+    return Scale(dlu, averageCharWidth_, 4);
+}
+int DialogUnits::Y(int dlu) const {
+    return Scale(dlu, lineHeight_, 8);
+}
+QSize DialogUnits::Size(int width, int height) const {
+    return QSize(X(width), Y(height));
+}
 
 QRect DialogUnits::Rect(int x, int y, int width, int height) const {
     const int left = X(x);

@@ -48,10 +48,18 @@ QString FileDialog::GetSaveFileName(QWidget* owner, const QString& folder, const
     return Ask(Request{Mode::Save, folder, filter, defaultSuffix, owner});
 }
 
-void FileDialog::setTestMode(bool on) { State().on = on; }
-bool FileDialog::testMode() { return State().on; }
-void FileDialog::setNextFileName(const QString& path) { State().names.enqueue(path); }
-const QList<FileDialog::Request>& FileDialog::requests() { return State().requests; }
+void FileDialog::setTestMode(bool on) {
+    State().on = on;
+}
+bool FileDialog::testMode() {
+    return State().on;
+}
+void FileDialog::setNextFileName(const QString& path) {
+    State().names.enqueue(path);
+}
+const QList<FileDialog::Request>& FileDialog::requests() {
+    return State().requests;
+}
 
 void FileDialog::clearTestState() {
     State().names.clear();

@@ -21,42 +21,61 @@ TestState& State() {
 QList<MessageBox::Answer> ButtonsOf(MessageBox::Buttons buttons) {
     using A = MessageBox::Answer;
     switch (buttons) {
-    case MessageBox::Buttons::Ok: return {A::Ok};
-    case MessageBox::Buttons::OkCancel: return {A::Ok, A::Cancel};
-    case MessageBox::Buttons::YesNo: return {A::Yes, A::No};
-    case MessageBox::Buttons::YesNoCancel: return {A::Yes, A::No, A::Cancel};
+        case MessageBox::Buttons::Ok:
+            return {A::Ok};
+        case MessageBox::Buttons::OkCancel:
+            return {A::Ok, A::Cancel};
+        case MessageBox::Buttons::YesNo:
+            return {A::Yes, A::No};
+        case MessageBox::Buttons::YesNoCancel:
+            return {A::Yes, A::No, A::Cancel};
     }
     return {A::Ok};
 }
 
 QMessageBox::StandardButton ToQt(MessageBox::Answer answer) {
     switch (answer) {
-    case MessageBox::Answer::Ok: return QMessageBox::Ok;
-    case MessageBox::Answer::Cancel: return QMessageBox::Cancel;
-    case MessageBox::Answer::Yes: return QMessageBox::Yes;
-    case MessageBox::Answer::No: return QMessageBox::No;
-    case MessageBox::Answer::None: break;
+        case MessageBox::Answer::Ok:
+            return QMessageBox::Ok;
+        case MessageBox::Answer::Cancel:
+            return QMessageBox::Cancel;
+        case MessageBox::Answer::Yes:
+            return QMessageBox::Yes;
+        case MessageBox::Answer::No:
+            return QMessageBox::No;
+        case MessageBox::Answer::None:
+            break;
     }
     return QMessageBox::NoButton;
 }
 
 MessageBox::Answer FromQt(int button) {
     switch (button) {
-    case QMessageBox::Ok: return MessageBox::Answer::Ok;
-    case QMessageBox::Cancel: return MessageBox::Answer::Cancel;
-    case QMessageBox::Yes: return MessageBox::Answer::Yes;
-    case QMessageBox::No: return MessageBox::Answer::No;
-    default: return MessageBox::Answer::None;
+        case QMessageBox::Ok:
+            return MessageBox::Answer::Ok;
+        case QMessageBox::Cancel:
+            return MessageBox::Answer::Cancel;
+        case QMessageBox::Yes:
+            return MessageBox::Answer::Yes;
+        case QMessageBox::No:
+            return MessageBox::Answer::No;
+        default:
+            return MessageBox::Answer::None;
     }
 }
 
 QMessageBox::Icon ToQt(MessageBox::Icon icon) {
     switch (icon) {
-    case MessageBox::Icon::Information: return QMessageBox::Information;
-    case MessageBox::Icon::Warning: return QMessageBox::Warning;
-    case MessageBox::Icon::Error: return QMessageBox::Critical;
-    case MessageBox::Icon::Question: return QMessageBox::Question;
-    case MessageBox::Icon::None: break;
+        case MessageBox::Icon::Information:
+            return QMessageBox::Information;
+        case MessageBox::Icon::Warning:
+            return QMessageBox::Warning;
+        case MessageBox::Icon::Error:
+            return QMessageBox::Critical;
+        case MessageBox::Icon::Question:
+            return QMessageBox::Question;
+        case MessageBox::Icon::None:
+            break;
     }
     return QMessageBox::NoIcon;
 }
@@ -93,10 +112,18 @@ MessageBox::Answer MessageBox::Show(QWidget* owner, const QString& text, Icon ic
     return offered.contains(Answer::Cancel) ? Answer::Cancel : offered.last();
 }
 
-void MessageBox::setTestMode(bool on) { State().on = on; }
-bool MessageBox::testMode() { return State().on; }
-void MessageBox::setNextAnswer(Answer answer) { State().answers.enqueue(answer); }
-const QList<MessageBox::Shown>& MessageBox::shown() { return State().shown; }
+void MessageBox::setTestMode(bool on) {
+    State().on = on;
+}
+bool MessageBox::testMode() {
+    return State().on;
+}
+void MessageBox::setNextAnswer(Answer answer) {
+    State().answers.enqueue(answer);
+}
+const QList<MessageBox::Shown>& MessageBox::shown() {
+    return State().shown;
+}
 
 void MessageBox::clearTestState() {
     State().answers.clear();

@@ -34,7 +34,15 @@ bool Shell::OpenUrl(const QString& address) {
     return QDesktopServices::openUrl(url);
 }
 
-void Shell::setTestMode(bool on) { State().on = on; }
-bool Shell::testMode() { return State().on; }
-const QStringList& Shell::openedUrls() { return State().opened; }
-void Shell::clearTestState() { State().opened.clear(); }
+void Shell::setTestMode(bool on) {
+    State().on = on;
+}
+bool Shell::testMode() {
+    return State().on;
+}
+const QStringList& Shell::openedUrls() {
+    return State().opened;
+}
+void Shell::clearTestState() {
+    State().opened.clear();
+}

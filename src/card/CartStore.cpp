@@ -1,18 +1,18 @@
 #include "card/CartStore.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
-
 #include <algorithm>
 #include <cerrno>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "catalogue/Messages.h"
 
@@ -25,7 +25,9 @@ std::function<bool(const QString&)>& RefusedHook() {
     return refused;
 }
 
-bool Refused(const QString& path) { return RefusedHook() && RefusedHook()(path); }
+bool Refused(const QString& path) {
+    return RefusedHook() && RefusedHook()(path);
+}
 
 const QDir::Filters kEveryEntry = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
 
@@ -108,17 +110,29 @@ QString CartRoot() {
            QStringLiteral("/Quvo Corporation/Captoria/");
 }
 
-QString SlotFolderName(int slot) { return QStringLiteral("%1").arg(slot, 3, 10, QLatin1Char('0')); }
+QString SlotFolderName(int slot) {
+    return QStringLiteral("%1").arg(slot, 3, 10, QLatin1Char('0'));
+}
 
-QString SlotLabel(int slot) { return QStringLiteral("%1:").arg(slot, 2, 10, QLatin1Char('0')); }
+QString SlotLabel(int slot) {
+    return QStringLiteral("%1:").arg(slot, 2, 10, QLatin1Char('0'));
+}
 
-QString SlotFolderPath(int slot) { return CartRoot() + SlotFolderName(slot); }
+QString SlotFolderPath(int slot) {
+    return CartRoot() + SlotFolderName(slot);
+}
 
-QString CartProbePath(const QString& fileName) { return CartRoot() + QStringLiteral("000/") + fileName; }
+QString CartProbePath(const QString& fileName) {
+    return CartRoot() + QStringLiteral("000/") + fileName;
+}
 
-bool IsFitForCart(const QString& fileName) { return CartProbePath(fileName).size() < kPathLimit; }
+bool IsFitForCart(const QString& fileName) {
+    return CartProbePath(fileName).size() < kPathLimit;
+}
 
-bool IsInsideCart(const QString& path) { return path.startsWith(CartRoot(), Qt::CaseSensitive); }
+bool IsInsideCart(const QString& path) {
+    return path.startsWith(CartRoot(), Qt::CaseSensitive);
+}
 
 SlotListing ListSlots() {
     SlotListing listing;

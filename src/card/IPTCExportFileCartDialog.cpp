@@ -25,7 +25,9 @@ constexpr int kTimeColumnWidth = 100;
 
 const QString kNoteText = QStringLiteral("For single preset models, copy the preset file to \" No. [01:] \".");
 
-QString LastPathComponent(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
+QString LastPathComponent(const QString& path) {
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
 
 }  // namespace
 
@@ -138,8 +140,7 @@ void IPTCExportFileCartDialog::FillList() {
     }
 
     const QModelIndex initial = list_->model()->index(selectedRow_, 0);
-    list_->selectionModel()->setCurrentIndex(initial,
-                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    list_->selectionModel()->setCurrentIndex(initial, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 
     SizeColumns(listing.anyEntry, widestFileName);
 

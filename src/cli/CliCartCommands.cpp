@@ -87,7 +87,8 @@ int RunList(const QStringList& args, QTextStream& out, QTextStream& err) {
 int RunAdd(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (args.size() != 2) return UsageError(err, QStringLiteral("add takes SLOT and PRESET.xmp"));
     const int slot = ParseSlot(args.at(0));
-    if (slot == 0) return UsageError(err, QStringLiteral("SLOT must be a number from 1 to 20, not '%1'").arg(args.at(0)));
+    if (slot == 0)
+        return UsageError(err, QStringLiteral("SLOT must be a number from 1 to 20, not '%1'").arg(args.at(0)));
     const QString path = QFileInfo(args.at(1)).absoluteFilePath();
     if (!IsFitForCart(path, err)) return kExitFailure;
 
@@ -100,7 +101,8 @@ int RunAdd(const QStringList& args, QTextStream& out, QTextStream& err) {
 int RunRemove(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (args.size() != 1) return UsageError(err, QStringLiteral("remove takes SLOT"));
     const int slot = ParseSlot(args.at(0));
-    if (slot == 0) return UsageError(err, QStringLiteral("SLOT must be a number from 1 to 20, not '%1'").arg(args.at(0)));
+    if (slot == 0)
+        return UsageError(err, QStringLiteral("SLOT must be a number from 1 to 20, not '%1'").arg(args.at(0)));
 
     CartStore::CartRows rows = CartStore::ListSlots().rows;
     CartStore::StageRemove(rows[slot - 1]);

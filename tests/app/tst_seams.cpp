@@ -120,9 +120,9 @@ void TestSeams::realMessageBox_data() {
     QTest::newRow("information, cancel default, escape")
         << Icon::Information << Buttons::OkCancel << Answer::Cancel << 0 << Answer::Cancel
         << int(QMessageBox::Information) << int(QMessageBox::Cancel);
-    QTest::newRow("warning, yes/no, no pressed") << Icon::Warning << Buttons::YesNo << Answer::None
-                                                 << int(QMessageBox::No) << Answer::No << int(QMessageBox::Warning)
-                                                 << int(QMessageBox::Yes);
+    QTest::newRow("warning, yes/no, no pressed")
+        << Icon::Warning << Buttons::YesNo << Answer::None << int(QMessageBox::No) << Answer::No
+        << int(QMessageBox::Warning) << int(QMessageBox::Yes);
     QTest::newRow("warning, yes/no, escape") << Icon::Warning << Buttons::YesNo << Answer::None << 0 << Answer::No
                                              << int(QMessageBox::Warning) << int(QMessageBox::Yes);
     QTest::newRow("error, ok, escape") << Icon::Error << Buttons::Ok << Answer::None << 0 << Answer::Ok

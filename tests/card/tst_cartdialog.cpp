@@ -45,12 +45,20 @@ QStringList Snapshot(const QString& root) {
     return entries;
 }
 
-QTableWidget* List(QWidget* dialog) { return FindControlAs<QTableWidget>(dialog, Dialog::kIdList); }
-QPushButton* Button(QWidget* dialog, int id) { return FindControlAs<QPushButton>(dialog, id); }
+QTableWidget* List(QWidget* dialog) {
+    return FindControlAs<QTableWidget>(dialog, Dialog::kIdList);
+}
+QPushButton* Button(QWidget* dialog, int id) {
+    return FindControlAs<QPushButton>(dialog, id);
+}
 
-QString Cell(QWidget* dialog, int row, int column) { return List(dialog)->item(row, column)->text(); }
+QString Cell(QWidget* dialog, int row, int column) {
+    return List(dialog)->item(row, column)->text();
+}
 
-void Click(QWidget* dialog, int id) { QVERIFY(GuiTest::ClickControl(dialog, id)); }
+void Click(QWidget* dialog, int id) {
+    QVERIFY(GuiTest::ClickControl(dialog, id));
+}
 
 }  // namespace
 
@@ -91,7 +99,9 @@ void TestCartDialog::init() {
     QVERIFY(file.setFileTime(QDateTime(QDate(2024, 4, 5), QTime(13, 7)), QFileDevice::FileModificationTime));
 }
 
-void TestCartDialog::cleanup() { scope_.reset(); }
+void TestCartDialog::cleanup() {
+    scope_.reset();
+}
 
 void TestCartDialog::layoutFollowsTheTemplate_data() {
     QTest::addColumn<int>("id");
@@ -169,7 +179,8 @@ void TestCartDialog::listShowsTheSlotsOnDisk() {
         QVERIFY(Cell(&dialog, row, 0).isEmpty());
     }
     QCOMPARE(Cell(&dialog, 1, 3), QStringLiteral("Studio.xmp"));
-    QCOMPARE(Cell(&dialog, 1, 2), CartStore::FileTimeText(CartStore::SlotFolderPath(2) + QStringLiteral("/Studio.xmp")));
+    QCOMPARE(Cell(&dialog, 1, 2),
+             CartStore::FileTimeText(CartStore::SlotFolderPath(2) + QStringLiteral("/Studio.xmp")));
     QCOMPARE(Cell(&dialog, 18, 3), QStringLiteral("Sports.xmp"));
     QVERIFY(Cell(&dialog, 0, 3).isEmpty());
 

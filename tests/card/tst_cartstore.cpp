@@ -118,10 +118,14 @@ void TestCartStore::slotNaming_data() {
     QTest::addColumn<int>("slot");
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("label");
-    QTest::newRow("first") << 1 << "001" << "01:";
-    QTest::newRow("last one-digit") << 9 << "009" << "09:";
-    QTest::newRow("first two-digit") << 10 << "010" << "10:";
-    QTest::newRow("last") << 20 << "020" << "20:";
+    QTest::newRow("first") << 1 << "001"
+                           << "01:";
+    QTest::newRow("last one-digit") << 9 << "009"
+                                    << "09:";
+    QTest::newRow("first two-digit") << 10 << "010"
+                                     << "10:";
+    QTest::newRow("last") << 20 << "020"
+                          << "20:";
 }
 
 void TestCartStore::slotNaming() {
@@ -152,8 +156,9 @@ void TestCartStore::probePathLimit() {
     QFETCH(bool, fit);
     const int prefix = CartProbePath(QString()).size();
     QCOMPARE(CartProbePath(QString()), CartRoot() + QStringLiteral("000/"));
-    const QString name = probeLength == 0 ? QStringLiteral("a.xmp")
-                                          : QString(probeLength - prefix - 4, QLatin1Char('n')) + QStringLiteral(".xmp");
+    const QString name = probeLength == 0
+                             ? QStringLiteral("a.xmp")
+                             : QString(probeLength - prefix - 4, QLatin1Char('n')) + QStringLiteral(".xmp");
     if (probeLength != 0) QCOMPARE(CartProbePath(name).size(), probeLength);
     QCOMPARE(IsFitForCart(name), fit);
 }
@@ -333,8 +338,8 @@ void TestCartStore::applyStopsWhenTheSourceIsGone() {
     const ApplyResult result = ApplyCartChanges(rows, preset_, QStringLiteral("Wedding.xmp"));
     QVERIFY(!result.ok);
     QCOMPARE(result.message, Messages::kCartSourceMissing);
-    QVERIFY(!QFileInfo::exists(Slot(1)));                       // earlier rows applied
-    QVERIFY(QFileInfo(Slot(3)).isDir());                        // this slot exists, empty
+    QVERIFY(!QFileInfo::exists(Slot(1)));  // earlier rows applied
+    QVERIFY(QFileInfo(Slot(3)).isDir());   // this slot exists, empty
     QVERIFY(QDir(Slot(3)).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     QCOMPARE(ReadFile(Slot(5, QStringLiteral("Five.xmp"))), QByteArray("5"));  // later rows untouched
 }

@@ -46,7 +46,9 @@ void WriteFile(const QString& path, const QByteArray& content) {
     file.write(content);
 }
 
-QString SlotFile(int slot, const QString& name) { return CartStore::SlotFolderPath(slot) + QLatin1Char('/') + name; }
+QString SlotFile(int slot, const QString& name) {
+    return CartStore::SlotFolderPath(slot) + QLatin1Char('/') + name;
+}
 
 QStringList SlotEntries(int slot) {
     return QDir(CartStore::SlotFolderPath(slot)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);

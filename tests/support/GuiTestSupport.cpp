@@ -120,7 +120,9 @@ bool ClickRow(QAbstractItemView* view, int row, int column) {
     return true;
 }
 
-Scope::Scope() { EnableSeams(); }
+Scope::Scope() {
+    EnableSeams();
+}
 
 Scope::~Scope() {
     CloseLeftoverWindows();

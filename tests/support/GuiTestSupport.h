@@ -27,9 +27,9 @@ void ResetSeams();
 void CloseLeftoverWindows();
 
 struct ModalRun {
-    int result = -1;        // what exec() returned
+    int result = -1;          // what exec() returned
     bool interacted = false;  // the interaction ran inside the window's modal loop
-    bool leftOpen = false;   // the interaction did not close the window; it was rejected for it
+    bool leftOpen = false;    // the interaction did not close the window; it was rejected for it
 };
 
 // Runs dialog.exec() and, once the window shows, calls `interact` from inside its modal loop. A
