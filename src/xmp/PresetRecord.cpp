@@ -252,18 +252,22 @@ SaveCheck PresetRecord::ValidateBeforeSave(XMPMetaFile& document) const {
 }
 
 QString PresetRecord::ConvertLineBreaks(const QString& text) {
-    const int size = text.size();
-    if (size == 0) return text;
-    const QChar* data = text.constData();
-    int bareLineFeeds = 0;
-    for (int i = 0; i < size; ++i)
-        if (data[i] == u'\n' && (i == 0 || data[i - 1] != u'\r')) ++bareLineFeeds;
-    const bool trailingReturn = data[size - 1] == u'\r';
-    if (bareLineFeeds == 0 && !trailingReturn) return text;
+    // Most texts hold no line feed or only CR LF pairs: find that out with the vectorised search
+    // and hand the text back shared, without a copy.
+    qsizetype bare = -1;
+    for (qsizetype lf = text.indexOf(u'\n'); lf >= 0; lf = text.indexOf(u'\n', lf + 1)) {
+        if (lf == 0 || text.at(lf - 1) != u'\r') {
+            bare = lf;
+            break;
+        }
+    }
+    if (bare < 0) return text.endsWith(u'\r') ? text.left(text.size() - 1) : text;
 
     QString converted;
-    converted.reserve(size + bareLineFeeds);
-    for (int i = 0; i < size; ++i) {
+    converted.reserve(text.size() + 16);
+    converted.append(QStringView(text).left(bare));
+    const QChar* data = text.constData();
+    for (qsizetype i = bare; i < text.size(); ++i) {
         if (data[i] == u'\n' && (i == 0 || data[i - 1] != u'\r')) converted.append(u'\r');
         converted.append(data[i]);
     }
