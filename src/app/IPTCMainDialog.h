@@ -123,7 +123,8 @@ private:
     bool SavesIntoCart(const QString& path) const;
     bool ConfirmReplace(const QString& path);
     int ScrollTop() const;
-    void ScrollTo(int position);
+    int NewScrollPosition(int code, int value) const;
+    void MoveContentTo(int position);
 
     // Editing state.
     QString currentPresetPath_;

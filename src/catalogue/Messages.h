@@ -24,6 +24,11 @@ inline const QString kSaveTooLarge = QStringLiteral(
     "The file size exceeds the limit allowed (52KB) and cannot be saved.\nTotal amount of data : %zuKB");
 inline const QString kUnableToSave = QStringLiteral("Unable to save the file.");
 inline const QString kClearConfirm = QStringLiteral("Your edits will be discarded. Do you want to continue?");
+inline const QString kReplaceConfirm = QStringLiteral("%s already exists.\nDo you want to replace it?");
+
+// Main window.
+inline const QString kExitConfirm =
+    QStringLiteral("Your changes will not be saved. Do you want to exit the application?");
 
 // Input rules.
 inline const QString kUsAscii = QStringLiteral("Only US-ASCII characters are allowed in %s.");
@@ -52,6 +57,9 @@ inline QString LoadTooLarge(qint64 bytes) {
 }
 inline QString SaveTooLarge(qint64 bytes) {
     return QString(kSaveTooLarge).replace(QStringLiteral("%zu"), QString::number(bytes / 1024));
+}
+inline QString ReplaceConfirm(const QString& name) {
+    return QString(kReplaceConfirm).replace(QStringLiteral("%s"), name);
 }
 inline QString UsAscii(const QString& label) { return QString(kUsAscii).replace(QStringLiteral("%s"), label); }
 inline QString UsAsciiSave(const QString& label) { return QString(kUsAsciiSave).replace(QStringLiteral("%s"), label); }

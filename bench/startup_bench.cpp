@@ -1,0 +1,128 @@
+// Start-up of captoria against an empty Qt dialog application: each program is started as a
+// process, under the offscreen platform, until its window has been painted and its event loop has
+// nothing left to do (CAPTORIA_QUIT_WHEN_IDLE). Runs alternate between the two programs so that
+// caches and machine load treat both alike. Prints the mean wall times, their ratio and the peak
+// resident memory of each.
+//
+//   startup_bench [runs]          (default 20 runs of each, after one warm-up run of each)
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kBudget = 1.5;
+
+struct Run {
+    double seconds = 0;
+    long peakKb = 0;
+};
+
+struct Program {
+    const char* name;
+    std::string path;
+    std::vector<Run> runs;
+};
+
+bool RunOnce(const Program& program, Run& run) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        // The programs' own output would only disturb the figures.
+        if (FILE* null = std::fopen("/dev/null", "w")) dup2(fileno(null), STDOUT_FILENO);
+        execl(program.path.c_str(), program.path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0) {
+        if (errno != EINTR) return false;
+    }
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.peakKb = usage.ru_maxrss;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s ended with status %d\n", program.path.c_str(), status);
+        return false;
+    }
+    return true;
+}
+
+double Mean(const std::vector<Run>& runs) {
+    double sum = 0;
+    for (const Run& run : runs) sum += run.seconds;
+    return runs.empty() ? 0 : sum / runs.size();
+}
+
+double Median(std::vector<Run> runs) {
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
+    return runs.empty() ? 0 : runs[runs.size() / 2].seconds;
+}
+
+long PeakKb(const std::vector<Run>& runs) {
+    long peak = 0;
+    for (const Run& run : runs) peak = std::max(peak, run.peakKb);
+    return peak;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+
+    // A home of its own: nothing of the user's is read or written, and both programs see the same.
+    char home[] = "/tmp/captoria-startup-XXXXXX";
+    if (!mkdtemp(home)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::string homeDir = home;
+    setenv("HOME", homeDir.c_str(), 1);
+    setenv("XDG_DATA_HOME", (homeDir + "/.local/share").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (homeDir + "/.config").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("CAPTORIA_QUIT_WHEN_IDLE", "1", 1);
+
+    Program programs[] = {{"captoria", CAPTORIA_APP, {}}, {"empty dialog", CAPTORIA_EMPTY_DIALOG, {}}};
+
+    bool ok = true;
+    for (Program& program : programs) {
+        Run warmUp;
+        ok = ok && RunOnce(program, warmUp);
+    }
+    for (int i = 0; ok && i < count; ++i) {
+        // Alternate which program goes first, so neither always inherits the other's warm caches.
+        for (int k = 0; ok && k < 2; ++k) {
+            Program& program = programs[(i + k) % 2];
+            Run run;
+            ok = RunOnce(program, run);
+            program.runs.push_back(run);
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(homeDir, ignored);
+    if (!ok) return 1;
+
+    for (const Program& program : programs) {
+        std::printf("%-13s mean %7.1f ms  median %7.1f ms  peak RSS %6.1f MB  (%d runs)\n", program.name,
+                    Mean(program.runs) * 1000, Median(program.runs) * 1000, PeakKb(program.runs) / 1024.0, count);
+    }
+    const double ratio = Mean(programs[0].runs) / Mean(programs[1].runs);
+    std::printf("start-up / empty dialog = %.2f, peak RSS %.1f MB / %.1f MB\n", ratio,
+                PeakKb(programs[0].runs) / 1024.0, PeakKb(programs[1].runs) / 1024.0);
+    std::printf("budget %.2f: %s\n", kBudget, ratio <= kBudget ? "within" : "OVER");
+    return 0;
+}

@@ -1,0 +1,470 @@
+#include "app/IPTCMainDialog.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QScreen>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QWheelEvent>
+#include <climits>
+#include <stdexcept>
+
+#include "app/ControlLookup.h"
+#include "app/DialogUnits.h"
+#include "app/FileDialog.h"
+#include "app/MarkModified.h"
+#include "app/MessageBox.h"
+#include "app/Shell.h"
+#include "card/CartStore.h"
+#include "card/IPTCExportFileCartDialog.h"
+#include "catalogue/Messages.h"
+#include "form/IPTCEditViewDialog.h"
+#include "xmp/PresetRecord.h"
+#include "xmp/XMPMetaFile.h"
+
+namespace {
+
+// The window whose state MarkModified changes; none while no main window exists.
+IPTCMainDialog* g_mainWindow = nullptr;
+
+constexpr int kWheelNotch = 120;
+
+const QString kPresetFilter = QStringLiteral("XMP file(*.xmp)");
+const QString kPresetSuffix = QStringLiteral("xmp");
+
+QString FileNameOf(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
+
+QString FolderOf(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0) return QString();
+    if (slash == 0) return QStringLiteral("/");
+    return path.left(slash);
+}
+
+bool IsPresetExtension(const QString& path) {
+    return IPTCMainDialog::ExtensionOf(path).compare(QLatin1String(".xmp"), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+IPTCMainDialog::IPTCMainDialog(const QString& commandLinePath, int fullScreenClientHeight, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
+      commandLinePath_(commandLinePath) {
+    const QStringList documents = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty()) defaultFolder_ = documents.first();
+
+    setWindowTitle(Messages::kCaption);
+    CreateControls();
+
+    CreateWindowMenu();
+
+    appIcon_ = QApplication::windowIcon();
+    setWindowIcon(appIcon_);
+
+    clearButton_->setToolTip(QStringLiteral("Clear all fields"));
+    openButton_->setToolTip(QStringLiteral("Load IPTC metadata from an XMP file"));
+    cartButton_->setToolTip(QStringLiteral("Copy multiple preset files to the Cart before exporting."));
+    updatesButton_->setToolTip(QStringLiteral("A newer version of this application is available"));
+    saveCartButton_->setToolTip(QStringLiteral("Save IPTC metadata to an XMP file"));
+    exportButton_->setToolTip(QStringLiteral("Export the IPTC metadata to a memory card for transfer to camera"));
+
+    form_->SetUp();
+    form_->show();
+    scrollRange_ = form_->ContentOverflow() + kScrollPage;
+    // Building the form is not an edit; only what happens from here on reports to this window.
+    g_mainWindow = this;
+    SetMarkModifiedHandler([] {
+        if (g_mainWindow) g_mainWindow->OnMarkModified();
+    });
+
+    FitToScreen(fullScreenClientHeight > 0 ? fullScreenClientHeight : PrimaryFullScreenClientHeight());
+
+    scrollBar_->setMinimum(0);
+    scrollBar_->setMaximum(qMax(0, ScrollTop()));
+    scrollBar_->setPageStep(kScrollPage);
+    scrollBar_->setSingleStep(kScrollPage);
+    scrollBar_->setValue(0);
+
+    cartButton_->setEnabled(false);
+
+    if (IsPresetExtension(commandLinePath_)) {
+        // A path typed in a terminal is relative to where it was typed; the cart copies it later.
+        const QString path =
+            QDir::isRelativePath(commandLinePath_) ? QDir::current().absoluteFilePath(commandLinePath_) : commandLinePath_;
+        LoadPresetFile(path);
+    }
+}
+
+IPTCMainDialog::~IPTCMainDialog() {
+    if (g_mainWindow == this) g_mainWindow = nullptr;
+    delete form_;
+    form_ = nullptr;
+}
+
+void IPTCMainDialog::CreateControls() {
+    const DialogUnits units;
+    setFixedSize(units.Size(545, 351));
+    if (QScreen* screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().topLeft());
+
+    // Creation order is the keyboard order of the layout.
+    const auto makeButton = [&](const QString& text, int id, int x) {
+        auto* button = new QPushButton(text, this);
+        units.Place(button, id, x, 324, 59, 17);
+        return button;
+    };
+    clearButton_ = makeButton(QStringLiteral("Clear"), kClearId, 4);
+    openButton_ = makeButton(QStringLiteral("Open"), kOpenId, 111);
+    cartButton_ = makeButton(QStringLiteral("Cart"), kCartId, 179);
+    updatesButton_ = makeButton(QStringLiteral("Updates"), kUpdatesId, 248);
+    saveCartButton_ = makeButton(QStringLiteral("Save/Cart"), kSaveCartId, 402);
+    exportButton_ = makeButton(QStringLiteral("Export"), kExportId, 482);
+    updatesButton_->hide();
+
+    scrollBar_ = new QScrollBar(Qt::Vertical, this);
+    units.Place(scrollBar_, kScrollBarId, 535, 0, 10, 313);
+
+    form_ = new IPTCEditViewDialog(this);
+    units.Place(form_, -1, 0, 0, 535, 313);
+
+    connect(clearButton_, &QPushButton::clicked, this, &IPTCMainDialog::OnClear);
+    connect(openButton_, &QPushButton::clicked, this, &IPTCMainDialog::OnOpen);
+    connect(cartButton_, &QPushButton::clicked, this, &IPTCMainDialog::OnCart);
+    connect(updatesButton_, &QPushButton::clicked, this, &IPTCMainDialog::OnUpdates);
+    connect(saveCartButton_, &QPushButton::clicked, this, &IPTCMainDialog::OnSaveCart);
+    connect(exportButton_, &QPushButton::clicked, this, &IPTCMainDialog::OnExport);
+
+    connect(scrollBar_, &QAbstractSlider::actionTriggered, this, [this](int action) {
+        int code = -1;
+        switch (action) {
+            case QAbstractSlider::SliderSingleStepSub: code = kLineUp; break;
+            case QAbstractSlider::SliderSingleStepAdd: code = kLineDown; break;
+            case QAbstractSlider::SliderPageStepSub: code = kPageUp; break;
+            case QAbstractSlider::SliderPageStepAdd: code = kPageDown; break;
+            case QAbstractSlider::SliderMove: code = kThumbTrack; break;
+            default: break;
+        }
+        // The bar has already moved its slider by its own rule; ours replaces it before it applies.
+        const int position = NewScrollPosition(code, scrollBar_->sliderPosition());
+        MoveContentTo(position);
+        scrollBar_->setSliderPosition(position);
+    });
+
+    // The form's requests are handled before it goes on, as a window message sent to us would be.
+    connect(form_, &IPTCEditViewDialog::OpenPresetRequest, this, [this](const QString& path) { LoadPresetFile(path); },
+            Qt::DirectConnection);
+    connect(form_, &IPTCEditViewDialog::ScrollByRequest, this,
+            [this](int pixels) { OnVScroll(kRelativeMove, pixels); }, Qt::DirectConnection);
+
+    // The wheel rule sees every turn over the form, before the control under the pointer does.
+    qApp->installEventFilter(this);
+}
+
+void IPTCMainDialog::CreateWindowMenu() {
+    windowMenu_ = new QMenu(this);
+    QAction* close = windowMenu_->addAction(QStringLiteral("&Close"));
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    const auto addEntry = [this](const QString& text, int id, bool separator) {
+        if (separator) windowMenu_->addSeparator();
+        QAction* action = windowMenu_->addAction(text);
+        action->setData(id);
+        connect(action, &QAction::triggered, this, [this, id] { OnSysCommand(id); });
+    };
+    addEntry(QStringLiteral("&Help"), kMenuHelp, true);
+    addEntry(QStringLiteral("&Software License Agreement"), kMenuLicenseAgreement, true);
+    addEntry(QStringLiteral("&Licensing Info"), kMenuLicensingInfo, false);
+    addEntry(QStringLiteral("&About Captoria..."), kMenuAbout, true);
+
+    // The window manager owns the real system menu; Alt+Space opens ours instead.
+    auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
+    connect(shortcut, &QShortcut::activated, this,
+            [this] { windowMenu_->popup(mapToGlobal(QPoint(0, 0))); });
+}
+
+int IPTCMainDialog::PrimaryFullScreenClientHeight() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return INT_MAX;
+    // The window manager adds a title bar above the client area; it must fit in the work area too.
+    return screen->availableGeometry().height() - QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+}
+
+void IPTCMainDialog::FitToScreen(int fullScreenClientHeight) {
+    // The window stands at the top of the work area, so its bottom edge is its height.
+    if (height() <= fullScreenClientHeight) return;
+    const int d = height() - fullScreenClientHeight;
+    const QRect formBefore = form_->geometry();
+
+    setFixedSize(width(), fullScreenClientHeight);
+    const QRect bar = scrollBar_->geometry();
+    scrollBar_->setGeometry(bar.x(), bar.y(), bar.width(), bar.height() - d);
+    form_->setGeometry(formBefore.x(), formBefore.y(), formBefore.width(), formBefore.height() - d);
+    scrollRange_ += d;
+
+    // The strip sits centred in the band below the shortened form.
+    const int y =
+        (height() - formBefore.height() + d) / 2 - clearButton_->height() / 2 + formBefore.height() - d;
+    for (QPushButton* button : {clearButton_, saveCartButton_, exportButton_, openButton_, updatesButton_, cartButton_})
+        button->move(button->x(), y);
+}
+
+QString IPTCMainDialog::ExtensionOf(const QString& path) {
+    const QString name = FileNameOf(path);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot);
+}
+
+QString IPTCMainDialog::TitleFor(const QString& path) {
+    QString folderless = path;
+    while (folderless.endsWith(QLatin1Char('/'))) folderless.chop(1);
+    QString name = FileNameOf(folderless);
+    if (name.size() > kTitleNameLimit)
+        name = PresetRecord::CutToLength(name, kTitleNameLimit - 3) + QStringLiteral("...");
+    return name + QStringLiteral(" - ") + Messages::kCaption;
+}
+
+void IPTCMainDialog::UpdateTitle(const QString& path) { setWindowTitle(TitleFor(path)); }
+
+void IPTCMainDialog::SetCartState(bool cartEnabled) {
+    cartButton_->setEnabled(cartEnabled);
+    saveCartButton_->setEnabled(!cartEnabled);
+}
+
+void IPTCMainDialog::OnMarkModified() {
+    if (ignoreEdits_) return;
+    unsavedChanges_ = true;
+    SetCartState(false);
+}
+
+// ---- Open, Save/Cart, Clear ----
+
+void IPTCMainDialog::OnOpen() {
+    const QString path = FileDialog::GetOpenFileName(this, defaultFolder_, kPresetFilter);
+    if (path.isEmpty()) return;
+    LoadPresetFile(path);
+}
+
+bool IPTCMainDialog::LoadPresetFile(const QString& path) {
+    if (MessageBox::Show(this, Messages::kLoadConfirm, MessageBox::Icon::Information, MessageBox::Buttons::OkCancel) !=
+        MessageBox::Answer::Ok)
+        return false;
+
+    currentProbePath_ = CartStore::CartProbePath(FileNameOf(path));
+    if (currentProbePath_.size() >= CartStore::kPathLimit) MessageBox::Warning(this, Messages::kLoadNameTooLong);
+
+    {
+        const QScopedValueRollback<bool> quiet(ignoreEdits_, true);
+        form_->ClearForm();
+    }
+    defaultFolder_ = FolderOf(path);
+    const QFileInfo info(path);
+    const qint64 size = info.isFile() ? info.size() : -1;
+
+    bool read = IsPresetExtension(path);
+    if (read) {
+        const QScopedValueRollback<bool> quiet(ignoreEdits_, true);
+        read = form_->FillFromFile(path);
+    }
+    if (!read) {
+        defaultFolder_.clear();
+        MessageBox::Error(this, Messages::CannotRead(path));
+        return false;
+    }
+
+    form_->SetDataSize(size);
+    UpdateTitle(path);
+    bool exportable = currentProbePath_.size() < CartStore::kPathLimit;
+    if (size > kPresetSizeLimit) {
+        MessageBox::Warning(this, Messages::LoadTooLarge(size));
+        exportable = false;
+    }
+    currentPresetPath_ = path;
+    unsavedChanges_ = false;
+    SetCartState(exportable);
+    return true;
+}
+
+bool IPTCMainDialog::SavesIntoCart(const QString& path) const {
+    if (CartStore::IsInsideCart(path)) return true;
+    // A link to the cart folder, or to a folder above it, must not let a preset land in a slot.
+    const QString folder = QFileInfo(FolderOf(path)).canonicalFilePath();
+    if (folder.isEmpty()) return false;
+    const QString inFolder = folder + QLatin1Char('/');
+    if (CartStore::IsInsideCart(inFolder)) return true;
+    const QString cartRoot = QFileInfo(CartStore::CartRoot()).canonicalFilePath();
+    return !cartRoot.isEmpty() && inFolder.startsWith(cartRoot + QLatin1Char('/'));
+}
+
+bool IPTCMainDialog::ConfirmReplace(const QString& path) {
+    return MessageBox::Show(this, Messages::ReplaceConfirm(FileNameOf(path)), MessageBox::Icon::Warning,
+                            MessageBox::Buttons::YesNo, MessageBox::Answer::No) == MessageBox::Answer::Yes;
+}
+
+void IPTCMainDialog::OnSaveCart() {
+    if (!form_->ValidateBeforeSave()) return;
+    const QString chosen = FileDialog::GetSaveFileName(this, defaultFolder_, kPresetFilter, kPresetSuffix);
+    if (chosen.isEmpty()) return;
+    defaultFolder_ = FolderOf(chosen);
+
+    // The preset is always written with the ".xmp" extension; everything below, and the cart
+    // later, works on the file that is actually written.
+    const QString target = XMPMetaFile::TargetPathFor(chosen);
+    if (SavesIntoCart(target)) {
+        MessageBox::Error(this, Messages::kSaveInCart);
+        return;
+    }
+    const QString probe = CartStore::CartProbePath(FileNameOf(target));
+    if (probe.size() >= CartStore::kPathLimit) {
+        MessageBox::Error(this, Messages::kSaveNameTooLong);
+        return;
+    }
+    // The save dialog asked about replacing the name typed, not the one written.
+    if (target != chosen && QFileInfo::exists(target) && !ConfirmReplace(target)) return;
+
+    bool written = false;
+    try {
+        written = form_->WriteToFile(target);
+    } catch (const std::length_error& error) {
+        MessageBox::Error(this, Messages::SaveTooLarge(RejectedFileSizeOf(error)));
+        return;
+    } catch (const std::exception&) {
+        written = false;
+    }
+    if (!written) {
+        MessageBox::Error(this, Messages::kUnableToSave);
+        return;
+    }
+
+    currentProbePath_ = probe;
+    currentPresetPath_ = target;
+    UpdateTitle(target);
+    OnCart();
+}
+
+void IPTCMainDialog::OnClear() {
+    if (MessageBox::Show(this, Messages::kClearConfirm, MessageBox::Icon::Information, MessageBox::Buttons::OkCancel,
+                         MessageBox::Answer::Cancel) != MessageBox::Answer::Ok)
+        return;
+    {
+        const QScopedValueRollback<bool> quiet(ignoreEdits_, true);
+        form_->ClearForm();
+    }
+    unsavedChanges_ = true;
+    SetCartState(false);
+    setWindowTitle(Messages::kCaption);
+}
+
+void IPTCMainDialog::OnCart() {
+    IPTCExportFileCartDialog cart(currentPresetPath_, false, lastCartRow_, this);
+    cart.exec();
+    lastCartRow_ = cart.SelectedRow();
+    unsavedChanges_ = false;
+    SetCartState(true);
+}
+
+void IPTCMainDialog::OnExport() {
+    // The export to a memory card is added by its own change.
+}
+
+void IPTCMainDialog::OnUpdates() { Shell::OpenUrl(updateUrl_); }
+
+void IPTCMainDialog::ShowUpdatesButton() { updatesButton_->show(); }
+
+void IPTCMainDialog::OnSysCommand(int id) {
+    switch (id & 0xFFF0) {
+        case kMenuAbout:
+        case kMenuLicensingInfo:
+        case kMenuHelp:
+        case kMenuLicenseAgreement:
+            // About, the licence notices and the two web pages are added by their own change.
+            break;
+        default:
+            break;
+    }
+}
+
+// ---- Scrolling ----
+
+int IPTCMainDialog::ScrollTop() const { return scrollRange_ - kScrollPage; }
+
+int IPTCMainDialog::NewScrollPosition(int code, int value) const {
+    const int pos = scrollBar_->value();
+    // A form shorter than its window has nothing to scroll, whichever way it is asked.
+    const int top = qMax(0, ScrollTop());
+    int n = pos;
+    switch (code) {
+        case kLineUp: n = pos - kScrollPage; break;
+        case kLineDown: n = qMin(top, pos + kScrollPage); break;
+        case kPageUp: n = pos - scrollBar_->pageStep(); break;
+        case kPageDown: n = qMin(top, pos + scrollBar_->pageStep()); break;
+        case kThumbTrack: n = value; break;
+        case kRelativeMove: n = qMin(top, pos + value); break;
+        default: break;
+    }
+    return qBound(0, n, top);
+}
+
+void IPTCMainDialog::MoveContentTo(int position) {
+    const int pos = scrollBar_->value();
+    if (pos != position) form_->ScrollContent(position - pos);
+}
+
+void IPTCMainDialog::OnVScroll(int code, int value) {
+    const int position = NewScrollPosition(code, value);
+    MoveContentTo(position);
+    scrollBar_->setValue(position);
+}
+
+bool IPTCMainDialog::HandleWheel(const QPoint& globalPos, int delta) {
+    const QRect formRect(form_->mapToGlobal(QPoint(0, 0)), form_->size());
+    const QRect barRect(scrollBar_->mapToGlobal(QPoint(0, 0)), scrollBar_->size());
+    if (!formRect.contains(globalPos) && !barRect.contains(globalPos)) return false;
+    if (delta == -kWheelNotch)
+        OnVScroll(kPageDown, 0);
+    else if (delta == kWheelNotch)
+        OnVScroll(kPageUp, 0);
+    return true;
+}
+
+bool IPTCMainDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        if (wheel->angleDelta().y() != 0)
+            return HandleWheel(wheel->globalPosition().toPoint(), wheel->angleDelta().y());
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// ---- Closing and keys ----
+
+void IPTCMainDialog::reject() {
+    if (unsavedChanges_ &&
+        MessageBox::Show(this, Messages::kExitConfirm, MessageBox::Icon::Warning, MessageBox::Buttons::YesNo) !=
+            MessageBox::Answer::Yes)
+        return;
+    QDialog::reject();
+}
+
+void IPTCMainDialog::keyPressEvent(QKeyEvent* event) {
+    // Escape must not end the application; only the close command does, after its question.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void IPTCMainDialog::contextMenuEvent(QContextMenuEvent* event) {
+    // Buttons take no context menu of their own; the window menu belongs to the free area only.
+    if (qobject_cast<QAbstractButton*>(childAt(event->pos()))) return;
+    windowMenu_->popup(event->globalPos());
+}

@@ -1,0 +1,1085 @@
+// The main window: command line, layout, title, fitting, scrolling, the button states, Open,
+// Save/Cart and Clear with their messages, closing, and a dropped file.
+#include <QAbstractItemView>
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <QWheelEvent>
+#include <memory>
+
+#include "app/CCaptoriaApp.h"
+#include "app/ControlLookup.h"
+#include "app/FileDialog.h"
+#include "app/IPTCMainDialog.h"
+#include "app/MarkModified.h"
+#include "app/MessageBox.h"
+#include "app/Shell.h"
+#include "card/CartStore.h"
+#include "card/IPTCExportFileCartDialog.h"
+#include "catalogue/FieldCatalogue.h"
+#include "catalogue/Messages.h"
+#include "form/IPTCEditViewDialog.h"
+#include "support/GuiTestSupport.h"
+
+namespace {
+
+// A screen tall enough that the window keeps its layout size.
+constexpr int kTallScreen = 100000;
+constexpr int kPresetNameId = 0x7141;
+constexpr int kHeadlineId = 0x7105;
+
+enum class Start { Clean, Edited };
+enum class Outcome {
+    LoadCancelled,
+    LoadFailed,
+    LoadExportable,
+    LoadTooLarge,
+    LoadNameTooLong,
+    SaveCancelled,
+    SaveRefused,
+    SaveFailed,
+    SaveSucceeded,
+    ClearConfirmed,
+    ClearCancelled,
+};
+// What a state column holds after the outcome: as before, derived from the outcome's path, or fixed.
+enum class After { Unchanged, FromPath, Empty, True, False, Enabled, Disabled, Caption };
+
+// A preset in the layout other tools write, padded with XMP whitespace to exactly `size` bytes.
+bool WritePreset(const QString& path, const QByteArray& headline, qint64 size = -1) {
+    const QByteArray head =
+        "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+        " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+        "  <rdf:Description rdf:about=\"\" xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\">\n"
+        "   <photoshop:Headline>" +
+        headline +
+        "</photoshop:Headline>\n"
+        "  </rdf:Description>\n"
+        " </rdf:RDF>\n"
+        "</x:xmpmeta>\n";
+    const QByteArray tail = "<?xpacket end=\"w\"?>";
+    QByteArray bytes = head;
+    if (size >= 0) {
+        const qint64 padding = size - head.size() - tail.size();
+        if (padding < 0) return false;
+        for (qint64 i = 0; i < padding; ++i) bytes += (i % 100 == 99) ? '\n' : ' ';
+    }
+    bytes += tail;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A file name whose probe path in the cart has exactly `probeLength` characters.
+QString NameForProbeLength(int probeLength, const QString& suffix) {
+    const int length = probeLength - CartStore::CartProbePath(QString()).size();
+    return QString(length - suffix.size(), QLatin1Char('n')) + suffix;
+}
+
+QPushButton* Button(QWidget* window, int id) { return FindControlAs<QPushButton>(window, id); }
+
+QString Headline(IPTCMainDialog& window) { return window.Form()->ToRecord().Text(kHeadlineId); }
+
+// Types into a form field the way the user does.
+void TypeInto(IPTCMainDialog& window, int fieldId, const QString& text) {
+    QWidget* field = FindControl(window.Form(), fieldId);
+    QVERIFY(field);
+    field->setFocus();
+    QTest::keyClicks(field, text);
+}
+
+QStringList ShownTexts() {
+    QStringList texts;
+    for (const MessageBox::Shown& shown : MessageBox::shown()) texts << shown.text;
+    return texts;
+}
+
+// How far the form's content has moved up, read from a control's place in the form.
+int ContentOffset(IPTCMainDialog& window, int unscrolledTop) {
+    return unscrolledTop - FindControl(window.Form(), kPresetNameId)->mapTo(window.Form(), QPoint(0, 0)).y();
+}
+
+int ControlTop(IPTCMainDialog& window) {
+    return FindControl(window.Form(), kPresetNameId)->mapTo(window.Form(), QPoint(0, 0)).y();
+}
+
+// Closes the cart window that a Save/Cart or Cart command opens, choosing `row` first when >= 0.
+void CloseCartWindow(QWidget* modal, int row = -1) {
+    if (row >= 0) {
+        auto* list = FindControlAs<QAbstractItemView>(modal, IPTCExportFileCartDialog::kIdList);
+        QVERIFY(list);
+        QVERIFY(GuiTest::ClickRow(list, row));
+    }
+    static_cast<QDialog*>(modal)->reject();
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Start)
+Q_DECLARE_METATYPE(Outcome)
+Q_DECLARE_METATYPE(After)
+Q_DECLARE_METATYPE(MessageBox::Answer)
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        scope_ = std::make_unique<GuiTest::Scope>();
+        QVERIFY(scope_->home().isValid());
+        QVERIFY(QDir().mkpath(Dir()));
+    }
+    void cleanup() { scope_.reset(); }
+
+    void commandLinePath_data();
+    void commandLinePath();
+    void commandLineLoad_data();
+    void commandLineLoad();
+    void layoutAtStart();
+    void windowMenu();
+    void updatesButton();
+    void titleRule_data();
+    void titleRule();
+    void fitToScreen_data();
+    void fitToScreen();
+    void scrollModel_data();
+    void scrollModel();
+    void scrollBarActions_data();
+    void scrollBarActions();
+    void wheel_data();
+    void wheel();
+    void loadLimits_data();
+    void loadLimits();
+    void stateTable_data();
+    void stateTable();
+    void openCommand();
+    void editsReportToTheWindow();
+    void saveRecordsTheFileWritten_data();
+    void saveRecordsTheFileWritten();
+    void saveAsksBeforeReplacingTheFileWritten_data();
+    void saveAsksBeforeReplacingTheFileWritten();
+    void saveLocation_data();
+    void saveLocation();
+    void saveNameLength_data();
+    void saveNameLength();
+    void saveTooLarge();
+    void saveStopsWhenChecksFail();
+    void cartWindowAfterSave();
+    void clear_data();
+    void clear();
+    void close_data();
+    void close();
+    void escapeDoesNothing();
+    void droppedFile();
+
+private:
+    QString Dir() const { return scope_->home().filePath(QStringLiteral("presets")); }
+    QString InDir(const QString& name) const { return Dir() + QLatin1Char('/') + name; }
+    // A window loaded with a preset whose headline is "Loaded", with every message of it forgotten.
+    std::unique_ptr<IPTCMainDialog> LoadedWindow(const QString& name = QStringLiteral("A.xmp"));
+
+    std::unique_ptr<GuiTest::Scope> scope_;
+};
+
+std::unique_ptr<IPTCMainDialog> TestMainWindow::LoadedWindow(const QString& name) {
+    auto window = std::make_unique<IPTCMainDialog>(QString(), kTallScreen);
+    const QString path = InDir(name);
+    if (!WritePreset(path, "Loaded")) return nullptr;
+    if (!window->LoadPresetFile(path)) return nullptr;
+    GuiTest::ResetSeams();
+    return window;
+}
+
+// ---- Command line ----
+
+void TestMainWindow::commandLinePath_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("none") << QStringList{"captoria"} << QString();
+    QTest::newRow("quoted") << QStringList{"captoria", "\"/p/My Preset.XMP\""} << "/p/My Preset.XMP";
+    QTest::newRow("split at blanks, joined again") << QStringList{"captoria", "/p/My", "Preset.xmp"}
+                                                   << "/p/My Preset.xmp";
+    QTest::newRow("two paths are one") << QStringList{"captoria", "/p/a.xmp", "/p/b.xmp"} << "/p/a.xmp /p/b.xmp";
+    QTest::newRow("a lone quote stays") << QStringList{"captoria", "\""} << "\"";
+    QTest::newRow("two quotes become empty") << QStringList{"captoria", "\"\""} << QString();
+    QTest::newRow("an opening quote alone stays") << QStringList{"captoria", "\"/p/a.xmp"} << "\"/p/a.xmp";
+}
+
+void TestMainWindow::commandLinePath() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, path);
+    QCOMPARE(CCaptoriaApp::CommandLinePath(arguments), path);
+}
+
+void TestMainWindow::commandLineLoad_data() {
+    QTest::addColumn<QStringList>("arguments");  // "%dir" stands for the presets folder
+    QTest::addColumn<QString>("loaded");         // currentPresetPath afterwards
+    QTest::addColumn<QStringList>("messages");
+    const QString cannotRead = Messages::CannotRead(QStringLiteral("%dir/a.xmp %dir/b.xmp"));
+    QTest::newRow("quoted .XMP") << QStringList{"captoria", "\"%dir/My Preset.XMP\""} << "%dir/My Preset.XMP"
+                                 << QStringList{Messages::kLoadConfirm};
+    QTest::newRow("split at the blank") << QStringList{"captoria", "%dir/My", "Preset.XMP"} << "%dir/My Preset.XMP"
+                                        << QStringList{Messages::kLoadConfirm};
+    QTest::newRow("other extension") << QStringList{"captoria", "%dir/My Preset.txt"} << QString() << QStringList{};
+    QTest::newRow("lone quote") << QStringList{"captoria", "\""} << QString() << QStringList{};
+    QTest::newRow("two paths ending in .xmp") << QStringList{"captoria", "%dir/a.xmp", "%dir/b.xmp"} << QString()
+                                              << QStringList{Messages::kLoadConfirm, cannotRead};
+    QTest::newRow("two paths ending otherwise") << QStringList{"captoria", "%dir/a.xmp", "%dir/b.txt"} << QString()
+                                                << QStringList{};
+    QTest::newRow("relative to the working folder") << QStringList{"captoria", "My Preset.XMP"} << "%dir/My Preset.XMP"
+                                                    << QStringList{Messages::kLoadConfirm};
+}
+
+void TestMainWindow::commandLineLoad() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, loaded);
+    QFETCH(QStringList, messages);
+    for (const char* name : {"My Preset.XMP", "My Preset.txt", "a.xmp", "b.xmp"}) QVERIFY(WritePreset(InDir(name), "Cmd"));
+    for (QString& text : arguments) text.replace(QLatin1String("%dir"), Dir());
+    for (QString& text : messages) text.replace(QLatin1String("%dir"), Dir());
+    loaded.replace(QLatin1String("%dir"), Dir());
+
+    const QString oldCurrent = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(Dir()));
+    IPTCMainDialog window(CCaptoriaApp::CommandLinePath(arguments), kTallScreen);
+    QDir::setCurrent(oldCurrent);
+
+    // The confirmation comes before the window is first shown.
+    QVERIFY(!window.isVisible());
+    QCOMPARE(ShownTexts(), messages);
+    QCOMPARE(window.CurrentPresetPath(), loaded);
+    QCOMPARE(Headline(window), loaded.isEmpty() ? QString() : QStringLiteral("Cmd"));
+    QCOMPARE(window.windowTitle(), loaded.isEmpty() ? QStringLiteral("Captoria") : IPTCMainDialog::TitleFor(loaded));
+}
+
+// ---- Layout ----
+
+void TestMainWindow::layoutAtStart() {
+    IPTCMainDialog window(QString(), kTallScreen);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Captoria"));
+    QCOMPARE(window.minimumSize(), window.maximumSize());
+    QVERIFY(!(window.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+
+    struct Expected {
+        int id;
+        const char* text;
+        const char* tip;
+        bool enabled;
+        bool visible;
+    };
+    const Expected buttons[] = {
+        {1011, "Clear", "Clear all fields", true, true},
+        {1012, "Open", "Load IPTC metadata from an XMP file", true, true},
+        {1013, "Cart", "Copy multiple preset files to the Cart before exporting.", false, true},
+        {1009, "Updates", "A newer version of this application is available", true, false},
+        {1008, "Save/Cart", "Save IPTC metadata to an XMP file", true, true},
+        {1010, "Export", "Export the IPTC metadata to a memory card for transfer to camera", true, true},
+    };
+    int previousRight = -1;
+    for (const Expected& expected : buttons) {
+        QPushButton* button = Button(&window, expected.id);
+        QVERIFY2(button, qPrintable(QString::number(expected.id)));
+        QCOMPARE(button->text(), QString::fromUtf8(expected.text));
+        QCOMPARE(button->toolTip(), QString::fromUtf8(expected.tip));
+        QCOMPARE(button->isEnabled(), expected.enabled);
+        QCOMPARE(button->isVisibleTo(&window), expected.visible);
+        // One strip, left to right, below the form.
+        QCOMPARE(button->y(), Button(&window, 1011)->y());
+        QVERIFY(button->x() > previousRight);
+        QVERIFY(button->y() >= window.Form()->geometry().bottom());
+        previousRight = button->geometry().right();
+    }
+
+    QScrollBar* bar = window.ScrollBar();
+    QCOMPARE(ControlId(bar), 1018);
+    QCOMPARE(bar->orientation(), Qt::Vertical);
+    QCOMPARE(bar->minimum(), 0);
+    QCOMPARE(bar->pageStep(), 50);
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(window.ScrollRange(), window.Form()->ContentOverflow() + 50);
+    QVERIFY(window.Form()->ContentOverflow() > 0);
+    // The bar stands right of the form, as tall as it.
+    QCOMPARE(window.Form()->pos(), QPoint(0, 0));
+    QCOMPARE(bar->x(), window.Form()->geometry().right() + 1);
+    QCOMPARE(bar->geometry().top(), 0);
+    QCOMPARE(bar->height(), window.Form()->height());
+
+    QVERIFY(!window.UnsavedChanges());
+    QCOMPARE(window.LastCartRow(), 0);
+    QVERIFY(!window.ExportMode());
+    QVERIFY(window.CurrentPresetPath().isEmpty());
+    QCOMPARE(window.DefaultFolder(), QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation).value(0));
+    QVERIFY(window.DefaultFolder().startsWith(scope_->home().path()));
+}
+
+void TestMainWindow::windowMenu() {
+    IPTCMainDialog window(QString(), kTallScreen);
+    QStringList entries;
+    for (QAction* action : window.WindowMenu()->actions())
+        entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    QCOMPARE(entries, (QStringList{"&Close", "-", "&Help", "-", "&Software License Agreement", "&Licensing Info", "-",
+                                   "&About Captoria..."}));
+
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_Space, Qt::AltModifier);
+    QTRY_VERIFY(window.WindowMenu()->isVisible());
+    window.WindowMenu()->hide();
+
+    // A right click on the free area opens it; one on a button does not.
+    QPushButton* clear = Button(&window, 1011);
+    const QPoint free(clear->geometry().right() + 5, clear->geometry().center().y());
+    QVERIFY(!window.childAt(free));
+    QContextMenuEvent onFree(QContextMenuEvent::Mouse, free, window.mapToGlobal(free));
+    QApplication::sendEvent(&window, &onFree);
+    QVERIFY(window.WindowMenu()->isVisible());
+    window.WindowMenu()->hide();
+    QContextMenuEvent onButton(QContextMenuEvent::Mouse, QPoint(2, 2), clear->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(clear, &onButton);
+    QVERIFY(!window.WindowMenu()->isVisible());
+}
+
+void TestMainWindow::updatesButton() {
+    IPTCMainDialog window(QString(), kTallScreen);
+    QPushButton* updates = Button(&window, 1009);
+    QVERIFY(!updates->isVisibleTo(&window));
+    window.SetUpdateUrl(QStringLiteral("https://captoria.example.com/download/"));
+    window.ShowUpdatesButton();
+    QVERIFY(updates->isVisibleTo(&window));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(GuiTest::ClickControl(&window, 1009));
+    QCOMPARE(Shell::openedUrls(), QStringList{"https://captoria.example.com/download/"});
+}
+
+// ---- Title ----
+
+void TestMainWindow::titleRule_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("title");
+    const QString hundred(100, QLatin1Char('h'));
+    const QString hundredOne = QString(96, QLatin1Char('a')) + QStringLiteral("bcdef");
+    QTest::newRow("file name") << "/home/ann/Presets/Wedding.xmp" << "Wedding.xmp - Captoria";
+    QTest::newRow("no folder") << "Wedding.xmp" << "Wedding.xmp - Captoria";
+    QTest::newRow("100 characters stay") << "/p/" + hundred << hundred + " - Captoria";
+    QTest::newRow("101 characters are cut to 97") << "/p/" + hundredOne << QString(96, QLatin1Char('a')) + "b... - Captoria";
+    QTest::newRow("trailing separator") << "/home/ann/Presets/" << "Presets - Captoria";
+    // A character outside the basic plane is never split in two.
+    QTest::newRow("cut before a pair") << "/p/" + QString(96, QLatin1Char('a')) + QString::fromUtf8("\xF0\x9F\x93\xB7") + "xyz"
+                                       << QString(96, QLatin1Char('a')) + "... - Captoria";
+}
+
+void TestMainWindow::titleRule() {
+    QFETCH(QString, path);
+    QFETCH(QString, title);
+    QCOMPARE(IPTCMainDialog::TitleFor(path), title);
+}
+
+// ---- Fitting to the screen ----
+
+void TestMainWindow::fitToScreen_data() {
+    QTest::addColumn<int>("shortBy");
+    QTest::newRow("exactly as tall") << 0;
+    QTest::newRow("one pixel short") << 1;
+    QTest::newRow("much shorter") << 180;
+}
+
+void TestMainWindow::fitToScreen() {
+    QFETCH(int, shortBy);
+    IPTCMainDialog natural(QString(), kTallScreen);
+    IPTCMainDialog window(QString(), natural.height() - shortBy);
+
+    QCOMPARE(window.size(), QSize(natural.width(), natural.height() - shortBy));
+    QCOMPARE(window.Form()->geometry(), natural.Form()->geometry().adjusted(0, 0, 0, -shortBy));
+    QCOMPARE(window.ScrollBar()->geometry(), natural.ScrollBar()->geometry().adjusted(0, 0, 0, -shortBy));
+    QCOMPARE(window.ScrollRange(), natural.ScrollRange() + shortBy);
+    QCOMPARE(window.ScrollBar()->maximum(), window.ScrollRange() - 50);
+
+    // Every button keeps its left edge and size; the strip is centred in the band below the form.
+    const int formBottom = window.Form()->geometry().bottom() + 1;
+    const int bandCentreTwice = formBottom + window.height();
+    for (int id : {1011, 1012, 1013, 1009, 1008, 1010}) {
+        QPushButton* fitted = Button(&window, id);
+        QPushButton* unfitted = Button(&natural, id);
+        QCOMPARE(fitted->x(), unfitted->x());
+        QCOMPARE(fitted->size(), unfitted->size());
+        if (shortBy == 0) {
+            QCOMPARE(fitted->y(), unfitted->y());
+        } else {
+            QVERIFY(qAbs(2 * fitted->y() + fitted->height() - bandCentreTwice) <= 2);
+        }
+    }
+}
+
+// ---- Scrolling ----
+
+void TestMainWindow::scrollModel_data() {
+    QTest::addColumn<bool>("startFromTop");  // positions counted back from the last one
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<bool>("expectFromTop");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("line down") << false << 0 << 1 << 0 << false << 50;
+    QTest::newRow("line down stops at the end") << true << -10 << 1 << 0 << true << 0;
+    QTest::newRow("line down at the end") << true << 0 << 1 << 0 << true << 0;
+    QTest::newRow("line up") << false << 120 << 0 << 0 << false << 70;
+    QTest::newRow("line up stops at 0") << false << 30 << 0 << 0 << false << 0;
+    QTest::newRow("page down") << false << 10 << 3 << 0 << false << 60;
+    QTest::newRow("page down stops at the end") << true << -1 << 3 << 0 << true << 0;
+    QTest::newRow("page up stops at 0") << false << 49 << 2 << 0 << false << 0;
+    QTest::newRow("thumb position taken unchanged") << false << 0 << 5 << 123 << false << 123;
+    QTest::newRow("relative move down") << false << 100 << 9 << 37 << false << 137;
+    QTest::newRow("relative move up") << false << 100 << 9 << -37 << false << 63;
+    QTest::newRow("relative move past the end") << true << -5 << 9 << 500 << true << 0;
+    QTest::newRow("relative move above 0") << false << 10 << 9 << -40 << false << 0;
+    for (int code : {4, 6, 7, 8, 42})
+        QTest::addRow("code %d does not move", code) << false << 80 << code << 500 << false << 80;
+}
+
+void TestMainWindow::scrollModel() {
+    QFETCH(bool, startFromTop);
+    QFETCH(int, start);
+    QFETCH(int, code);
+    QFETCH(int, value);
+    QFETCH(bool, expectFromTop);
+    QFETCH(int, expected);
+    IPTCMainDialog window(QString(), kTallScreen);
+    const int top = window.ScrollRange() - 50;
+    QVERIFY(top > 600);
+    const int unscrolled = ControlTop(window);
+
+    window.OnVScroll(IPTCMainDialog::kThumbTrack, startFromTop ? top + start : start);
+    window.OnVScroll(code, value);
+    const int position = expectFromTop ? top + expected : expected;
+    QCOMPARE(window.ScrollBar()->value(), position);
+    QCOMPARE(ContentOffset(window, unscrolled), position);
+}
+
+void TestMainWindow::scrollBarActions_data() {
+    QTest::addColumn<int>("action");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("arrow down") << int(QAbstractSlider::SliderSingleStepAdd) << 150;
+    QTest::newRow("arrow up") << int(QAbstractSlider::SliderSingleStepSub) << 50;
+    QTest::newRow("page down") << int(QAbstractSlider::SliderPageStepAdd) << 150;
+    QTest::newRow("page up") << int(QAbstractSlider::SliderPageStepSub) << 50;
+    QTest::newRow("to the start does not move") << int(QAbstractSlider::SliderToMinimum) << 100;
+    QTest::newRow("to the end does not move") << int(QAbstractSlider::SliderToMaximum) << 100;
+    QTest::newRow("thumb drag") << -1 << 321;
+}
+
+void TestMainWindow::scrollBarActions() {
+    QFETCH(int, action);
+    QFETCH(int, expected);
+    IPTCMainDialog window(QString(), kTallScreen);
+    const int unscrolled = ControlTop(window);
+    QScrollBar* bar = window.ScrollBar();
+    window.OnVScroll(IPTCMainDialog::kThumbTrack, 100);
+
+    if (action >= 0) {
+        bar->triggerAction(QAbstractSlider::SliderAction(action));
+    } else {
+        bar->setSliderDown(true);
+        bar->setSliderPosition(321);
+        bar->setSliderDown(false);
+    }
+    QCOMPARE(bar->value(), expected);
+    QCOMPARE(ContentOffset(window, unscrolled), expected);
+}
+
+void TestMainWindow::wheel_data() {
+    QTest::addColumn<QString>("over");  // "field", "bar" or "button"
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("delta");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("down over a field") << "field" << 0 << -120 << 50;
+    QTest::newRow("up over a field") << "field" << 100 << 120 << 50;
+    QTest::newRow("up stops at 0") << "field" << 20 << 120 << 0;
+    QTest::newRow("down over the bar") << "bar" << 0 << -120 << 50;
+    QTest::newRow("two notches at once") << "field" << 100 << -240 << 100;
+    QTest::newRow("half a notch") << "field" << 100 << 60 << 100;
+    QTest::newRow("half a notch down") << "bar" << 100 << -60 << 100;
+    QTest::newRow("over the buttons") << "button" << 100 << -120 << 100;
+}
+
+void TestMainWindow::wheel() {
+    QFETCH(QString, over);
+    QFETCH(int, start);
+    QFETCH(int, delta);
+    QFETCH(int, expected);
+    IPTCMainDialog window(QString(), kTallScreen);
+    const int unscrolled = ControlTop(window);
+    window.OnVScroll(IPTCMainDialog::kThumbTrack, start);
+
+    // The caption field scrolls its own text and would take the turn, were it not for the window.
+    QWidget* target = over == QLatin1String("bar")      ? static_cast<QWidget*>(window.ScrollBar())
+                      : over == QLatin1String("button") ? static_cast<QWidget*>(Button(&window, 1011))
+                                                        : FindControl(window.Form(), 0x7101);
+    QVERIFY(target);
+    QWidget* receiver = target;
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(target)) receiver = area->viewport();
+    const QPoint local = receiver->rect().center();
+    QWheelEvent event(local, receiver->mapToGlobal(local), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(receiver, &event);
+    QCOMPARE(window.ScrollBar()->value(), expected);
+    QCOMPARE(ContentOffset(window, unscrolled), expected);
+}
+
+// ---- Load ----
+
+void TestMainWindow::loadLimits_data() {
+    QTest::addColumn<qint64>("size");      // -1: as written
+    QTest::addColumn<int>("probeLength");  // 0: a short name
+    QTest::addColumn<bool>("cartEnabled");
+    QTest::addColumn<QStringList>("messages");
+    const QString confirm = Messages::kLoadConfirm;
+    QTest::newRow("53,248 bytes") << qint64(53248) << 0 << true << QStringList{confirm};
+    QTest::newRow("53,249 bytes") << qint64(53249) << 0 << false << QStringList{confirm, Messages::LoadTooLarge(53249)};
+    QTest::newRow("probe path of 259") << qint64(-1) << 259 << true << QStringList{confirm};
+    QTest::newRow("probe path of 260") << qint64(-1) << 260 << false << QStringList{confirm, Messages::kLoadNameTooLong};
+    QTest::newRow("both") << qint64(60000) << 260 << false
+                          << QStringList{confirm, Messages::kLoadNameTooLong, Messages::LoadTooLarge(60000)};
+}
+
+void TestMainWindow::loadLimits() {
+    QFETCH(qint64, size);
+    QFETCH(int, probeLength);
+    QFETCH(bool, cartEnabled);
+    QFETCH(QStringList, messages);
+    const QString path = InDir(probeLength ? NameForProbeLength(probeLength, QStringLiteral(".xmp")) : "Sized.xmp");
+    QVERIFY(WritePreset(path, "Sized", size));
+    if (probeLength) QCOMPARE(CartStore::CartProbePath(QFileInfo(path).fileName()).size(), probeLength);
+
+    IPTCMainDialog window(QString(), kTallScreen);
+    QVERIFY(window.LoadPresetFile(path));
+    QCOMPARE(ShownTexts(), messages);
+    for (const MessageBox::Shown& shown : MessageBox::shown().mid(1)) QCOMPARE(shown.icon, MessageBox::Icon::Warning);
+    if (size == 53249) QVERIFY(MessageBox::shown().last().text.endsWith(QLatin1String(": 52KB")));
+
+    // The load completes either way; only the way to the cart differs.
+    QCOMPARE(Headline(window), QStringLiteral("Sized"));
+    QCOMPARE(window.CurrentPresetPath(), path);
+    QCOMPARE(window.Form()->DataSize(), QFileInfo(path).size());
+    QVERIFY(!window.UnsavedChanges());
+    QCOMPARE(Button(&window, 1013)->isEnabled(), cartEnabled);
+    QCOMPARE(Button(&window, 1008)->isEnabled(), !cartEnabled);
+}
+
+// ---- The state each outcome leaves ----
+
+void TestMainWindow::stateTable_data() {
+    QTest::addColumn<Start>("start");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<After>("path");
+    QTest::addColumn<After>("unsaved");
+    QTest::addColumn<After>("cart");
+    QTest::addColumn<After>("title");
+    QTest::addColumn<After>("folder");
+    QTest::addColumn<QStringList>("messages");  // "%path" stands for the outcome's path
+    using A = After;
+    const QString confirm = Messages::kLoadConfirm;
+    QTest::newRow("load cancelled") << Start::Edited << Outcome::LoadCancelled << A::Unchanged << A::Unchanged
+                                    << A::Unchanged << A::Unchanged << A::Unchanged << QStringList{confirm};
+    QTest::newRow("load failed after a load") << Start::Clean << Outcome::LoadFailed << A::Unchanged << A::Unchanged
+                                              << A::Unchanged << A::Unchanged << A::Empty
+                                              << QStringList{confirm, Messages::CannotRead("%path")};
+    QTest::newRow("load failed after an edit") << Start::Edited << Outcome::LoadFailed << A::Unchanged << A::Unchanged
+                                               << A::Unchanged << A::Unchanged << A::Empty
+                                               << QStringList{confirm, Messages::CannotRead("%path")};
+    QTest::newRow("load succeeded") << Start::Edited << Outcome::LoadExportable << A::FromPath << A::False << A::Enabled
+                                    << A::FromPath << A::FromPath << QStringList{confirm};
+    QTest::newRow("load of a large file") << Start::Clean << Outcome::LoadTooLarge << A::FromPath << A::False
+                                          << A::Disabled << A::FromPath << A::FromPath
+                                          << QStringList{confirm, Messages::LoadTooLarge(53249)};
+    QTest::newRow("load of a long name") << Start::Clean << Outcome::LoadNameTooLong << A::FromPath << A::False
+                                         << A::Disabled << A::FromPath << A::FromPath
+                                         << QStringList{confirm, Messages::kLoadNameTooLong};
+    QTest::newRow("save cancelled") << Start::Edited << Outcome::SaveCancelled << A::Unchanged << A::Unchanged
+                                    << A::Unchanged << A::Unchanged << A::Unchanged << QStringList{};
+    QTest::newRow("save refused") << Start::Edited << Outcome::SaveRefused << A::Unchanged << A::Unchanged
+                                  << A::Unchanged << A::Unchanged << A::FromPath << QStringList{Messages::kSaveInCart};
+    QTest::newRow("save failed") << Start::Edited << Outcome::SaveFailed << A::Unchanged << A::Unchanged << A::Unchanged
+                                 << A::Unchanged << A::FromPath << QStringList{Messages::kUnableToSave};
+    QTest::newRow("save succeeded") << Start::Edited << Outcome::SaveSucceeded << A::FromPath << A::False << A::Enabled
+                                    << A::FromPath << A::FromPath << QStringList{};
+    QTest::newRow("clear confirmed") << Start::Clean << Outcome::ClearConfirmed << A::Unchanged << A::True
+                                     << A::Disabled << A::Caption << A::Unchanged
+                                     << QStringList{Messages::kClearConfirm};
+    QTest::newRow("clear cancelled") << Start::Clean << Outcome::ClearCancelled << A::Unchanged << A::Unchanged
+                                     << A::Unchanged << A::Unchanged << A::Unchanged
+                                     << QStringList{Messages::kClearConfirm};
+}
+
+void TestMainWindow::stateTable() {
+    QFETCH(Start, start);
+    QFETCH(Outcome, outcome);
+    QFETCH(After, path);
+    QFETCH(After, unsaved);
+    QFETCH(After, cart);
+    QFETCH(After, title);
+    QFETCH(After, folder);
+    QFETCH(QStringList, messages);
+
+    auto window = LoadedWindow();
+    QVERIFY(window);
+    if (start == Start::Edited) TypeInto(*window, kHeadlineId, QStringLiteral(" edited"));
+    const QString headlineBefore = Headline(*window);
+    const QString pathBefore = window->CurrentPresetPath();
+    const bool unsavedBefore = window->UnsavedChanges();
+    const bool cartBefore = Button(window.get(), 1013)->isEnabled();
+    const QString titleBefore = window->windowTitle();
+    const QString folderBefore = window->DefaultFolder();
+    QCOMPARE(unsavedBefore, start == Start::Edited);
+
+    QString target;
+    std::unique_ptr<GuiTest::ModalWatch> cartWindow;
+    switch (outcome) {
+        case Outcome::LoadCancelled:
+        case Outcome::LoadFailed:
+        case Outcome::LoadExportable:
+        case Outcome::LoadTooLarge:
+        case Outcome::LoadNameTooLong: {
+            QDir().mkpath(InDir("b"));
+            const QString name = outcome == Outcome::LoadFailed        ? QStringLiteral("B.txt")
+                                 : outcome == Outcome::LoadNameTooLong ? NameForProbeLength(260, ".xmp")
+                                                                       : QStringLiteral("B.xmp");
+            target = InDir("b/" + name);
+            QVERIFY(WritePreset(target, "Other", outcome == Outcome::LoadTooLarge ? 53249 : -1));
+            MessageBox::setNextAnswer(outcome == Outcome::LoadCancelled ? MessageBox::Answer::Cancel
+                                                                        : MessageBox::Answer::Ok);
+            QCOMPARE(window->LoadPresetFile(target), outcome != Outcome::LoadCancelled && outcome != Outcome::LoadFailed);
+            break;
+        }
+        case Outcome::SaveCancelled:
+            window->OnSaveCart();
+            break;
+        case Outcome::SaveRefused:
+            QVERIFY(QDir().mkpath(CartStore::CartRoot()));
+            target = CartStore::CartRoot() + QStringLiteral("Refused.xmp");
+            FileDialog::setNextFileName(target);
+            window->OnSaveCart();
+            break;
+        case Outcome::SaveFailed:
+            target = InDir("missing/Failed.xmp");
+            FileDialog::setNextFileName(target);
+            window->OnSaveCart();
+            break;
+        case Outcome::SaveSucceeded:
+            target = InDir("Saved.xmp");
+            FileDialog::setNextFileName(target);
+            cartWindow = std::make_unique<GuiTest::ModalWatch>([](QWidget* modal) { CloseCartWindow(modal); });
+            window->OnSaveCart();
+            QVERIFY(cartWindow->ran());
+            QVERIFY(QFileInfo::exists(target));
+            break;
+        case Outcome::ClearConfirmed:
+        case Outcome::ClearCancelled:
+            MessageBox::setNextAnswer(outcome == Outcome::ClearConfirmed ? MessageBox::Answer::Ok
+                                                                         : MessageBox::Answer::Cancel);
+            window->OnClear();
+            break;
+    }
+
+    for (QString& text : messages) text.replace(QLatin1String("%path"), target);
+    QCOMPARE(ShownTexts(), messages);
+    QCOMPARE(window->CurrentPresetPath(), path == After::FromPath ? target : pathBefore);
+    QCOMPARE(window->UnsavedChanges(), unsaved == After::Unchanged ? unsavedBefore : unsaved == After::True);
+    const bool cartEnabled = cart == After::Unchanged ? cartBefore : cart == After::Enabled;
+    QCOMPARE(Button(window.get(), 1013)->isEnabled(), cartEnabled);
+    QCOMPARE(Button(window.get(), 1008)->isEnabled(), !cartEnabled);
+    QCOMPARE(window->windowTitle(), title == After::Unchanged  ? titleBefore
+                                    : title == After::Caption ? QStringLiteral("Captoria")
+                                                              : IPTCMainDialog::TitleFor(target));
+    QCOMPARE(window->DefaultFolder(), folder == After::Unchanged ? folderBefore
+                                      : folder == After::Empty   ? QString()
+                                                                 : QFileInfo(target).path());
+
+    // What the form holds afterwards.
+    switch (outcome) {
+        case Outcome::LoadFailed:
+        case Outcome::ClearConfirmed: QVERIFY(window->Form()->ToRecord().IsEmpty()); break;
+        case Outcome::LoadExportable:
+        case Outcome::LoadTooLarge:
+        case Outcome::LoadNameTooLong: QCOMPARE(Headline(*window), QStringLiteral("Other")); break;
+        default: QCOMPARE(Headline(*window), headlineBefore); break;
+    }
+}
+
+void TestMainWindow::openCommand() {
+    IPTCMainDialog window(QString(), kTallScreen);
+    const QString documents = window.DefaultFolder();
+
+    // Cancelling the dialog ends the command.
+    window.OnOpen();
+    QCOMPARE(FileDialog::requests().size(), 1);
+    QCOMPARE(FileDialog::requests().first().mode, FileDialog::Mode::Open);
+    QCOMPARE(FileDialog::requests().first().folder, documents);
+    QVERIFY(FileDialog::requests().first().filter.contains(QLatin1String("*.xmp")));
+    QVERIFY(MessageBox::shown().isEmpty());
+
+    // A name that does not exist ends in the read error, after the confirmation; the next dialog
+    // then starts where the platform chooses.
+    FileDialog::setNextFileName(InDir("Missing.xmp"));
+    window.OnOpen();
+    QCOMPARE(ShownTexts(), (QStringList{Messages::kLoadConfirm, Messages::CannotRead(InDir("Missing.xmp"))}));
+    QCOMPARE(MessageBox::shown().last().icon, MessageBox::Icon::Error);
+    QVERIFY(window.DefaultFolder().isEmpty());
+
+    // A load starts the next dialog in the file's folder.
+    QVERIFY(WritePreset(InDir("Found.xmp"), "Found"));
+    FileDialog::setNextFileName(InDir("Found.xmp"));
+    window.OnOpen();
+    QCOMPARE(Headline(window), QStringLiteral("Found"));
+    window.OnOpen();
+    QCOMPARE(FileDialog::requests().last().folder, Dir());
+    QCOMPARE(MessageBox::shown().first().buttons, MessageBox::Buttons::OkCancel);
+    QCOMPARE(MessageBox::shown().first().icon, MessageBox::Icon::Information);
+}
+
+void TestMainWindow::editsReportToTheWindow() {
+    {
+        auto window = LoadedWindow();
+        QVERIFY(window);
+        QVERIFY(Button(window.get(), 1013)->isEnabled());
+        TypeInto(*window, kHeadlineId, QStringLiteral("x"));
+        QVERIFY(window->UnsavedChanges());
+        QVERIFY(!Button(window.get(), 1013)->isEnabled());
+        QVERIFY(Button(window.get(), 1008)->isEnabled());
+    }
+    // Without a main window an edit reports to nobody.
+    MarkModified();
+}
+
+// ---- Save/Cart ----
+
+void TestMainWindow::saveRecordsTheFileWritten_data() {
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("written");
+    QTest::newRow(".xmp") << "Portrait.xmp" << "Portrait.xmp";
+    QTest::newRow("other extension") << "Portrait.txt" << "Portrait.xmp";
+    QTest::newRow("no extension") << "Portrait" << "Portrait.xmp";
+}
+
+void TestMainWindow::saveRecordsTheFileWritten() {
+    QFETCH(QString, chosen);
+    QFETCH(QString, written);
+    IPTCMainDialog window(QString(), kTallScreen);
+    TypeInto(window, kHeadlineId, QStringLiteral("Saved"));
+
+    // The cart window gets the path of the file on disk, so copying it into a slot works.
+    FileDialog::setNextFileName(InDir(chosen));
+    GuiTest::ModalWatch cartWindow([](QWidget* modal) {
+        auto* list = FindControlAs<QAbstractItemView>(modal, IPTCExportFileCartDialog::kIdList);
+        QVERIFY(list);
+        QVERIFY(GuiTest::ClickRow(list, 0));
+        QVERIFY(GuiTest::ClickControl(modal, IPTCExportFileCartDialog::kIdCopyToCart));
+        QVERIFY(GuiTest::ClickControl(modal, IPTCExportFileCartDialog::kIdOk));
+    });
+    window.OnSaveCart();
+    QVERIFY(cartWindow.ran());
+    QVERIFY(MessageBox::shown().isEmpty());
+
+    QCOMPARE(window.CurrentPresetPath(), InDir(written));
+    QCOMPARE(window.windowTitle(), written + " - Captoria");
+    QVERIFY(QFileInfo::exists(InDir(written)));
+    if (chosen != written) QVERIFY(!QFileInfo::exists(InDir(chosen)));
+    QCOMPARE(ReadAll(CartStore::SlotFolderPath(1) + "/" + written), ReadAll(InDir(written)));
+    QCOMPARE(window.CurrentProbePath(), CartStore::CartProbePath(written));
+}
+
+void TestMainWindow::saveAsksBeforeReplacingTheFileWritten_data() {
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("keep") << false;
+    QTest::newRow("replace") << true;
+}
+
+void TestMainWindow::saveAsksBeforeReplacingTheFileWritten() {
+    QFETCH(bool, replace);
+    QVERIFY(WritePreset(InDir("Portrait.xmp"), "Keep me"));
+    const QByteArray before = ReadAll(InDir("Portrait.xmp"));
+    IPTCMainDialog window(QString(), kTallScreen);
+    TypeInto(window, kHeadlineId, QStringLiteral("New"));
+
+    // The save dialog confirmed "Portrait.txt", which does not exist; the file written is another.
+    FileDialog::setNextFileName(InDir("Portrait.txt"));
+    MessageBox::setNextAnswer(replace ? MessageBox::Answer::Yes : MessageBox::Answer::No);
+    GuiTest::ModalWatch cartWindow([](QWidget* modal) { CloseCartWindow(modal); }, replace ? 10000 : 300);
+    window.OnSaveCart();
+
+    QCOMPARE(ShownTexts(), QStringList{Messages::ReplaceConfirm("Portrait.xmp")});
+    QCOMPARE(MessageBox::shown().first().buttons, MessageBox::Buttons::YesNo);
+    QCOMPARE(cartWindow.ran(), replace);
+    QCOMPARE(ReadAll(InDir("Portrait.xmp")) == before, !replace);
+    QCOMPARE(window.UnsavedChanges(), !replace);
+    QCOMPARE(window.CurrentPresetPath(), replace ? InDir("Portrait.xmp") : QString());
+}
+
+void TestMainWindow::saveLocation_data() {
+    QTest::addColumn<QString>("folder");  // "%cart" stands for the cart folder without its last "/"
+    QTest::addColumn<QString>("link");    // made a link to "%cart" (or its parent) when not empty
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("cart folder") << "%cart" << QString() << true;
+    QTest::newRow("a slot folder") << "%cart/001" << QString() << true;
+    QTest::newRow("a link to the cart") << "%dir/to-cart" << "%cart" << true;
+    QTest::newRow("below a link above the cart") << "%dir/to-data/Quvo Corporation/Captoria/005" << QString() << true;
+    QTest::newRow("a folder merely containing the cart's path") << "%dir/nest%cart" << QString() << false;
+    QTest::newRow("a sibling of the cart") << "%cart-old" << QString() << false;
+}
+
+void TestMainWindow::saveLocation() {
+    QFETCH(QString, folder);
+    QFETCH(QString, link);
+    QFETCH(bool, refused);
+    QString cart = CartStore::CartRoot();
+    cart.chop(1);
+    QVERIFY(QDir().mkpath(cart + "/001"));
+    QVERIFY(QDir().mkpath(cart + "/005"));
+    QVERIFY(QFile::link(scope_->home().dataHome(), InDir("to-data")));
+    folder.replace(QLatin1String("%dir"), Dir()).replace(QLatin1String("%cart"), cart);
+    if (!link.isEmpty()) QVERIFY(QFile::link(cart, folder));
+    QVERIFY(QDir().mkpath(folder));
+
+    IPTCMainDialog window(QString(), kTallScreen);
+    TypeInto(window, kHeadlineId, QStringLiteral("Where"));
+    const QString chosen = folder + "/Where.xmp";
+    FileDialog::setNextFileName(chosen);
+    GuiTest::ModalWatch cartWindow([](QWidget* modal) { CloseCartWindow(modal); }, refused ? 300 : 10000);
+    window.OnSaveCart();
+
+    QCOMPARE(QFileInfo::exists(chosen), !refused);
+    QCOMPARE(cartWindow.ran(), !refused);
+    QCOMPARE(ShownTexts(), refused ? QStringList{Messages::kSaveInCart} : QStringList{});
+    if (refused) QCOMPARE(MessageBox::shown().first().icon, MessageBox::Icon::Error);
+    QCOMPARE(window.DefaultFolder(), folder);
+}
+
+void TestMainWindow::saveNameLength_data() {
+    QTest::addColumn<int>("probeLength");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("259") << 259 << true;
+    QTest::newRow("260") << 260 << false;
+}
+
+void TestMainWindow::saveNameLength() {
+    QFETCH(int, probeLength);
+    QFETCH(bool, saved);
+    IPTCMainDialog window(QString(), kTallScreen);
+    TypeInto(window, kHeadlineId, QStringLiteral("Long"));
+    const QString chosen = InDir(NameForProbeLength(probeLength, ".xmp"));
+    FileDialog::setNextFileName(chosen);
+    GuiTest::ModalWatch cartWindow([](QWidget* modal) { CloseCartWindow(modal); }, saved ? 10000 : 300);
+    window.OnSaveCart();
+
+    QCOMPARE(QFileInfo::exists(chosen), saved);
+    QCOMPARE(ShownTexts(), saved ? QStringList{} : QStringList{Messages::kSaveNameTooLong});
+    QCOMPARE(window.CurrentPresetPath(), saved ? chosen : QString());
+    QCOMPARE(Button(&window, 1013)->isEnabled(), saved);
+}
+
+void TestMainWindow::saveTooLarge() {
+    IPTCMainDialog window(QString(), kTallScreen);
+    TypeInto(window, kHeadlineId, QStringLiteral("Big"));
+    // Far more creators than a preset can carry.
+    const int kind = 0x7206;
+    const QVector<int> members = Catalogue::MemberIndexes(kind);
+    QVERIFY(!members.isEmpty());
+    EntryList entries;
+    for (int i = 0; i < 400; ++i) entries.append(StructuredEntry{{members.first(), QString(200, QLatin1Char('c'))}});
+    window.Form()->Entries(kind) = entries;
+
+    FileDialog::setNextFileName(InDir("Big.xmp"));
+    window.OnSaveCart();
+    QCOMPARE(MessageBox::shown().size(), 1);
+    const MessageBox::Shown& shown = MessageBox::shown().first();
+    QCOMPARE(shown.icon, MessageBox::Icon::Error);
+    const QString prefix = Messages::kSaveTooLarge.left(Messages::kSaveTooLarge.indexOf(QLatin1String("%zu")));
+    QVERIFY2(shown.text.startsWith(prefix), qPrintable(shown.text));
+    const int kilobytes = shown.text.mid(prefix.size()).chopped(2).toInt();
+    QVERIFY2(kilobytes > 52, qPrintable(shown.text));
+    QVERIFY(!QFileInfo::exists(InDir("Big.xmp")));
+    QVERIFY(window.CurrentPresetPath().isEmpty());
+    QVERIFY(window.UnsavedChanges());
+}
+
+void TestMainWindow::saveStopsWhenChecksFail() {
+    IPTCMainDialog window(QString(), kTallScreen);
+    // As a loaded file can bring it: typing would not let the character in.
+    PresetRecord record;
+    record.SetText(kPresetNameId, QString::fromUtf8("Caf\xC3\xA9"));
+    window.Form()->FromRecord(record);
+    FileDialog::setNextFileName(InDir("Checked.xmp"));
+    window.OnSaveCart();
+    QApplication::processEvents();
+    // The check shows its own message; no file dialog opens and nothing is written.
+    QVERIFY(FileDialog::requests().isEmpty());
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QVERIFY(MessageBox::shown().first().text.startsWith(Messages::kUnableToSave));
+    QVERIFY(!QFileInfo::exists(InDir("Checked.xmp")));
+}
+
+void TestMainWindow::cartWindowAfterSave() {
+    IPTCMainDialog window(QString(), kTallScreen);
+    TypeInto(window, kHeadlineId, QStringLiteral("Cart"));
+    FileDialog::setNextFileName(InDir("Cart.xmp"));
+    // Cancelling the cart window still counts as having seen the cart.
+    GuiTest::ModalWatch cartWindow([](QWidget* modal) {
+        auto* cart = qobject_cast<IPTCExportFileCartDialog*>(modal);
+        QVERIFY(cart);
+        QVERIFY(!cart->IsExportMode());
+        CloseCartWindow(modal, 2);
+    });
+    window.OnSaveCart();
+    QVERIFY(cartWindow.ran());
+    QCOMPARE(window.LastCartRow(), 2);
+    QVERIFY(!window.UnsavedChanges());
+    QVERIFY(Button(&window, 1013)->isEnabled());
+    QVERIFY(!Button(&window, 1008)->isEnabled());
+    QVERIFY(CartStore::ListSlots().rows.at(2).fileName.isEmpty());
+
+    // Cart opens the window again at that row, with the preset saved last.
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    GuiTest::ModalWatch again([](QWidget* modal) {
+        auto* list = FindControlAs<QAbstractItemView>(modal, IPTCExportFileCartDialog::kIdList);
+        QVERIFY(list);
+        QVERIFY(list->selectionModel()->isRowSelected(2, QModelIndex()));
+        QVERIFY(GuiTest::ClickControl(modal, IPTCExportFileCartDialog::kIdCopyToCart));
+        QVERIFY(GuiTest::ClickControl(modal, IPTCExportFileCartDialog::kIdOk));
+    });
+    QVERIFY(GuiTest::ClickControl(&window, 1013));
+    QTRY_VERIFY(again.ran());
+    QCOMPARE(CartStore::ListSlots().rows.at(2).fileName, QStringLiteral("Cart.xmp"));
+}
+
+// ---- Clear ----
+
+void TestMainWindow::clear_data() {
+    QTest::addColumn<MessageBox::Answer>("answer");
+    QTest::newRow("OK") << MessageBox::Answer::Ok;
+    QTest::newRow("Cancel") << MessageBox::Answer::Cancel;
+}
+
+void TestMainWindow::clear() {
+    QFETCH(MessageBox::Answer, answer);
+    auto window = LoadedWindow();
+    QVERIFY(window);
+    const QString loaded = window->CurrentPresetPath();
+    MessageBox::setNextAnswer(answer);
+    QVERIFY(GuiTest::ClickControl(window.get(), 1011));
+
+    QCOMPARE(MessageBox::shown().size(), 1);
+    const MessageBox::Shown& question = MessageBox::shown().first();
+    QCOMPARE(question.text, Messages::kClearConfirm);
+    QCOMPARE(question.icon, MessageBox::Icon::Information);
+    QCOMPARE(question.buttons, MessageBox::Buttons::OkCancel);
+    QCOMPARE(question.defaultButton, MessageBox::Answer::Cancel);
+
+    const bool cleared = answer == MessageBox::Answer::Ok;
+    QCOMPARE(Headline(*window), cleared ? QString() : QStringLiteral("Loaded"));
+    QCOMPARE(window->UnsavedChanges(), cleared);
+    QCOMPARE(Button(window.get(), 1013)->isEnabled(), !cleared);
+    QCOMPARE(window->windowTitle(), cleared ? QStringLiteral("Captoria") : QStringLiteral("A.xmp - Captoria"));
+    // The preset path stays: the cart still receives the file last loaded.
+    QCOMPARE(window->CurrentPresetPath(), loaded);
+}
+
+// ---- Closing ----
+
+void TestMainWindow::close_data() {
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<MessageBox::Answer>("answer");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("nothing to lose") << false << MessageBox::Answer::None << true;
+    QTest::newRow("unsaved, No") << true << MessageBox::Answer::No << false;
+    QTest::newRow("unsaved, Yes") << true << MessageBox::Answer::Yes << true;
+}
+
+void TestMainWindow::close() {
+    QFETCH(bool, edited);
+    QFETCH(MessageBox::Answer, answer);
+    QFETCH(bool, closes);
+    IPTCMainDialog window(QString(), kTallScreen);
+    if (edited) TypeInto(window, kHeadlineId, QStringLiteral("Unsaved"));
+    if (answer != MessageBox::Answer::None) MessageBox::setNextAnswer(answer);
+
+    bool stillOpen = false;
+    QString headline;
+    const GuiTest::ModalRun run = GuiTest::RunModal(window, [&](QDialog& dialog) {
+        dialog.close();
+        stillOpen = dialog.isVisible();
+        headline = Headline(window);
+        if (stillOpen) MessageBox::setNextAnswer(MessageBox::Answer::Yes);
+    });
+    QVERIFY(run.interacted);
+    QCOMPARE(stillOpen, !closes);
+    QCOMPARE(run.result, int(QDialog::Rejected));
+    QCOMPARE(headline, edited ? QStringLiteral("Unsaved") : QString());
+    if (edited) {
+        const MessageBox::Shown& question = MessageBox::shown().first();
+        QCOMPARE(question.text, Messages::kExitConfirm);
+        QCOMPARE(question.icon, MessageBox::Icon::Warning);
+        QCOMPARE(question.buttons, MessageBox::Buttons::YesNo);
+    } else {
+        QVERIFY(MessageBox::shown().isEmpty());
+    }
+}
+
+void TestMainWindow::escapeDoesNothing() {
+    IPTCMainDialog window(QString(), kTallScreen);
+    TypeInto(window, kHeadlineId, QStringLiteral("Kept"));
+    const GuiTest::ModalRun run = GuiTest::RunModal(window, [&](QDialog& dialog) {
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QTest::keyClick(FindControl(window.Form(), kHeadlineId), Qt::Key_Escape);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(MessageBox::shown().isEmpty());
+        MessageBox::setNextAnswer(MessageBox::Answer::Yes);
+    });
+    QVERIFY(run.leftOpen);
+    QCOMPARE(Headline(window), QStringLiteral("Kept"));
+}
+
+// ---- A file dropped on the form ----
+
+void TestMainWindow::droppedFile() {
+    QVERIFY(WritePreset(InDir("Dropped.xmp"), "Dropped"));
+    QVERIFY(WritePreset(InDir("Other.xmp"), "Other"));
+    IPTCMainDialog window(QString(), kTallScreen);
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(InDir("Dropped.xmp")), QUrl::fromLocalFile(InDir("Other.xmp"))});
+    // The drag enters the form first, which makes it the drop's target, as with a real drag.
+    const QPoint where = window.Form()->rect().center();
+    QDragEnterEvent enter(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.Form(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.Form(), &drop);
+
+    // Handled before the drop returns: the first file is confirmed and loaded, and the window's
+    // state follows.
+    QCOMPARE(ShownTexts(), QStringList{Messages::kLoadConfirm});
+    QCOMPARE(Headline(window), QStringLiteral("Dropped"));
+    QCOMPARE(window.CurrentPresetPath(), InDir("Dropped.xmp"));
+    QVERIFY(Button(&window, 1013)->isEnabled());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
