@@ -107,13 +107,6 @@ bool WriteAtomically(const QString& target, const QByteArray& bytes) {
         ::unlink(tempName.constData());
         return false;
     }
-    // The rename itself lives in the folder; make it durable as well (best effort: some file
-    // systems refuse fsync on directories).
-    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
     return true;
 }
 

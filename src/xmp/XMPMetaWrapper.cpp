@@ -20,71 +20,61 @@ bool GetSimpleProperty(const XmpMeta& meta, const char* schema, const QByteArray
     return meta.GetProperty(schema, path, value, &options) && !(options & kCompositeMask);
 }
 
-// Items 1..n of a list of texts joined with ", ". An item that is not plain text makes the whole
-// property unreadable rather than half read.
-bool ReadList(const XmpMeta& meta, const char* schema, const QByteArray& path, QByteArray& value) {
-    if (!meta.DoesArrayItemExist(schema, path, 1)) return false;
-    const int count = meta.CountArrayItems(schema, path);
-    QByteArray joined;
-    for (int item = 1; item <= count; ++item) {
-        QByteArray text;
-        uint32_t options = 0;
-        if (!meta.GetArrayItem(schema, path, item, text, &options) || (options & kCompositeMask)) return false;
-        if (item > 1) joined += kListSeparator;
-        joined += text;
-    }
-    value = joined;
-    return true;
-}
+// Reads below skip the toolkit's existence probes wherever the read itself fails in exactly the same
+// cases (missing, or not the expected kind of node): every toolkit call expands and walks the path
+// again, and a full preset makes hundreds of them.
 
-// Field F of item `item` of the array of structures named by the descriptor (or of the structure
-// itself, when a file holds a single structure where we write an array).
-bool ReadStructField(const XmpMeta& meta, const PropertyDescriptor& d, int item, QByteArray& value) {
-    const char* schema = d.schema.constData();
-    QByteArray structPath = d.arrayName;
-    if (d.isArray && meta.DoesArrayItemExist(schema, d.arrayName, item))
-        structPath = XmpToolkit::ComposeArrayItemPath(d.arrayName, item);
-
-    if (!meta.DoesStructFieldExist(schema, structPath, d.fieldSchema, d.fieldName)) return false;
-    QByteArray fieldPath;
-    if (!XmpToolkit::ComposeStructFieldPath(structPath, d.fieldSchema, d.fieldName, fieldPath)) return false;
-
-    if (d.innerForm == 0) return GetSimpleProperty(meta, schema, fieldPath, value);
-
-    if (!meta.DoesArrayItemExist(schema, fieldPath, 1)) return false;
-    if (d.valueKind == kValueLangAlt) return meta.GetLocalizedText(schema, fieldPath, "x-default", "x-default", value);
-
+// Items 1..n of a list of texts joined with ", ". Items are numbered without gaps, so the first
+// missing one ends the list. An item that is not plain text makes the whole property unreadable
+// rather than half read.
+bool ReadItems(const XmpMeta& meta, const char* schema, const QByteArray& path, bool allItems, QByteArray& value) {
     QByteArray joined;
     int read = 0;
-    for (int j = 1;; ++j) {
+    for (int item = 1;; ++item) {
         QByteArray text;
         uint32_t options = 0;
-        if (!meta.GetProperty(schema, XmpToolkit::ComposeArrayItemPath(fieldPath, j), text, &options)) break;
+        if (!meta.GetArrayItem(schema, path, item, text, &options)) break;
         if (options & kCompositeMask) return false;
         if (read > 0) joined += kListSeparator;
         joined += text;
         ++read;
-        if (!d.innerIsList) break;
+        if (!allItems) break;
     }
     if (read == 0) return false;
     value = joined;
     return true;
 }
 
+// Field F of item `item` of the array of structures named by the descriptor (or of the structure
+// itself, when a file holds a single structure where we write an array). `itemExists` is the
+// caller's answer to whether A[item] exists, when it already knows it.
+bool ReadStructField(const XmpMeta& meta, const PropertyDescriptor& d, int item, QByteArray& value,
+                     const bool* itemExists = nullptr) {
+    const char* schema = d.schema.constData();
+    QByteArray structPath = d.arrayName;
+    if (d.isArray && (itemExists ? *itemExists : meta.DoesArrayItemExist(schema, d.arrayName, item)))
+        structPath = XmpToolkit::ComposeArrayItemPath(d.arrayName, item);
+
+    QByteArray fieldPath;
+    if (!XmpToolkit::ComposeStructFieldPath(structPath, d.fieldSchema, d.fieldName, fieldPath)) return false;
+
+    if (d.innerForm == 0) return GetSimpleProperty(meta, schema, fieldPath, value);
+    // "x-default", else the first item; an empty alternative or another kind of node gives false.
+    if (d.valueKind == kValueLangAlt) return meta.GetLocalizedText(schema, fieldPath, "x-default", "x-default", value);
+    return ReadItems(meta, schema, fieldPath, d.innerIsList, value);
+}
+
 bool ReadValue(const XmpMeta& meta, const PropertyDescriptor& d, QByteArray& value) {
     const char* schema = d.schema.constData();
     if (d.isStructField) return ReadStructField(meta, d, d.itemIndex, value);
     if (d.isArray && d.singleItem) {
-        if (!meta.DoesArrayItemExist(schema, d.path, d.itemIndex)) return false;
         uint32_t options = 0;
         return meta.GetArrayItem(schema, d.path, d.itemIndex, value, &options) && !(options & kCompositeMask);
     }
-    if (d.isArray) return ReadList(meta, schema, d.path, value);
-    if (d.valueKind == kValueSimple) {
-        return meta.DoesPropertyExist(schema, d.path) && GetSimpleProperty(meta, schema, d.path, value);
-    }
+    if (d.isArray) return ReadItems(meta, schema, d.path, true, value);
+    if (d.valueKind == kValueSimple) return GetSimpleProperty(meta, schema, d.path, value);
     // The toolkit picks "en-US", else another "en" item, else "x-default", else the first item.
-    return meta.DoesArrayItemExist(schema, d.path, 1) && meta.GetLocalizedText(schema, d.path, "en", "en-US", value);
+    return meta.GetLocalizedText(schema, d.path, "en", "en-US", value);
 }
 
 bool IsSpace(char c) {
@@ -155,10 +145,12 @@ void WriteList(XmpMeta& meta, const PropertyDescriptor& d, const QByteArray& tex
     }
 }
 
-void WriteStructField(XmpMeta& meta, const PropertyDescriptor& d, int item, const QByteArray& value) {
+// `itemExists`: the caller knows that A[item] exists already (it wrote an earlier field of it).
+void WriteStructField(XmpMeta& meta, const PropertyDescriptor& d, int item, const QByteArray& value,
+                      bool itemExists = false) {
     const char* schema = d.schema.constData();
     // The item is created before its first field, so item m exists exactly when entry m wrote something.
-    if (!meta.DoesArrayItemExist(schema, d.arrayName, item))
+    if (!itemExists && !meta.DoesArrayItemExist(schema, d.arrayName, item))
         meta.AppendArrayItem(schema, d.arrayName, d.arrayForm, nullptr, kValueIsStruct);
 
     const QByteArray structPath = XmpToolkit::ComposeArrayItemPath(d.arrayName, item);
@@ -241,15 +233,21 @@ bool XMPMetaWrapper::GetStructEntries(const QVector<int>& memberIndexes, EntryLi
     for (int item = 1;; ++item) {
         StructuredEntry entry;
         bool end = false;
+        const PropertyDescriptor* probed = nullptr;  // members of one kind share their array: probe it once
         for (int i = 0; i < members.size(); ++i) {
             const PropertyDescriptor& d = *members[i];
-            if (!meta_->DoesArrayItemExist(d.schema.constData(), d.arrayName, item)) {
-                end = true;
-                break;
+            if (!probed || probed->schema != d.schema || probed->arrayName != d.arrayName) {
+                if (!meta_->DoesArrayItemExist(d.schema.constData(), d.arrayName, item)) {
+                    end = true;
+                    break;
+                }
+                probed = &d;
             }
             QByteArray utf8;
+            const bool exists = true;
             // Entries hold non-empty texts only; an empty field is the same as a missing one.
-            if (ReadStructField(*meta_, d, item, utf8) && !utf8.isEmpty()) entry[indexes[i]] = QString::fromUtf8(utf8);
+            if (ReadStructField(*meta_, d, item, utf8, &exists) && !utf8.isEmpty())
+                entry[indexes[i]] = QString::fromUtf8(utf8);
         }
         if (end) break;
         if (!entry.empty()) result.append(entry);
@@ -269,7 +267,13 @@ void XMPMetaWrapper::SetStructEntries(const EntryList& list) {
         }
         if (fields.empty()) continue;
         ++item;
-        for (const auto& [index, utf8] : fields) WriteStructField(*meta_, *DescriptorOf(index), item, utf8);
+        const PropertyDescriptor* previous = nullptr;
+        for (const auto& [index, utf8] : fields) {
+            const PropertyDescriptor* d = DescriptorOf(index);
+            const bool sameItem = previous && previous->schema == d->schema && previous->arrayName == d->arrayName;
+            WriteStructField(*meta_, *d, item, utf8, sameItem);
+            previous = d;
+        }
     }
 }
 

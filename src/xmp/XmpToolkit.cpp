@@ -3,6 +3,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "xmp/XMPMetaWrapper.h"
 
@@ -10,6 +11,31 @@ namespace {
 
 std::mutex gSessionMutex;
 int gSessionCount = 0;
+
+// Registered prefixes by namespace URI ("Iptc4xmpExt:"), valid until the toolkit terminates and
+// forgets its registry. Looking a prefix up in the toolkit costs more than the rest of a path.
+std::mutex gPrefixMutex;
+std::vector<std::pair<QByteArray, QByteArray>> gPrefixes;
+
+void ForgetPrefixes() {
+    std::lock_guard<std::mutex> lock(gPrefixMutex);
+    gPrefixes.clear();
+}
+
+bool RegisteredPrefix(const QByteArray& uri, QByteArray& prefix) {
+    std::lock_guard<std::mutex> lock(gPrefixMutex);
+    for (const auto& [knownUri, knownPrefix] : gPrefixes)
+        if (knownUri == uri) {
+            prefix = knownPrefix;
+            return true;
+        }
+    XmpString registered;
+    if (!xmp_namespace_prefix(uri.constData(), registered.get())) return false;
+    prefix = registered.bytes();
+    if (!prefix.endsWith(':')) prefix += ':';
+    gPrefixes.emplace_back(uri, prefix);
+    return true;
+}
 
 [[noreturn]] void ThrowToolkitError(const char* operation, const QByteArray& path = QByteArray()) {
     const int code = xmp_get_error();
@@ -24,13 +50,19 @@ namespace XmpToolkit {
 
 Session::Session() {
     std::lock_guard<std::mutex> lock(gSessionMutex);
-    if (gSessionCount == 0 && !xmp_init()) ThrowToolkitError("xmp_init");
+    if (gSessionCount == 0) {
+        ForgetPrefixes();
+        if (!xmp_init()) ThrowToolkitError("xmp_init");
+    }
     ++gSessionCount;
 }
 
 Session::~Session() {
     std::lock_guard<std::mutex> lock(gSessionMutex);
-    if (--gSessionCount == 0) xmp_terminate();
+    if (--gSessionCount == 0) {
+        xmp_terminate();
+        ForgetPrefixes();
+    }
 }
 
 void RegisterNamespace(const char* uri, const char* prefix) {
@@ -39,19 +71,22 @@ void RegisterNamespace(const char* uri, const char* prefix) {
 }
 
 QByteArray ComposeArrayItemPath(const QByteArray& arrayPath, int index) {
-    return arrayPath + '[' + QByteArray::number(index) + ']';
+    QByteArray path;
+    path.reserve(arrayPath.size() + 12);
+    path.append(arrayPath).append('[').append(QByteArray::number(index)).append(']');
+    return path;
 }
 
 bool ComposeStructFieldPath(const QByteArray& structPath, const QByteArray& fieldNamespace, const QByteArray& fieldName,
                             QByteArray& out) {
     if (fieldName.isEmpty() || fieldNamespace.isEmpty()) return false;
-    // The registry answers with the prefix and its colon ("Iptc4xmpExt:"); a file may have declared
-    // another prefix for the same URI, so the registered one is the only one the toolkit resolves.
-    XmpString prefix;
-    if (!xmp_namespace_prefix(fieldNamespace.constData(), prefix.get())) return false;
-    QByteArray p = prefix.bytes();
-    if (!p.endsWith(':')) p += ':';
-    out = structPath + '/' + p + fieldName;
+    // A file may have declared another prefix for the same URI; the toolkit resolves only the
+    // registered one.
+    QByteArray prefix;
+    if (!RegisteredPrefix(fieldNamespace, prefix)) return false;
+    out.clear();
+    out.reserve(structPath.size() + 1 + prefix.size() + fieldName.size());
+    out.append(structPath).append('/').append(prefix).append(fieldName);
     return true;
 }
 
