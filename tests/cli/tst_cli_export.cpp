@@ -1,0 +1,202 @@
+// captoria-cli export: the card steps of the export window, run on a folder that a scripted mount
+// table declares a mount point, and where the tests run as root, on a mounted file system.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include "card/CardExport.h"
+#include "card/CartStore.h"
+#include "cli/CliMain.h"
+#include "support/TempHome.h"
+
+namespace {
+
+struct CliResult {
+    int status;
+    QString out;
+    QString err;
+};
+
+CliResult Run(const QStringList& args) {
+    CliResult result;
+    {
+        QTextStream out(&result.out);
+        QTextStream err(&result.err);
+        result.status = RunCli(args, out, err);
+    }
+    return result;
+}
+
+QByteArray Preset(const QByteArray& name) {
+    return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+           "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title><rdf:Alt>"
+           "<rdf:li xml:lang=\"x-default\">" +
+           name + "</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta>\n";
+}
+
+void WriteFile(const QString& path, const QByteArray& content) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write(content);
+}
+
+void FillSlot(int slot, const QByteArray& content) {
+    WriteFile(CartStore::SlotFolderPath(slot) + QStringLiteral("/slot.xmp"), content);
+}
+
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+}  // namespace
+
+class TestCliExport : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void exportToAMountPoint_data();
+    void exportToAMountPoint();
+    void folderThatIsNotAMountPoint_data();
+    void folderThatIsNotAMountPoint();
+    void usage_data();
+    void usage();
+    void exportToAMountedFileSystem();
+
+private:
+    std::unique_ptr<TempHome> home_;
+    std::unique_ptr<QTemporaryDir> card_;
+};
+
+void TestCliExport::init() {
+    home_ = std::make_unique<TempHome>();
+    card_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(home_->isValid() && card_->isValid());
+    // The mount table of this machine, with the temporary card among its mounts.
+    const QString table = home_->filePath(QStringLiteral("mountinfo"));
+    WriteFile(table, "28 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n"
+                     "46 28 8:17 / " + QFile::encodeName(QFileInfo(card_->path()).canonicalFilePath()) +
+                         " rw,relatime - vfat /dev/sdb1 rw\n");
+    qputenv("CAPTORIA_MOUNTINFO", QFile::encodeName(table));
+}
+
+void TestCliExport::cleanup() {
+    qunsetenv("CAPTORIA_MOUNTINFO");
+    card_.reset();
+    home_.reset();
+}
+
+void TestCliExport::exportToAMountPoint_data() {
+    QTest::addColumn<QList<int>>("filled");
+    QTest::addColumn<int>("damaged");  // slot holding no preset; 0 for none
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::addColumn<QStringList>("onCard");
+    QTest::newRow("empty cart") << QList<int>{} << 0 << 0 << "Exporting completed.\n" << "" << QStringList{};
+    QTest::newRow("slots 2 and 5") << QList<int>{2, 5} << 0 << 0 << "Exporting completed.\n" << ""
+                                   << QStringList{"IPTC_002.xmp", "IPTC_005.xmp"};
+    QTest::newRow("damaged slot 7") << QList<int>{1, 2, 3, 4, 5, 6, 8} << 7 << 1 << ""
+                                    << "Unable to export. Preset file in cart \" No: [07] \" is corrupted. Please copy "
+                                       "the preset file to cart \" No: [07] \" again.\n"
+                                    << QStringList{"IPTC_001.xmp", "IPTC_002.xmp", "IPTC_003.xmp", "IPTC_004.xmp",
+                                                   "IPTC_005.xmp", "IPTC_006.xmp"};
+}
+
+void TestCliExport::exportToAMountPoint() {
+    QFETCH(QList<int>, filled);
+    QFETCH(int, damaged);
+    for (int slot : filled) FillSlot(slot, Preset("Preset " + QByteArray::number(slot)));
+    if (damaged) FillSlot(damaged, "no preset here");
+
+    const CliResult result = Run({QStringLiteral("export"), QStringLiteral("--to"), card_->path()});
+    QTEST(result.status, "status");
+    QTEST(result.out, "out");
+    QTEST(result.err, "err");
+    QTEST(Entries(CardExport::CameraFolderOf(card_->path())), "onCard");
+}
+
+void TestCliExport::folderThatIsNotAMountPoint_data() {
+    QTest::addColumn<bool>("force");
+    QTest::newRow("refused") << false;
+    QTest::newRow("with --force-folder") << true;
+}
+
+void TestCliExport::folderThatIsNotAMountPoint() {
+    QFETCH(bool, force);
+    FillSlot(3, Preset("three"));
+    // A folder on the card, or the empty mount point of a pulled card: no mount of its own.
+    const QString folder = card_->filePath(QStringLiteral("backup"));
+    QVERIFY(QDir().mkpath(folder));
+
+    QStringList args{QStringLiteral("export"), QStringLiteral("--to"), folder};
+    if (force) args << QStringLiteral("--force-folder");
+    const CliResult result = Run(args);
+    if (force) {
+        QCOMPARE(result.status, 0);
+        QCOMPARE(result.out, QStringLiteral("Exporting completed.\n"));
+        QCOMPARE(Entries(CardExport::CameraFolderOf(folder)), QStringList{QStringLiteral("IPTC_003.xmp")});
+    } else {
+        QCOMPARE(result.status, 1);
+        QVERIFY(result.out.isEmpty());
+        QVERIFY2(result.err.contains(QStringLiteral("not a mount point")) &&
+                     result.err.contains(QStringLiteral("--force-folder")),
+                 qPrintable(result.err));
+        QCOMPARE(Entries(folder), QStringList{});
+    }
+}
+
+void TestCliExport::usage_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::newRow("no --to") << QStringList{"export"} << 2;
+    QTest::newRow("--to without a folder") << QStringList{"export", "--to"} << 2;
+    QTest::newRow("unknown option") << QStringList{"export", "--to", "@", "--quick"} << 2;
+    QTest::newRow("missing folder") << QStringList{"export", "--to", "@/missing"} << 1;
+    QTest::newRow("a file, not a folder") << QStringList{"export", "--to", "@/file", "--force-folder"} << 1;
+}
+
+void TestCliExport::usage() {
+    QFETCH(QStringList, args);
+    WriteFile(card_->filePath(QStringLiteral("file")), "x");
+    FillSlot(1, Preset("one"));
+    args.replaceInStrings(QStringLiteral("@"), card_->path());
+    const CliResult result = Run(args);
+    QTEST(result.status, "status");
+    QVERIFY(result.out.isEmpty());
+    QVERIFY(!result.err.isEmpty());
+    QVERIFY(!QFileInfo::exists(card_->filePath(QStringLiteral("PRIVATE"))));
+}
+
+void TestCliExport::exportToAMountedFileSystem() {
+    if (::geteuid() != 0) QSKIP("mounting a file system needs root");
+    qunsetenv("CAPTORIA_MOUNTINFO");  // the machine's own mount table this time
+    QTemporaryDir mountPoint;
+    QProcess mount;
+    mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                          QStringLiteral("size=1m"), QStringLiteral("tmpfs"), mountPoint.path()});
+    if (!mount.waitForFinished(30000) || mount.exitCode() != 0) QSKIP("mounting a tmpfs is not permitted here");
+    struct Unmount {
+        QString path;
+        ~Unmount() { ::umount2(QFile::encodeName(path).constData(), MNT_DETACH); }
+    } unmount{mountPoint.path()};
+
+    FillSlot(20, Preset("twenty"));
+    const CliResult result = Run({QStringLiteral("export"), QStringLiteral("--to"), mountPoint.path() + "/"});
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.status, 0);
+    QCOMPARE(Entries(CardExport::CameraFolderOf(mountPoint.path())), QStringList{QStringLiteral("IPTC_020.xmp")});
+}
+
+QTEST_GUILESS_MAIN(TestCliExport)
+#include "tst_cli_export.moc"
