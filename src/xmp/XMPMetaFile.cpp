@@ -79,8 +79,10 @@ bool WriteAtomically(const QString& target, const QByteArray& bytes) {
     QByteArray tempName;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tempName = folder + "/." + QFile::encodeName(info.fileName()) + '.' +
-                   QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        // Hidden and named after the preset, so a leftover after a crash is recognisable; cut so
+        // that the longest valid preset name still leaves room for the suffix.
+        tempName = folder + "/." + QFile::encodeName(info.fileName()).left(200) + '.' +
+                   QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
         // 0666 under the umask: the new preset gets ordinary permissions, as a newly created file would.
         fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) return false;
@@ -152,6 +154,7 @@ bool LoadRaw(XMPMetaWrapper& wrapper, const QString& path) {
 }
 
 bool LoadThroughFileHandlers(XMPMetaWrapper& wrapper, const QString& path) {
+    if (!QFileInfo(path).isFile()) return false;  // the handlers would read a FIFO or device without end
     const QByteArray utf8Path = path.toUtf8();
     XmpFile file;
     if (!file.Open(utf8Path, kOpenReadSmart) && !file.Open(utf8Path, kOpenUpdateScan)) return false;

@@ -129,6 +129,7 @@ private slots:
     void targetPath();
     void otherExtensionIsWrittenAsXmp();
     void failedSaveLeavesNothingBehind();
+    void longestFileNameIsSaved();
     void resetStartsAnEmptyDocument();
 
     void loadPresetBytes_data();
@@ -333,6 +334,15 @@ void TestXmpMetaFile::failedSaveLeavesNothingBehind() {
     QCOMPARE(EntriesOf(Path("taken.xmp")), QStringList{"inside"});
 }
 
+void TestXmpMetaFile::longestFileNameIsSaved() {
+    // The temporary file beside the target must not need a longer name than the target itself.
+    const QString name = QString(251, QLatin1Char('n')) + QStringLiteral(".xmp");
+    XMPMetaFile document;
+    document.SetValue(13, QStringLiteral("text"));
+    QVERIFY(document.Save(Path(name)));
+    QCOMPARE(EntriesOf(dir_.path()), QStringList{name});
+}
+
 void TestXmpMetaFile::resetStartsAnEmptyDocument() {
     XMPMetaFile document;
     const QByteArray empty = Serialized(document);
@@ -391,8 +401,10 @@ void TestXmpMetaFile::loadRefusesWhatIsNoFile() {
     // A FIFO would block a reader forever; it must be refused without reading.
     QCOMPARE(::mkfifo(QFile::encodeName(Path("fifo.xmp")).constData(), 0600), 0);
     QVERIFY(!document.Load(Path("fifo.xmp")));
-    QCOMPARE(::mkfifo(QFile::encodeName(Path("fifo.dng")).constData(), 0600), 0);
-    QVERIFY(!document.Load(Path("fifo.dng")));
+    for (const QString& name : {QStringLiteral("fifo.dng"), QStringLiteral("fifo.txt")}) {
+        QCOMPARE(::mkfifo(QFile::encodeName(Path(name)).constData(), 0600), 0);
+        QVERIFY(!document.Load(Path(name)));
+    }
     QCOMPARE(Value(document, 13), QStringLiteral("Before"));
 }
 
