@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 #include <QScreen>
 #include <QTextLayout>
 #include <QToolTip>
+#include <QtMath>
 
 #include "app/ControlLookup.h"
 #include "catalogue/Vocabularies.h"
@@ -86,6 +88,17 @@ int FormLayout::LayOutColumn(const QVector<FieldRow>& rows, int x, int y) {
         const int labelBottom = Scaled(size.labelHeight, sy_) + y;
         QLabel* label = CreateStatic(row.label, QRect(x, y, labelRight - x, labelBottom - y), font(), true);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        if (row.rowType == 0 || row.rowType == 1) {
+            // A label above its control has one line of height. Where this platform's font is wider
+            // than the one the sizes were made for, the line may run on over the free space to its
+            // right, up to the column's edge, rather than wrap out of sight.
+            const int needed = qCeil(QFontMetricsF(label->font()).horizontalAdvance(row.label)) + 1;
+            const int columnRight = x < half ? half - edge : width_ - edge;
+            if (needed > label->width()) {
+                label->setWordWrap(false);
+                label->resize(qMin(needed, columnRight - x), label->height());
+            }
+        }
 
         int cx = x;
         int cy = y;
