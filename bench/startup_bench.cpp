@@ -6,6 +6,7 @@
 //
 //   startup_bench [runs]          (default 20 runs of each, after one warm-up run of each)
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -93,6 +94,9 @@ int main(int argc, char** argv) {
     setenv("HOME", homeDir.c_str(), 1);
     setenv("XDG_DATA_HOME", (homeDir + "/.local/share").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (homeDir + "/.config").c_str(), 1);
+    const std::string runtimeDir = homeDir + "/run";
+    mkdir(runtimeDir.c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("CAPTORIA_QUIT_WHEN_IDLE", "1", 1);
 
