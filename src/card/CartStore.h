@@ -10,8 +10,8 @@
 namespace CartStore {
 
 inline constexpr int kSlotCount = 20;
-// Paths of cart files stay below the path limit of the reference platform, so a cart can move
-// between systems; a preset name is fit for the cart when its probe path is shorter than this.
+// Cart paths stay below the 260-character path limit of other desktop systems, so presets and carts
+// move between them; a preset name is fit for the cart when its probe path is shorter than this.
 inline constexpr int kPathLimit = 260;
 
 // One row of the cart window's list, row i for slot i + 1.

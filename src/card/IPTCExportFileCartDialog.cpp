@@ -19,7 +19,7 @@ namespace {
 
 // Column widths that the layout gives in pixels of its 8-point dialog font, whose average
 // character is 6 pixels wide; they grow with the font like everything else in the window.
-constexpr int kReferenceCharWidth = 6;
+constexpr int kLayoutFontCharWidth = 6;
 constexpr int kMarkColumnWidth = 25;
 constexpr int kTimeColumnWidth = 100;
 
@@ -154,7 +154,7 @@ void IPTCExportFileCartDialog::FillList() {
 
 void IPTCExportFileCartDialog::SizeColumns(bool anyEntry, int widestFileName) {
     const DialogUnits units(font());
-    const auto scaled = [&units](int pixels) { return pixels * units.AverageCharWidth() / kReferenceCharWidth; };
+    const auto scaled = [&units](int pixels) { return pixels * units.AverageCharWidth() / kLayoutFontCharWidth; };
     list_->setColumnWidth(kColumnMark, scaled(kMarkColumnWidth));
     list_->setColumnWidth(kColumnTime, scaled(kTimeColumnWidth));
     list_->resizeColumnToContents(kColumnNumber);
