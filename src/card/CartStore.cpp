@@ -187,7 +187,8 @@ ApplyResult ApplyCartChanges(const CartRows& rows, const QString& presetPath, co
     QByteArray content;
     QDateTime modified;
     bool readable = false;
-    if (copies && IsPlainFileName(presetName)) {
+    // Only a regular file: a pipe or device put in its place would block or never end.
+    if (copies && IsPlainFileName(presetName) && QFileInfo(presetPath).isFile()) {
         QFile source(presetPath);
         if (source.open(QIODevice::ReadOnly)) {
             content = source.readAll();

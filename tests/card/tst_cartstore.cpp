@@ -1,5 +1,7 @@
 // The preset cart on disk: slot naming, listing, staging and applying changes, and deletion that
 // never leaves the cart.
+#include <sys/stat.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -84,6 +86,7 @@ private slots:
     void copyOfAPresetLyingInItsOwnSlot();
     void applyStopsWhenTheSourceIsGone();
     void applyStopsWhenASlotCannotBeCleaned();
+    void applyDoesNotReadAPipeInThePresetsPlace();
 
     void deleteRemovesSubfolders();
     void deleteRemovesLinksNotWhatTheyPointAt();
@@ -365,6 +368,15 @@ void TestCartStore::applyStopsWhenASlotCannotBeCleaned() {
     QVERIFY(!QFileInfo::exists(Slot(2, QStringLiteral("Wedding.xmp"))));
     QCOMPARE(ReadFile(Slot(3, QStringLiteral("Three.xmp"))), QByteArray("3"));  // later rows untouched
     QVERIFY(!QFileInfo::exists(Slot(3, QStringLiteral("Wedding.xmp"))));
+}
+
+void TestCartStore::applyDoesNotReadAPipeInThePresetsPlace() {
+    QVERIFY(QFile::remove(preset_));
+    QCOMPARE(::mkfifo(QFile::encodeName(preset_).constData(), 0600), 0);
+    CartRows rows = ListSlots().rows;
+    StageCopy(rows[0], QString(), QStringLiteral("Wedding.xmp"));
+    const ApplyResult result = ApplyCartChanges(rows, preset_, QStringLiteral("Wedding.xmp"));
+    QCOMPARE(result.message, Messages::kCartSourceMissing);
 }
 
 void TestCartStore::deleteRemovesSubfolders() {
