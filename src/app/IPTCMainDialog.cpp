@@ -26,6 +26,7 @@
 #include "app/MessageBox.h"
 #include "app/Shell.h"
 #include "card/CartStore.h"
+#include "card/ExportCommand.h"
 #include "card/IPTCExportFileCartDialog.h"
 #include "catalogue/Messages.h"
 #include "form/IPTCEditViewDialog.h"
@@ -372,7 +373,7 @@ void IPTCMainDialog::OnCart() {
 }
 
 void IPTCMainDialog::OnExport() {
-    // The export to a memory card is added by its own change.
+    ExportCommand::OnExport(this, ExportCommand::State{unsavedChanges_, currentPresetPath_, lastCartRow_, exportMode_});
 }
 
 void IPTCMainDialog::OnUpdates() { Shell::OpenUrl(updateUrl_); }

@@ -182,6 +182,8 @@ private slots:
     void saveTooLarge();
     void saveStopsWhenChecksFail();
     void cartWindowAfterSave();
+    void exportHandsOverTheWindowState_data();
+    void exportHandsOverTheWindowState();
     void clear_data();
     void clear();
     void close_data();
@@ -967,6 +969,52 @@ void TestMainWindow::cartWindowAfterSave() {
     QVERIFY(GuiTest::ClickControl(&window, 1013));
     QTRY_VERIFY(again.ran());
     QCOMPARE(CartStore::ListSlots().rows.at(2).fileName, QStringLiteral("Cart.xmp"));
+}
+
+// ---- Export ----
+
+void TestMainWindow::exportHandsOverTheWindowState_data() {
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<MessageBox::Answer>("answer");  // to the unsaved-edits question
+    QTest::addColumn<bool>("cartShown");
+    QTest::newRow("nothing unsaved") << false << MessageBox::Answer::None << true;
+    QTest::newRow("unsaved, go on") << true << MessageBox::Answer::Yes << true;
+    QTest::newRow("unsaved, stop") << true << MessageBox::Answer::No << false;
+}
+
+void TestMainWindow::exportHandsOverTheWindowState() {
+    QFETCH(bool, edited);
+    QFETCH(MessageBox::Answer, answer);
+    QFETCH(bool, cartShown);
+    auto window = LoadedWindow();
+    QVERIFY(window);
+    if (edited) TypeInto(*window, kHeadlineId, QStringLiteral(" edited"));
+    if (answer != MessageBox::Answer::None) MessageBox::setNextAnswer(answer);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+    bool exportModeWhileShown = false;
+    IPTCMainDialog* main = window.get();
+    GuiTest::ModalWatch cartWindow(
+        [&](QWidget* modal) {
+            auto* cart = qobject_cast<IPTCExportFileCartDialog*>(modal);
+            QVERIFY(cart);
+            QVERIFY(cart->IsExportMode());
+            exportModeWhileShown = main->ExportMode();
+            CloseCartWindow(modal, 4);
+        },
+        cartShown ? 10000 : 300);
+    QVERIFY(GuiTest::ClickControl(window.get(), 1010));
+    QTRY_COMPARE(cartWindow.ran(), cartShown);
+
+    // The selection made during an export is the one the next cart window starts at; nothing else
+    // of the editing state changes.
+    QCOMPARE(exportModeWhileShown, cartShown);
+    QVERIFY(!window->ExportMode());
+    QCOMPARE(window->LastCartRow(), cartShown ? 4 : 0);
+    QCOMPARE(window->UnsavedChanges(), edited);
+    QCOMPARE(Button(window.get(), 1013)->isEnabled(), !edited);
+    QCOMPARE(window->CurrentPresetPath(), InDir("A.xmp"));
 }
 
 // ---- Clear ----
