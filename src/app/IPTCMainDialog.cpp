@@ -43,7 +43,9 @@ constexpr int kWheelNotch = 120;
 const QString kPresetFilter = QStringLiteral("XMP file(*.xmp)");
 const QString kPresetSuffix = QStringLiteral("xmp");
 
-QString FileNameOf(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
+QString FileNameOf(const QString& path) {
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
 
 QString FolderOf(const QString& path) {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -101,8 +103,8 @@ IPTCMainDialog::IPTCMainDialog(const QString& commandLinePath, int fullScreenCli
 
     if (IsPresetExtension(commandLinePath_)) {
         // A path typed in a terminal is relative to where it was typed; the cart copies it later.
-        const QString path =
-            QDir::isRelativePath(commandLinePath_) ? QDir::current().absoluteFilePath(commandLinePath_) : commandLinePath_;
+        const QString path = QDir::isRelativePath(commandLinePath_) ? QDir::current().absoluteFilePath(commandLinePath_)
+                                                                    : commandLinePath_;
         LoadPresetFile(path);
     }
 }
@@ -148,12 +150,23 @@ void IPTCMainDialog::CreateControls() {
     connect(scrollBar_, &QAbstractSlider::actionTriggered, this, [this](int action) {
         int code = -1;
         switch (action) {
-            case QAbstractSlider::SliderSingleStepSub: code = kLineUp; break;
-            case QAbstractSlider::SliderSingleStepAdd: code = kLineDown; break;
-            case QAbstractSlider::SliderPageStepSub: code = kPageUp; break;
-            case QAbstractSlider::SliderPageStepAdd: code = kPageDown; break;
-            case QAbstractSlider::SliderMove: code = kThumbTrack; break;
-            default: break;
+            case QAbstractSlider::SliderSingleStepSub:
+                code = kLineUp;
+                break;
+            case QAbstractSlider::SliderSingleStepAdd:
+                code = kLineDown;
+                break;
+            case QAbstractSlider::SliderPageStepSub:
+                code = kPageUp;
+                break;
+            case QAbstractSlider::SliderPageStepAdd:
+                code = kPageDown;
+                break;
+            case QAbstractSlider::SliderMove:
+                code = kThumbTrack;
+                break;
+            default:
+                break;
         }
         // The bar has already moved its slider by its own rule; ours replaces it before it applies.
         const int position = NewScrollPosition(code, scrollBar_->sliderPosition());
@@ -162,10 +175,12 @@ void IPTCMainDialog::CreateControls() {
     });
 
     // The form's requests are handled before it goes on, as a window message sent to us would be.
-    connect(form_, &IPTCEditViewDialog::OpenPresetRequest, this, [this](const QString& path) { LoadPresetFile(path); },
-            Qt::DirectConnection);
-    connect(form_, &IPTCEditViewDialog::ScrollByRequest, this,
-            [this](int pixels) { OnVScroll(kRelativeMove, pixels); }, Qt::DirectConnection);
+    connect(
+        form_, &IPTCEditViewDialog::OpenPresetRequest, this, [this](const QString& path) { LoadPresetFile(path); },
+        Qt::DirectConnection);
+    connect(
+        form_, &IPTCEditViewDialog::ScrollByRequest, this, [this](int pixels) { OnVScroll(kRelativeMove, pixels); },
+        Qt::DirectConnection);
 
     // The wheel rule sees every turn over the form, before the control under the pointer does.
     qApp->installEventFilter(this);
@@ -188,8 +203,7 @@ void IPTCMainDialog::CreateWindowMenu() {
 
     // The window manager owns the real system menu; Alt+Space opens ours instead.
     auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
-    connect(shortcut, &QShortcut::activated, this,
-            [this] { windowMenu_->popup(mapToGlobal(QPoint(0, 0))); });
+    connect(shortcut, &QShortcut::activated, this, [this] { windowMenu_->popup(mapToGlobal(QPoint(0, 0))); });
 }
 
 int IPTCMainDialog::PrimaryFullScreenClientHeight() {
@@ -212,8 +226,7 @@ void IPTCMainDialog::FitToScreen(int fullScreenClientHeight) {
     scrollRange_ += d;
 
     // The strip sits centred in the band below the shortened form.
-    const int y =
-        (height() - formBefore.height() + d) / 2 - clearButton_->height() / 2 + formBefore.height() - d;
+    const int y = (height() - formBefore.height() + d) / 2 - clearButton_->height() / 2 + formBefore.height() - d;
     for (QPushButton* button : {clearButton_, saveCartButton_, exportButton_, openButton_, updatesButton_, cartButton_})
         button->move(button->x(), y);
 }
@@ -233,7 +246,9 @@ QString IPTCMainDialog::TitleFor(const QString& path) {
     return name + QStringLiteral(" - ") + Messages::kCaption;
 }
 
-void IPTCMainDialog::UpdateTitle(const QString& path) { setWindowTitle(TitleFor(path)); }
+void IPTCMainDialog::UpdateTitle(const QString& path) {
+    setWindowTitle(TitleFor(path));
+}
 
 void IPTCMainDialog::SetCartState(bool cartEnabled) {
     cartButton_->setEnabled(cartEnabled);
@@ -376,9 +391,13 @@ void IPTCMainDialog::OnExport() {
     ExportCommand::OnExport(this, ExportCommand::State{unsavedChanges_, currentPresetPath_, lastCartRow_, exportMode_});
 }
 
-void IPTCMainDialog::OnUpdates() { Shell::OpenUrl(updateUrl_); }
+void IPTCMainDialog::OnUpdates() {
+    Shell::OpenUrl(updateUrl_);
+}
 
-void IPTCMainDialog::ShowUpdatesButton() { updatesButton_->show(); }
+void IPTCMainDialog::ShowUpdatesButton() {
+    updatesButton_->show();
+}
 
 void IPTCMainDialog::OnSysCommand(int id) {
     switch (id & 0xFFF0) {
@@ -395,7 +414,9 @@ void IPTCMainDialog::OnSysCommand(int id) {
 
 // ---- Scrolling ----
 
-int IPTCMainDialog::ScrollTop() const { return scrollRange_ - kScrollPage; }
+int IPTCMainDialog::ScrollTop() const {
+    return scrollRange_ - kScrollPage;
+}
 
 int IPTCMainDialog::NewScrollPosition(int code, int value) const {
     const int pos = scrollBar_->value();
@@ -403,13 +424,26 @@ int IPTCMainDialog::NewScrollPosition(int code, int value) const {
     const int top = qMax(0, ScrollTop());
     int n = pos;
     switch (code) {
-        case kLineUp: n = pos - kScrollPage; break;
-        case kLineDown: n = qMin(top, pos + kScrollPage); break;
-        case kPageUp: n = pos - scrollBar_->pageStep(); break;
-        case kPageDown: n = qMin(top, pos + scrollBar_->pageStep()); break;
-        case kThumbTrack: n = value; break;
-        case kRelativeMove: n = qMin(top, pos + value); break;
-        default: break;
+        case kLineUp:
+            n = pos - kScrollPage;
+            break;
+        case kLineDown:
+            n = qMin(top, pos + kScrollPage);
+            break;
+        case kPageUp:
+            n = pos - scrollBar_->pageStep();
+            break;
+        case kPageDown:
+            n = qMin(top, pos + scrollBar_->pageStep());
+            break;
+        case kThumbTrack:
+            n = value;
+            break;
+        case kRelativeMove:
+            n = qMin(top, pos + value);
+            break;
+        default:
+            break;
     }
     return qBound(0, n, top);
 }
@@ -448,9 +482,8 @@ bool IPTCMainDialog::eventFilter(QObject* watched, QEvent* event) {
 // ---- Closing and keys ----
 
 void IPTCMainDialog::reject() {
-    if (unsavedChanges_ &&
-        MessageBox::Show(this, Messages::kExitConfirm, MessageBox::Icon::Warning, MessageBox::Buttons::YesNo) !=
-            MessageBox::Answer::Yes)
+    if (unsavedChanges_ && MessageBox::Show(this, Messages::kExitConfirm, MessageBox::Icon::Warning,
+                                            MessageBox::Buttons::YesNo) != MessageBox::Answer::Yes)
         return;
     QDialog::reject();
 }

@@ -52,8 +52,7 @@ public:
     // Sets the window up completely: builds the form, fits the window to a screen whose full-screen
     // client height is `fullScreenClientHeight` (-1: the primary screen's) and, when the command line
     // names an ".xmp" file, loads it before the window is first shown.
-    explicit IPTCMainDialog(const QString& commandLinePath, int fullScreenClientHeight = -1,
-                            QWidget* parent = nullptr);
+    explicit IPTCMainDialog(const QString& commandLinePath, int fullScreenClientHeight = -1, QWidget* parent = nullptr);
     ~IPTCMainDialog() override;
 
     // The client height of a maximised window on the primary screen: the work area less a title bar.

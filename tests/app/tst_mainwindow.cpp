@@ -93,9 +93,13 @@ QString NameForProbeLength(int probeLength, const QString& suffix) {
     return QString(length - suffix.size(), QLatin1Char('n')) + suffix;
 }
 
-QPushButton* Button(QWidget* window, int id) { return FindControlAs<QPushButton>(window, id); }
+QPushButton* Button(QWidget* window, int id) {
+    return FindControlAs<QPushButton>(window, id);
+}
 
-QString Headline(IPTCMainDialog& window) { return window.Form()->ToRecord().Text(kHeadlineId); }
+QString Headline(IPTCMainDialog& window) {
+    return window.Form()->ToRecord().Text(kHeadlineId);
+}
 
 // Types into a form field the way the user does.
 void TypeInto(IPTCMainDialog& window, int fieldId, const QString& text) {
@@ -216,8 +220,8 @@ void TestMainWindow::commandLinePath_data() {
     QTest::addColumn<QString>("path");
     QTest::newRow("none") << QStringList{"captoria"} << QString();
     QTest::newRow("quoted") << QStringList{"captoria", "\"/p/My Preset.XMP\""} << "/p/My Preset.XMP";
-    QTest::newRow("split at blanks, joined again") << QStringList{"captoria", "/p/My", "Preset.xmp"}
-                                                   << "/p/My Preset.xmp";
+    QTest::newRow("split at blanks, joined again")
+        << QStringList{"captoria", "/p/My", "Preset.xmp"} << "/p/My Preset.xmp";
     QTest::newRow("two paths are one") << QStringList{"captoria", "/p/a.xmp", "/p/b.xmp"} << "/p/a.xmp /p/b.xmp";
     QTest::newRow("a lone quote stays") << QStringList{"captoria", "\""} << "\"";
     QTest::newRow("two quotes become empty") << QStringList{"captoria", "\"\""} << QString();
@@ -243,17 +247,18 @@ void TestMainWindow::commandLineLoad_data() {
     QTest::newRow("lone quote") << QStringList{"captoria", "\""} << QString() << QStringList{};
     QTest::newRow("two paths ending in .xmp") << QStringList{"captoria", "%dir/a.xmp", "%dir/b.xmp"} << QString()
                                               << QStringList{Messages::kLoadConfirm, cannotRead};
-    QTest::newRow("two paths ending otherwise") << QStringList{"captoria", "%dir/a.xmp", "%dir/b.txt"} << QString()
-                                                << QStringList{};
-    QTest::newRow("relative to the working folder") << QStringList{"captoria", "My Preset.XMP"} << "%dir/My Preset.XMP"
-                                                    << QStringList{Messages::kLoadConfirm};
+    QTest::newRow("two paths ending otherwise")
+        << QStringList{"captoria", "%dir/a.xmp", "%dir/b.txt"} << QString() << QStringList{};
+    QTest::newRow("relative to the working folder")
+        << QStringList{"captoria", "My Preset.XMP"} << "%dir/My Preset.XMP" << QStringList{Messages::kLoadConfirm};
 }
 
 void TestMainWindow::commandLineLoad() {
     QFETCH(QStringList, arguments);
     QFETCH(QString, loaded);
     QFETCH(QStringList, messages);
-    for (const char* name : {"My Preset.XMP", "My Preset.txt", "a.xmp", "b.xmp"}) QVERIFY(WritePreset(InDir(name), "Cmd"));
+    for (const char* name : {"My Preset.XMP", "My Preset.txt", "a.xmp", "b.xmp"})
+        QVERIFY(WritePreset(InDir(name), "Cmd"));
     for (QString& text : arguments) text.replace(QLatin1String("%dir"), Dir());
     for (QString& text : messages) text.replace(QLatin1String("%dir"), Dir());
     loaded.replace(QLatin1String("%dir"), Dir());
@@ -378,13 +383,18 @@ void TestMainWindow::titleRule_data() {
     QTest::addColumn<QString>("title");
     const QString hundred(100, QLatin1Char('h'));
     const QString hundredOne = QString(96, QLatin1Char('a')) + QStringLiteral("bcdef");
-    QTest::newRow("file name") << "/home/ann/Presets/Wedding.xmp" << "Wedding.xmp - Captoria";
-    QTest::newRow("no folder") << "Wedding.xmp" << "Wedding.xmp - Captoria";
+    QTest::newRow("file name") << "/home/ann/Presets/Wedding.xmp"
+                               << "Wedding.xmp - Captoria";
+    QTest::newRow("no folder") << "Wedding.xmp"
+                               << "Wedding.xmp - Captoria";
     QTest::newRow("100 characters stay") << "/p/" + hundred << hundred + " - Captoria";
-    QTest::newRow("101 characters are cut to 97") << "/p/" + hundredOne << QString(96, QLatin1Char('a')) + "b... - Captoria";
-    QTest::newRow("trailing separator") << "/home/ann/Presets/" << "Presets - Captoria";
+    QTest::newRow("101 characters are cut to 97")
+        << "/p/" + hundredOne << QString(96, QLatin1Char('a')) + "b... - Captoria";
+    QTest::newRow("trailing separator") << "/home/ann/Presets/"
+                                        << "Presets - Captoria";
     // A character outside the basic plane is never split in two.
-    QTest::newRow("cut before a pair") << "/p/" + QString(96, QLatin1Char('a')) + QString::fromUtf8("\xF0\x9F\x93\xB7") + "xyz"
+    QTest::newRow("cut before a pair") << "/p/" + QString(96, QLatin1Char('a')) +
+                                              QString::fromUtf8("\xF0\x9F\x93\xB7") + "xyz"
                                        << QString(96, QLatin1Char('a')) + "... - Captoria";
 }
 
@@ -556,7 +566,8 @@ void TestMainWindow::loadLimits_data() {
     QTest::newRow("53,248 bytes") << qint64(53248) << 0 << true << QStringList{confirm};
     QTest::newRow("53,249 bytes") << qint64(53249) << 0 << false << QStringList{confirm, Messages::LoadTooLarge(53249)};
     QTest::newRow("probe path of 259") << qint64(-1) << 259 << true << QStringList{confirm};
-    QTest::newRow("probe path of 260") << qint64(-1) << 260 << false << QStringList{confirm, Messages::kLoadNameTooLong};
+    QTest::newRow("probe path of 260") << qint64(-1) << 260 << false
+                                       << QStringList{confirm, Messages::kLoadNameTooLong};
     QTest::newRow("both") << qint64(60000) << 260 << false
                           << QStringList{confirm, Messages::kLoadNameTooLong, Messages::LoadTooLarge(60000)};
 }
@@ -600,17 +611,17 @@ void TestMainWindow::stateTable_data() {
     const QString confirm = Messages::kLoadConfirm;
     QTest::newRow("load cancelled") << Start::Edited << Outcome::LoadCancelled << A::Unchanged << A::Unchanged
                                     << A::Unchanged << A::Unchanged << A::Unchanged << QStringList{confirm};
-    QTest::newRow("load failed after a load") << Start::Clean << Outcome::LoadFailed << A::Unchanged << A::Unchanged
-                                              << A::Unchanged << A::Unchanged << A::Empty
-                                              << QStringList{confirm, Messages::CannotRead("%path")};
-    QTest::newRow("load failed after an edit") << Start::Edited << Outcome::LoadFailed << A::Unchanged << A::Unchanged
-                                               << A::Unchanged << A::Unchanged << A::Empty
-                                               << QStringList{confirm, Messages::CannotRead("%path")};
+    QTest::newRow("load failed after a load")
+        << Start::Clean << Outcome::LoadFailed << A::Unchanged << A::Unchanged << A::Unchanged << A::Unchanged
+        << A::Empty << QStringList{confirm, Messages::CannotRead("%path")};
+    QTest::newRow("load failed after an edit")
+        << Start::Edited << Outcome::LoadFailed << A::Unchanged << A::Unchanged << A::Unchanged << A::Unchanged
+        << A::Empty << QStringList{confirm, Messages::CannotRead("%path")};
     QTest::newRow("load succeeded") << Start::Edited << Outcome::LoadExportable << A::FromPath << A::False << A::Enabled
                                     << A::FromPath << A::FromPath << QStringList{confirm};
-    QTest::newRow("load of a large file") << Start::Clean << Outcome::LoadTooLarge << A::FromPath << A::False
-                                          << A::Disabled << A::FromPath << A::FromPath
-                                          << QStringList{confirm, Messages::LoadTooLarge(53249)};
+    QTest::newRow("load of a large file")
+        << Start::Clean << Outcome::LoadTooLarge << A::FromPath << A::False << A::Disabled << A::FromPath << A::FromPath
+        << QStringList{confirm, Messages::LoadTooLarge(53249)};
     QTest::newRow("load of a long name") << Start::Clean << Outcome::LoadNameTooLong << A::FromPath << A::False
                                          << A::Disabled << A::FromPath << A::FromPath
                                          << QStringList{confirm, Messages::kLoadNameTooLong};
@@ -667,7 +678,8 @@ void TestMainWindow::stateTable() {
             QVERIFY(WritePreset(target, "Other", outcome == Outcome::LoadTooLarge ? 53249 : -1));
             MessageBox::setNextAnswer(outcome == Outcome::LoadCancelled ? MessageBox::Answer::Cancel
                                                                         : MessageBox::Answer::Ok);
-            QCOMPARE(window->LoadPresetFile(target), outcome != Outcome::LoadCancelled && outcome != Outcome::LoadFailed);
+            QCOMPARE(window->LoadPresetFile(target),
+                     outcome != Outcome::LoadCancelled && outcome != Outcome::LoadFailed);
             break;
         }
         case Outcome::SaveCancelled:
@@ -707,7 +719,7 @@ void TestMainWindow::stateTable() {
     const bool cartEnabled = cart == After::Unchanged ? cartBefore : cart == After::Enabled;
     QCOMPARE(Button(window.get(), 1013)->isEnabled(), cartEnabled);
     QCOMPARE(Button(window.get(), 1008)->isEnabled(), !cartEnabled);
-    QCOMPARE(window->windowTitle(), title == After::Unchanged  ? titleBefore
+    QCOMPARE(window->windowTitle(), title == After::Unchanged ? titleBefore
                                     : title == After::Caption ? QStringLiteral("Captoria")
                                                               : IPTCMainDialog::TitleFor(target));
     QCOMPARE(window->DefaultFolder(), folder == After::Unchanged ? folderBefore
@@ -717,11 +729,17 @@ void TestMainWindow::stateTable() {
     // What the form holds afterwards.
     switch (outcome) {
         case Outcome::LoadFailed:
-        case Outcome::ClearConfirmed: QVERIFY(window->Form()->ToRecord().IsEmpty()); break;
+        case Outcome::ClearConfirmed:
+            QVERIFY(window->Form()->ToRecord().IsEmpty());
+            break;
         case Outcome::LoadExportable:
         case Outcome::LoadTooLarge:
-        case Outcome::LoadNameTooLong: QCOMPARE(Headline(*window), QStringLiteral("Other")); break;
-        default: QCOMPARE(Headline(*window), headlineBefore); break;
+        case Outcome::LoadNameTooLong:
+            QCOMPARE(Headline(*window), QStringLiteral("Other"));
+            break;
+        default:
+            QCOMPARE(Headline(*window), headlineBefore);
+            break;
     }
 }
 
@@ -775,9 +793,12 @@ void TestMainWindow::editsReportToTheWindow() {
 void TestMainWindow::saveRecordsTheFileWritten_data() {
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("written");
-    QTest::newRow(".xmp") << "Portrait.xmp" << "Portrait.xmp";
-    QTest::newRow("other extension") << "Portrait.txt" << "Portrait.xmp";
-    QTest::newRow("no extension") << "Portrait" << "Portrait.xmp";
+    QTest::newRow(".xmp") << "Portrait.xmp"
+                          << "Portrait.xmp";
+    QTest::newRow("other extension") << "Portrait.txt"
+                                     << "Portrait.xmp";
+    QTest::newRow("no extension") << "Portrait"
+                                  << "Portrait.xmp";
 }
 
 void TestMainWindow::saveRecordsTheFileWritten() {
@@ -840,7 +861,8 @@ void TestMainWindow::saveLocation_data() {
     QTest::addColumn<bool>("refused");
     QTest::newRow("cart folder") << "%cart" << QString() << true;
     QTest::newRow("a slot folder") << "%cart/001" << QString() << true;
-    QTest::newRow("a link to the cart") << "%dir/to-cart" << "%cart" << true;
+    QTest::newRow("a link to the cart") << "%dir/to-cart"
+                                        << "%cart" << true;
     QTest::newRow("below a link above the cart") << "%dir/to-data/Quvo Corporation/Captoria/005" << QString() << true;
     QTest::newRow("a folder merely containing the cart's path") << "%dir/nest%cart" << QString() << false;
     QTest::newRow("a sibling of the cart") << "%cart-old" << QString() << false;
