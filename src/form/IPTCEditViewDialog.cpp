@@ -35,7 +35,7 @@ constexpr int kFormHeightDlu = 313;
 // How far inside the visible area a control comes to rest when Tab brings it into view.
 constexpr int kFocusMargin = 20;
 
-// A path that fits the reference platform's path buffer with its terminating NUL.
+// Longest path a drop hands on; longer ones are ignored rather than opened cut short.
 constexpr int kDropPathLimit = 259;
 
 }  // namespace
