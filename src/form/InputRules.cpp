@@ -31,7 +31,7 @@ bool IsAsciiLetter(QChar c) {
     return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
 }
 
-// The characters a key press puts into a field, the way the reference keyboard reports them: a
+// The characters a key press puts into a field, as a terminal-style keyboard reports them: a
 // Ctrl chord on a letter gives its control character (Ctrl+A is 0x01), and keys that only move,
 // delete or leave the field give none. Backspace gives none either, as every rule lets it pass.
 QString CharactersOf(const QKeyEvent* event) {
