@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QList>
 
+#include <utility>
+#include <vector>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,8 +59,14 @@ class Fd {
 public:
     explicit Fd(int fd = -1) : fd_(fd) {}
     ~Fd() { Close(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) {
+            Close();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
     // close() is where some file systems (network ones, FUSE) report a failed write-back.
@@ -85,64 +94,89 @@ bool WriteAll(int fd, const char* data, size_t size) {
     return true;
 }
 
-// Flushes one open file or folder to its device. A folder on a file system that cannot sync a
-// folder by itself (EINVAL) is flushed with the whole file system instead.
-bool Flush(int fd) {
-    if (::fsync(fd) == 0) return true;
-    if (errno == EINVAL) return ::syncfs(fd) == 0;
-    return false;
+bool Unsupported(int error) { return error == EINVAL || error == ESPIPE || error == ENOSYS || error == EOPNOTSUPP; }
+
+// Waits until the file's data is written to the device and reports a failed write-back of it.
+// Metadata and the device's own cache are left to the flush of the whole card that follows.
+bool WaitForData(int fd) {
+    constexpr unsigned kWaitAll = SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    if (::sync_file_range(fd, 0, 0, kWaitAll) == 0) return true;
+    return Unsupported(errno) && ::fdatasync(fd) == 0;
 }
 
-// Copies `source` into the folder open as `dirFd` under `name`, overwriting, with the source's
-// modification time. A copy that fails part-way is removed: a truncated preset on the card would
-// be loaded by the camera as if it were whole.
-bool CopyIntoFolder(const QString& source, int dirFd, const QByteArray& name) {
-    Fd in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
-    if (!in.valid()) return false;
-    struct stat sourceInfo {};
-    if (::fstat(in.get(), &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode)) return false;
+// Writes the card's files and sees them onto the device. Each file starts on its way to the device
+// as soon as it is written, so the card works while the next slot is checked; Finish then waits
+// for every file and flushes the card once, which costs a card far less than a flush per file.
+class CardWriter {
+public:
+    explicit CardWriter(int dirFd) : dirFd_(dirFd) {}
 
-    Fd out(::openat(dirFd, name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (!out.valid()) return false;
+    // Copies `source` as `name`, overwriting, with the source's modification time. A copy that
+    // fails part-way is removed: the camera would load a truncated preset as if it were whole.
+    bool Copy(const QString& source, const QByteArray& name) {
+        Fd in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
+        if (!in.valid()) return false;
+        struct stat sourceInfo {};
+        if (::fstat(in.get(), &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode)) return false;
 
-    bool copied = true;
-    QByteArray buffer(static_cast<qsizetype>(kCopyChunk), Qt::Uninitialized);
-    for (;;) {
-        const ssize_t got = ::read(in.get(), buffer.data(), kCopyChunk);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            copied = got == 0;
-            break;
+        Fd out(::openat(dirFd_, name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (!out.valid()) return false;
+
+        bool copied = true;
+        QByteArray buffer(static_cast<qsizetype>(kCopyChunk), Qt::Uninitialized);
+        for (;;) {
+            const ssize_t got = ::read(in.get(), buffer.data(), kCopyChunk);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+                copied = got == 0;
+                break;
+            }
+            if (!WriteAll(out.get(), buffer.constData(), static_cast<size_t>(got))) {
+                copied = false;
+                break;
+            }
         }
-        if (!WriteAll(out.get(), buffer.constData(), static_cast<size_t>(got))) {
-            copied = false;
-            break;
+        if (!copied) {
+            out.Close();
+            ::unlinkat(dirFd_, name.constData(), 0);
+            return false;
         }
-    }
-    if (copied) {
         const struct timespec times[2] = {sourceInfo.st_atim, sourceInfo.st_mtim};
         ::futimens(out.get(), times);  // a card that keeps no times still holds a good preset
-        copied = Flush(out.get());
+        ::sync_file_range(out.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+        // Kept open until Finish: a write-back error is reported to descriptors open when it happened.
+        written_.push_back({std::move(out), name});
+        return true;
     }
-    copied = out.Close() && copied;
-    if (!copied) ::unlinkat(dirFd, name.constData(), 0);
-    return copied;
-}
 
-// Flushes the camera folder and the levels above it that the export may have created, so that
-// the folder entries of the new files, and the folders themselves, are on the card too.
-bool FlushFolders(int cameraFd, const QString& cameraFolder) {
-    if (!Flush(cameraFd)) return false;
-    QString path = WithoutTrailingSlash(cameraFolder);
-    for (int level = 0; level < 3; ++level) {
-        const QString parent = QFileInfo(path).path();
-        if (parent == path) break;
-        path = parent;
-        Fd folder(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!folder.valid() || !Flush(folder.get())) return false;
+    // True once every copied file, the folder and the card's other changes (folders created,
+    // files deleted) are on the device. A file whose data did not reach the device is removed.
+    bool Finish() {
+        bool flushed = true;
+        for (Written& file : written_) {
+            if (!WaitForData(file.fd.get())) {
+                flushed = false;
+                ::unlinkat(dirFd_, file.name.constData(), 0);
+            }
+            flushed = file.fd.Close() && flushed;
+        }
+        written_.clear();
+        // The file system's own sync writes its metadata; the folder's fsync then makes the device
+        // empty its cache, which not every file system's sync asks for.
+        if (::syncfs(dirFd_) != 0) flushed = false;
+        if (::fsync(dirFd_) != 0 && !Unsupported(errno)) flushed = false;
+        return flushed;
     }
-    return true;
-}
+
+private:
+    struct Written {
+        Fd fd;
+        QByteArray name;
+    };
+
+    int dirFd_;
+    std::vector<Written> written_;
+};
 
 }  // namespace
 
@@ -193,8 +227,9 @@ CardExportOutcome CopyCartToCard(const QString& cameraFolder) {
     if (!camera.valid()) return CardExportOutcome::UnableToExport();
 
     CardExportOutcome outcome;
+    CardWriter writer(camera.get());
     XMPMetaFile reader;
-    for (int slot = 1; slot <= CartStore::kSlotCount && outcome.ok(); ++slot) {
+    for (int slot = 1; slot <= CartStore::kSlotCount; ++slot) {
         const CartStore::SlotScan scan = CartStore::ScanSlot(slot);
         if (scan.fileCount == 0) continue;
         if (scan.fileCount > 1) {
@@ -207,14 +242,15 @@ CardExportOutcome CopyCartToCard(const QString& cameraFolder) {
             outcome = CardExportOutcome::DamagedSlot(slot);
             break;
         }
-        if (!CopyIntoFolder(source, camera.get(), QFile::encodeName(CardFileName(slot)))) {
+        if (!writer.Copy(source, QFile::encodeName(CardFileName(slot)))) {
             outcome = CardExportOutcome::UnableToExport();
+            break;
         }
     }
 
-    // The folder is flushed after a failure too: the slots written before it are on the card as
-    // the message says, and stay there when the card is pulled.
-    const bool flushed = FlushFolders(camera.get(), cameraFolder);
+    // Flushed after a failure too: the slots written before it are on the card, as the message
+    // says, and stay there when the card is pulled.
+    const bool flushed = writer.Finish();
     if (outcome.ok() && !flushed) outcome = CardExportOutcome::UnableToExport();
     return outcome;
 }

@@ -1,0 +1,330 @@
+// Export of a full cart (20 presets near 52 KB) to a mounted card, against a plain copy of the
+// same 20 files onto the same card followed by a sync, in one run. The budget is 1.3 times the
+// plain copy.
+//
+// The card is, in order of preference: the folder named by CAPTORIA_BENCH_CARD (a mount point the
+// caller prepared), a loop-mounted ext4 image (root only; closest to a card: a block device with
+// its own flushes), a tmpfs (root only), or a plain temporary folder (with a warning, since a
+// folder on the system disk measures the system disk).
+
+#include <benchmark/benchmark.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include "card/CardExport.h"
+#include "card/CartStore.h"
+#include "catalogue/FieldCatalogue.h"
+#include "catalogue/Vocabularies.h"
+#include "xmp/PresetRecord.h"
+#include "xmp/XMPMetaFile.h"
+
+namespace {
+
+constexpr double kBudget = 1.3;
+
+QString Words(int seed, int length) {
+    static const char* const words[] = {"harbour", "container", "ship", "crane",   "dawn",  "quay",    "pilot",
+                                        "tug",     "river",     "light", "Elbe",    "fog",   "morning", "cargo"};
+    QString text;
+    for (int i = 0; text.size() < length; ++i) {
+        if (!text.isEmpty()) text += QLatin1Char(' ');
+        text += QLatin1String(words[(seed * 7 + i * 3) % 14]);
+    }
+    return text.left(length);
+}
+
+// A preset with every field filled and `entriesPerKind` entries per structure kind.
+PresetRecord FullPreset(int seed, int entriesPerKind) {
+    PresetRecord record;
+    for (const FlatRow& row : Catalogue::FormRows()) {
+        const int limit = Catalogue::LengthLimitOf(row.fieldId);
+        if (row.controlKind == kControlChoice) {
+            record.SetChoicePosition(row.fieldId, 2);
+        } else if (row.controlKind == kControlEditButton) {
+            EntryList entries;
+            const CatalogueSection& kind = Catalogue::StructureKind(row.fieldId);
+            for (int n = 0; n < entriesPerKind; ++n) {
+                StructuredEntry entry;
+                for (const FieldRow& member : kind.left + kind.right) {
+                    const int index = Catalogue::PropertyIndexOf(member.fieldId);
+                    if (member.controlKind == kControlChoice)
+                        entry[index] = Catalogue::StoredValueAt(Catalogue::ChoiceListOf(member.fieldId), 1 + n % 5);
+                    else if (member.fieldId == 0x7125)
+                        entry[index] = QStringLiteral("DEU");
+                    else
+                        entry[index] = Words(seed + index + n, 40);
+                }
+                entries.append(entry);
+            }
+            record.SetEntries(row.fieldId, entries);
+        } else if (row.fieldId == 0x7117 || row.fieldId == 0x711E) {
+            record.SetText(row.fieldId, QStringLiteral("DEU"));
+        } else if (row.fieldId == 0x7141) {
+            record.SetText(row.fieldId, QStringLiteral("Harbour preset %1").arg(seed));
+        } else if (limit >= 2000) {
+            record.SetText(row.fieldId, Words(seed + row.fieldId, 700) + QStringLiteral("\r\n") +
+                                            Words(seed + row.fieldId + 1, 300));
+        } else {
+            QString text = Words(seed + row.fieldId, qMin(limit, 80));
+            if (limit == 375 || limit == 150) text.replace(QLatin1Char(' '), QStringLiteral(", "));
+            record.SetText(row.fieldId, text.left(limit));
+        }
+    }
+    return record;
+}
+
+// Writes the largest full preset that the size limit allows; returns its size, or 0. A save over
+// the limit writes nothing, so the file keeps the last preset that fitted.
+qint64 WriteLargestPreset(int seed, const QString& path) {
+    XMPMetaFile document;
+    qint64 written = 0;
+    for (int entries = 1; entries <= 12; ++entries) {
+        try {
+            if (!FullPreset(seed, entries).WriteToFile(document, path)) break;
+            written = document.LastWrittenSize();
+        } catch (const std::length_error&) {
+            break;
+        }
+    }
+    return written;
+}
+
+bool RunTool(const QString& program, const QStringList& args) {
+    QProcess process;
+    process.start(program, args);
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+struct Fixture {
+    QTemporaryDir home;
+    QTemporaryDir work;
+    QString card;       // mount point
+    QString kind;       // what the card is
+    bool mounted = false;
+    QStringList sources;  // the 20 cart files
+    qint64 bytes = 0;
+
+    ~Fixture() {
+        if (mounted) ::umount2(QFile::encodeName(card).constData(), MNT_DETACH);
+    }
+};
+
+Fixture& TheFixture() {
+    static Fixture fixture;
+    return fixture;
+}
+
+bool MountCard(Fixture& f) {
+    const QString given = qEnvironmentVariable("CAPTORIA_BENCH_CARD");
+    if (!given.isEmpty()) {
+        f.card = given;
+        f.kind = CardExport::IsMountPoint(given) ? QStringLiteral("mount point %1").arg(given)
+                                                 : QStringLiteral("folder %1 (not a mount point)").arg(given);
+        return QDir(given).exists();
+    }
+    f.card = f.work.filePath(QStringLiteral("card"));
+    QDir().mkpath(f.card);
+    if (::geteuid() == 0) {
+        const QString image = f.work.filePath(QStringLiteral("card.img"));
+        if (RunTool(QStringLiteral("truncate"), {QStringLiteral("-s"), QStringLiteral("64M"), image}) &&
+            RunTool(QStringLiteral("mkfs.ext4"), {QStringLiteral("-q"), QStringLiteral("-F"), image}) &&
+            RunTool(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), image, f.card})) {
+            f.mounted = true;
+            f.kind = QStringLiteral("loop-mounted ext4 image of 64 MB");
+            return true;
+        }
+        if (RunTool(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                              QStringLiteral("size=16m"), QStringLiteral("tmpfs"), f.card})) {
+            f.mounted = true;
+            f.kind = QStringLiteral("tmpfs of 16 MB");
+            return true;
+        }
+    }
+    f.kind = QStringLiteral("temporary folder on the system disk (nothing could be mounted)");
+    return true;
+}
+
+bool PrepareFixture() {
+    Fixture& f = TheFixture();
+    if (!f.home.isValid() || !f.work.isValid()) return false;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(f.home.path()));
+    for (int slot = 1; slot <= CartStore::kSlotCount; ++slot) {
+        QDir().mkpath(CartStore::SlotFolderPath(slot));
+        const QString path = CartStore::SlotFolderPath(slot) + QStringLiteral("/Harbour %1.xmp").arg(slot);
+        const qint64 size = WriteLargestPreset(slot, path);
+        if (size <= 0) return false;
+        f.sources << path;
+        f.bytes += size;
+    }
+    return MountCard(f);
+}
+
+// The reference: what "cp" does for each file, into an emptied folder on the card.
+bool PlainCopy(const QString& source, const QString& target) {
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    const int out = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    bool ok = out >= 0;
+    char buffer[64 * 1024];
+    while (ok) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        ok = ::write(out, buffer, static_cast<size_t>(got)) == got;
+    }
+    ::close(in);
+    if (out >= 0) ok = ::close(out) == 0 && ok;
+    return ok;
+}
+
+enum class SyncKind { FileSystem, Everything };
+
+void PlainCopyAndSync(benchmark::State& state, SyncKind sync) {
+    const Fixture& f = TheFixture();
+    const QString folder = f.card + QStringLiteral("/plain");
+    for (auto _ : state) {
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        for (int i = 0; i < f.sources.size(); ++i) {
+            if (!PlainCopy(f.sources[i], folder + QStringLiteral("/IPTC_%1.xmp").arg(i + 1, 3, 10, QLatin1Char('0')))) {
+                state.SkipWithError("plain copy failed");
+                return;
+            }
+        }
+        if (sync == SyncKind::FileSystem) {
+            // "sync -f": the card's file system only, as the export flushes the card only.
+            const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const bool synced = fd >= 0 && ::syncfs(fd) == 0;
+            if (fd >= 0) ::close(fd);
+            if (!synced) {
+                state.SkipWithError("sync failed");
+                return;
+            }
+        } else {
+            ::sync();
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * f.bytes);
+}
+
+void BM_CartExport(benchmark::State& state) {
+    const Fixture& f = TheFixture();
+    for (auto _ : state) {
+        const CardExportOutcome outcome = CardExport::ExportCartToCard(CardExport::CreateCameraFolder(f.card));
+        if (!outcome.ok()) {
+            state.SkipWithError(outcome.Message().toStdString().c_str());
+            return;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * f.bytes);
+}
+
+// The part of the export that no copy has: every slot's file read back with the preset reader.
+void BM_PresetCheck(benchmark::State& state) {
+    const Fixture& f = TheFixture();
+    XMPMetaFile reader;
+    for (auto _ : state) {
+        for (const QString& source : f.sources) {
+            if (!reader.Load(source)) {
+                state.SkipWithError("a preset of the cart does not load");
+                return;
+            }
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * f.bytes);
+}
+
+void BM_PlainCopySyncCard(benchmark::State& state) { PlainCopyAndSync(state, SyncKind::FileSystem); }
+void BM_PlainCopySyncAll(benchmark::State& state) { PlainCopyAndSync(state, SyncKind::Everything); }
+
+// Real time: the work is waiting for the device, which processor time does not see.
+BENCHMARK(BM_CartExport)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)->Repetitions(5);
+BENCHMARK(BM_PlainCopySyncCard)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)->Repetitions(5);
+BENCHMARK(BM_PlainCopySyncAll)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)->Repetitions(5);
+BENCHMARK(BM_PresetCheck)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5);
+
+// Keeps the median time per iteration of each benchmark so that main can print the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median" || run.error_occurred) continue;
+            const std::string name = run.benchmark_name().substr(0, run.benchmark_name().find('/'));
+            wall[name] = run.GetAdjustedRealTime();
+            cpu[name] = run.GetAdjustedCPUTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> wall;
+    std::map<std::string, double> cpu;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Repetitions of the three take turns, so a burst of load on a shared machine falls on all.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
+    if (!PrepareFixture()) {
+        std::fprintf(stderr, "cannot prepare the cart or the card\n");
+        return 1;
+    }
+    const Fixture& f = TheFixture();
+    std::printf("card: %s\ncart: %lld presets, %lld bytes in all (%lld bytes each on average)\n",
+                qPrintable(f.kind), static_cast<long long>(f.sources.size()), static_cast<long long>(f.bytes),
+                static_cast<long long>(f.bytes / qMax<qsizetype>(1, f.sources.size())));
+    std::fflush(stdout);
+
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const auto exportTime = reporter.wall.find("BM_CartExport");
+    const auto card = reporter.wall.find("BM_PlainCopySyncCard");
+    const auto all = reporter.wall.find("BM_PlainCopySyncAll");
+    if (exportTime == reporter.wall.end() || card == reporter.wall.end() || card->second <= 0) {
+        std::fprintf(stderr, "the export and the plain copy must both run to give a ratio\n");
+        return 1;
+    }
+    // The budget holds against the stricter reference: a sync of the card alone. A sync of every
+    // file system also waits for whatever else the machine has written.
+    std::printf("export / plain copy+sync = %.2f (budget %.2f; median wall clock, sync of the card only)\n",
+                exportTime->second / card->second, kBudget);
+    if (all != reporter.wall.end() && all->second > 0) {
+        std::printf("export / plain copy+sync of every file system = %.2f\n", exportTime->second / all->second);
+    }
+    // Where the time goes: the preset check is processor work that no device speed hides on a
+    // fast card; on a slow one the card writes while the next slot is checked.
+    const auto check = reporter.wall.find("BM_PresetCheck");
+    if (check != reporter.wall.end()) {
+        std::printf("preset check of the 20 files = %.2f ms (processor %.2f ms); export %.2f ms (processor %.2f ms); "
+                    "plain copy+sync %.2f ms (processor %.2f ms)\n",
+                    check->second, reporter.cpu["BM_PresetCheck"], exportTime->second, reporter.cpu["BM_CartExport"],
+                    card->second, reporter.cpu["BM_PlainCopySyncCard"]);
+        std::printf("export less the preset check / plain copy+sync = %.2f\n",
+                    (exportTime->second - check->second) / card->second);
+    }
+    return 0;
+}
