@@ -111,6 +111,7 @@ IPTCMainDialog::IPTCMainDialog(const QString& commandLinePath, int fullScreenCli
 
 IPTCMainDialog::~IPTCMainDialog() {
     if (g_mainWindow == this) g_mainWindow = nullptr;
+    qApp->removeEventFilter(this);
     delete form_;
     form_ = nullptr;
 }
