@@ -1,17 +1,15 @@
 #include "card/CardExport.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-
-#include <utility>
-#include <vector>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "card/CartStore.h"
 #include "card/LinuxDriveQueries.h"
