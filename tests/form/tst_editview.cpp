@@ -334,7 +334,7 @@ void TestEditView::presetNameNonAsciiShowsOneMessageLater() {
     QTRY_COMPARE(Errors().size(), 1);
     QCoreApplication::processEvents();
     QCOMPARE(Errors().size(), 1);
-    const MessageBox::Shown& shown = Errors().first();
+    const MessageBox::Shown shown = Errors().first();
     QCOMPARE(shown.text, QStringLiteral("Only US-ASCII characters are allowed in Preset Name."));
     QCOMPARE(shown.owner.data(), form_);
 
