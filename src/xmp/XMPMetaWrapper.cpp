@@ -1,5 +1,10 @@
 #include "xmp/XMPMetaWrapper.h"
 
+#include <algorithm>
+#include <charconv>
+#include <string>
+#include <vector>
+
 #include "xmp/PropertyTable.h"
 #include "xmp/XmpToolkit.h"
 
@@ -15,66 +20,166 @@ constexpr uint32_t kSerializeOptions = 0x50;
 
 const QByteArray kListSeparator = QByteArrayLiteral(", ");
 
-bool GetSimpleProperty(const XmpMeta& meta, const char* schema, const QByteArray& path, QByteArray& value) {
+}  // namespace
+
+// Every toolkit call takes a complete path; composing them in buffers that live as long as the
+// wrapper keeps the hundreds of calls of one preset free of allocations on our side.
+struct XmpScratch {
+    std::string path;
+    std::string piece;
+    QByteArray joined;
+
+    // "/p:F" per property index of a structure field, p the prefix the toolkit registered for the
+    // field's namespace; looked up once per wrapper instead of once per item.
+    struct Suffix {
+        bool composed = false;
+        bool ok = false;
+        QByteArray text;
+    };
+    std::vector<Suffix> suffixes = std::vector<Suffix>(kHighestPropertyIndex + 1);
+
+    // What the writes know about the top-level properties of an object that started empty: a
+    // property nobody wrote is missing, and an array only our appends built holds `count` items.
+    // Knowing it saves an existence probe per list, item and supplemental category, each a full
+    // path expansion in the toolkit. Unknown (count -1, or `known` false) means ask the toolkit.
+    struct Written {
+        QByteArrayView schema;
+        QByteArrayView name;
+        int count;
+    };
+    bool known = true;
+    std::vector<Written> written;
+
+    const QByteArray* FieldSuffix(int propertyIndex, const PropertyDescriptor& d) {
+        Suffix& suffix = suffixes[static_cast<size_t>(propertyIndex)];
+        if (!suffix.composed) {
+            suffix.ok = XmpToolkit::ComposeStructFieldPath(QByteArray(), d.fieldSchema, d.fieldName, suffix.text);
+            suffix.composed = true;
+        }
+        return suffix.ok ? &suffix.text : nullptr;
+    }
+
+    Written* Find(QByteArrayView schema, QByteArrayView name) {
+        for (Written& w : written)
+            if (w.name == name && w.schema == schema) return &w;
+        return nullptr;
+    }
+
+    // Items of top-level array `name`, or -1 when only the toolkit can tell.
+    int KnownItemCount(QByteArrayView schema, QByteArrayView name) {
+        if (!known) return -1;
+        const Written* w = Find(schema, name);
+        return w ? w->count : 0;
+    }
+
+    // `appended` items were added to array `name`; -1: `name` was written in another form.
+    void NoteWrite(QByteArrayView schema, QByteArrayView name, int appended) {
+        if (!known) return;
+        Written* w = Find(schema, name);
+        if (!w) {
+            written.push_back({schema, name, 0});
+            w = &written.back();
+        }
+        w->count = (appended < 0 || w->count < 0) ? -1 : w->count + appended;
+    }
+
+    void Forget() {
+        known = false;
+        written.clear();
+    }
+};
+
+namespace {
+
+using Scratch = XmpScratch;
+
+void AppendIndex(std::string& path, int index) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, index).ptr;
+    path += '[';
+    path.append(digits, end);
+    path += ']';
+}
+
+QByteArrayView TopLevelName(const PropertyDescriptor& d) {
+    if (d.isStructField) return d.arrayName;
+    const qsizetype slash = d.path.indexOf('/');
+    return slash < 0 ? QByteArrayView(d.path) : QByteArrayView(d.path).first(slash);
+}
+
+bool PeekSimple(const XmpMeta& meta, const char* schema, const char* path, QByteArrayView& value) {
     uint32_t options = 0;
-    return meta.GetProperty(schema, path, value, &options) && !(options & kCompositeMask);
+    return meta.PeekProperty(schema, path, value, options) && !(options & kCompositeMask);
 }
 
 // Reads below skip the toolkit's existence probes wherever the read itself fails in exactly the same
 // cases (missing, or not the expected kind of node): every toolkit call expands and walks the path
 // again, and a full preset makes hundreds of them.
 
-// Items 1..n of a list of texts joined with ", ". Items are numbered without gaps, so the first
+// Items 1..n of the list at `s.path` joined with ", ". Items are numbered without gaps, so the first
 // missing one ends the list. An item that is not plain text makes the whole property unreadable
 // rather than half read.
-bool ReadItems(const XmpMeta& meta, const char* schema, const QByteArray& path, bool allItems, QByteArray& value) {
-    QByteArray joined;
+bool ReadItems(const XmpMeta& meta, Scratch& s, const char* schema, bool allItems, QByteArrayView& value) {
+    const size_t base = s.path.size();
+    s.joined.resize(0);
     int read = 0;
     for (int item = 1;; ++item) {
-        QByteArray text;
+        s.path.resize(base);
+        AppendIndex(s.path, item);
+        QByteArrayView text;
         uint32_t options = 0;
-        if (!meta.GetArrayItem(schema, path, item, text, &options)) break;
+        if (!meta.PeekProperty(schema, s.path.c_str(), text, options)) break;
         if (options & kCompositeMask) return false;
-        if (read > 0) joined += kListSeparator;
-        joined += text;
+        if (!allItems) {
+            value = text;
+            return true;
+        }
+        if (read > 0) s.joined += kListSeparator;
+        s.joined += text;
         ++read;
-        if (!allItems) break;
     }
     if (read == 0) return false;
-    value = joined;
+    value = s.joined;
     return true;
 }
 
 // Field F of item `item` of the array of structures named by the descriptor (or of the structure
 // itself, when a file holds a single structure where we write an array). `itemExists` is the
 // caller's answer to whether A[item] exists, when it already knows it.
-bool ReadStructField(const XmpMeta& meta, const PropertyDescriptor& d, int item, QByteArray& value,
-                     const bool* itemExists = nullptr) {
+bool ReadStructField(const XmpMeta& meta, Scratch& s, int propertyIndex, const PropertyDescriptor& d, int item,
+                     QByteArrayView& value, const bool* itemExists = nullptr) {
     const char* schema = d.schema.constData();
-    QByteArray structPath = d.arrayName;
-    if (d.isArray && (itemExists ? *itemExists : meta.DoesArrayItemExist(schema, d.arrayName, item)))
-        structPath = XmpToolkit::ComposeArrayItemPath(d.arrayName, item);
+    std::string& path = s.path;
+    path.assign(d.arrayName.constData(), static_cast<size_t>(d.arrayName.size()));
+    if (d.isArray) {
+        AppendIndex(path, item);
+        if (!(itemExists ? *itemExists : meta.HasProperty(schema, path.c_str())))
+            path.resize(static_cast<size_t>(d.arrayName.size()));
+    }
+    const QByteArray* suffix = s.FieldSuffix(propertyIndex, d);
+    if (!suffix) return false;
+    path.append(suffix->constData(), static_cast<size_t>(suffix->size()));
 
-    QByteArray fieldPath;
-    if (!XmpToolkit::ComposeStructFieldPath(structPath, d.fieldSchema, d.fieldName, fieldPath)) return false;
-
-    if (d.innerForm == 0) return GetSimpleProperty(meta, schema, fieldPath, value);
+    if (d.innerForm == 0) return PeekSimple(meta, schema, path.c_str(), value);
     // "x-default", else the first item; an empty alternative or another kind of node gives false.
-    if (d.valueKind == kValueLangAlt) return meta.GetLocalizedText(schema, fieldPath, "x-default", "x-default", value);
-    return ReadItems(meta, schema, fieldPath, d.innerIsList, value);
+    if (d.valueKind == kValueLangAlt)
+        return meta.PeekLocalizedText(schema, path.c_str(), "x-default", "x-default", value);
+    return ReadItems(meta, s, schema, d.innerIsList, value);
 }
 
-bool ReadValue(const XmpMeta& meta, const PropertyDescriptor& d, QByteArray& value) {
+bool ReadValue(const XmpMeta& meta, Scratch& s, int propertyIndex, const PropertyDescriptor& d,
+               QByteArrayView& value) {
     const char* schema = d.schema.constData();
-    if (d.isStructField) return ReadStructField(meta, d, d.itemIndex, value);
-    if (d.isArray && d.singleItem) {
-        uint32_t options = 0;
-        return meta.GetArrayItem(schema, d.path, d.itemIndex, value, &options) && !(options & kCompositeMask);
+    if (d.isStructField) return ReadStructField(meta, s, propertyIndex, d, d.itemIndex, value);
+    if (d.isArray) {
+        s.path.assign(d.path.constData(), static_cast<size_t>(d.path.size()));
+        if (!d.singleItem) return ReadItems(meta, s, schema, true, value);
+        AppendIndex(s.path, d.itemIndex);
+        return PeekSimple(meta, schema, s.path.c_str(), value);
     }
-    if (d.isArray) return ReadItems(meta, schema, d.path, true, value);
-    if (d.valueKind == kValueSimple) return GetSimpleProperty(meta, schema, d.path, value);
+    if (d.valueKind == kValueSimple) return PeekSimple(meta, schema, d.path.constData(), value);
     // The toolkit picks "en-US", else another "en" item, else "x-default", else the first item.
-    return meta.GetLocalizedText(schema, d.path, "en", "en-US", value);
+    return meta.PeekLocalizedText(schema, d.path.constData(), "en", "en-US", value);
 }
 
 bool IsSpace(char c) {
@@ -85,12 +190,12 @@ bool IsSpaceOrTab(char c) {
 }
 
 template <typename Pred>
-QByteArray Trimmed(const QByteArray& piece, Pred isBlank) {
+QByteArrayView Trimmed(QByteArrayView piece, Pred isBlank) {
     qsizetype begin = 0;
     qsizetype end = piece.size();
     while (begin < end && isBlank(piece[begin])) ++begin;
     while (end > begin && isBlank(piece[end - 1])) --end;
-    return piece.mid(begin, end - begin);
+    return piece.sliced(begin, end - begin);
 }
 
 // Line breaks of a multi-line field separate items just as commas do. Works on bytes: only ASCII
@@ -114,58 +219,77 @@ QByteArray NormaliseListText(const QByteArray& text) {
     return out;
 }
 
-// The pieces between commas, left to right. A trailing comma closes the last piece without
-// opening another, so "A," gives one piece and "" gives none.
-QList<QByteArray> SplitAtCommas(const QByteArray& text) {
-    QList<QByteArray> pieces;
+// Calls `take` with the pieces between commas, left to right. A trailing comma closes the last
+// piece without opening another, so "A," gives one piece and "" gives none.
+template <typename Take>
+void ForEachPiece(QByteArrayView text, Take take) {
     qsizetype pos = 0;
     while (pos < text.size()) {
         qsizetype comma = text.indexOf(',', pos);
         if (comma < 0) comma = text.size();
-        pieces.append(text.mid(pos, comma - pos));
+        take(text.sliced(pos, comma - pos));
         pos = comma + 1;
     }
-    return pieces;
 }
 
-void WriteList(XmpMeta& meta, const PropertyDescriptor& d, const QByteArray& text) {
+// The toolkit wants terminated strings; a piece is a view into a longer text.
+const char* Terminated(std::string& buffer, QByteArrayView piece) {
+    buffer.assign(piece.data(), static_cast<size_t>(piece.size()));
+    return buffer.c_str();
+}
+
+void WriteList(XmpMeta& meta, Scratch& s, const PropertyDescriptor& d, const QByteArray& text) {
     const char* schema = d.schema.constData();
-    QList<QByteArray> items;
-    const int existing = meta.CountArrayItems(schema, d.path);
-    for (int item = 1; item <= existing; ++item) {
-        QByteArray value;
-        if (meta.GetArrayItem(schema, d.path, item, value)) items.append(value);
+    QList<QByteArray> existing;
+    if (s.KnownItemCount(d.schema, d.path) != 0) {
+        const int count = meta.CountArrayItems(schema, d.path);
+        for (int item = 1; item <= count; ++item) {
+            QByteArray value;
+            if (meta.GetArrayItem(schema, d.path, item, value)) existing.append(value);
+        }
     }
     const QByteArray normalised = NormaliseListText(text);
-    for (const QByteArray& raw : SplitAtCommas(normalised)) {
-        const QByteArray piece = Trimmed(raw, IsSpace);
-        if (piece.isEmpty() || items.contains(piece)) continue;
-        meta.AppendArrayItem(schema, d.path, d.arrayForm, piece.constData());
-        items.append(piece);
-    }
+    std::vector<QByteArrayView> added;
+    ForEachPiece(normalised, [&](QByteArrayView raw) {
+        const QByteArrayView piece = Trimmed(raw, IsSpace);
+        if (piece.isEmpty() || existing.contains(piece)) return;
+        for (QByteArrayView earlier : added)
+            if (earlier == piece) return;
+        meta.AppendArrayItem(schema, d.path.constData(), d.arrayForm, Terminated(s.piece, piece));
+        s.NoteWrite(d.schema, d.path, 1);
+        added.push_back(piece);
+    });
 }
 
 // `itemExists`: the caller knows that A[item] exists already (it wrote an earlier field of it).
-void WriteStructField(XmpMeta& meta, const PropertyDescriptor& d, int item, const QByteArray& value,
-                      bool itemExists = false) {
+void WriteStructField(XmpMeta& meta, Scratch& s, int propertyIndex, const PropertyDescriptor& d, int item,
+                      const QByteArray& value, bool itemExists = false) {
     const char* schema = d.schema.constData();
+    std::string& path = s.path;
+    path.assign(d.arrayName.constData(), static_cast<size_t>(d.arrayName.size()));
+    AppendIndex(path, item);
     // The item is created before its first field, so item m exists exactly when entry m wrote something.
-    if (!itemExists && !meta.DoesArrayItemExist(schema, d.arrayName, item))
-        meta.AppendArrayItem(schema, d.arrayName, d.arrayForm, nullptr, kValueIsStruct);
+    if (!itemExists) {
+        const int known = s.KnownItemCount(d.schema, d.arrayName);
+        if (known >= 0 ? item > known : !meta.HasProperty(schema, path.c_str())) {
+            meta.AppendArrayItem(schema, d.arrayName.constData(), d.arrayForm, nullptr, kValueIsStruct);
+            s.NoteWrite(d.schema, d.arrayName, 1);
+        }
+    }
 
-    const QByteArray structPath = XmpToolkit::ComposeArrayItemPath(d.arrayName, item);
-    QByteArray fieldPath;
-    if (!XmpToolkit::ComposeStructFieldPath(structPath, d.fieldSchema, d.fieldName, fieldPath))
-        throw XmpError("XMP toolkit cannot compose the field path " + d.path.toStdString());
+    const QByteArray* suffix = s.FieldSuffix(propertyIndex, d);
+    if (!suffix) throw XmpError("XMP toolkit cannot compose the field path " + d.path.toStdString());
+    path.append(suffix->constData(), static_cast<size_t>(suffix->size()));
 
     if (d.innerForm == 0) {
-        meta.SetProperty(schema, fieldPath, value);
+        meta.SetProperty(schema, path.c_str(), value.constData());
     } else if (d.innerForm == kArrayAlt) {
-        meta.SetLocalizedText(schema, fieldPath, "x-default", "x-default", value);
+        meta.SetLocalizedText(schema, path.c_str(), "x-default", "x-default", value.constData());
     } else {
         // Members keep every piece, empty ones included, so positions within the list survive.
-        for (const QByteArray& raw : SplitAtCommas(value))
-            meta.AppendArrayItem(schema, fieldPath, d.innerForm, Trimmed(raw, IsSpaceOrTab).constData());
+        ForEachPiece(value, [&](QByteArrayView raw) {
+            meta.AppendArrayItem(schema, path.c_str(), d.innerForm, Terminated(s.piece, Trimmed(raw, IsSpaceOrTab)));
+        });
     }
 }
 
@@ -176,7 +300,8 @@ const PropertyDescriptor* DescriptorOf(int propertyIndex) {
 
 }  // namespace
 
-XMPMetaWrapper::XMPMetaWrapper() : session_(std::make_unique<XmpToolkit::Session>()) {
+XMPMetaWrapper::XMPMetaWrapper()
+    : session_(std::make_unique<XmpToolkit::Session>()), scratch_(std::make_unique<XmpScratch>()) {
     XmpToolkit::RegisterNamespace(PropertyTable::PhotoMechanicNamespace().constData(), "photomechanic");
     XmpToolkit::RegisterNamespace(PropertyTable::PrivateNamespace().constData(), "quvoiptc");
     PropertyTable::All();
@@ -185,12 +310,18 @@ XMPMetaWrapper::XMPMetaWrapper() : session_(std::make_unique<XmpToolkit::Session
 
 XMPMetaWrapper::~XMPMetaWrapper() = default;
 
+XmpMeta& XMPMetaWrapper::Meta() {
+    // The caller may change the object in any way; from now on only the toolkit knows what it holds.
+    scratch_->Forget();
+    return *meta_;
+}
+
 bool XMPMetaWrapper::GetValue(int propertyIndex, QString& value) const {
     value.clear();
     const PropertyDescriptor* d = DescriptorOf(propertyIndex);
     if (!d) return false;
-    QByteArray utf8;
-    if (!ReadValue(*meta_, *d, utf8)) return false;
+    QByteArrayView utf8;
+    if (!ReadValue(*meta_, *scratch_, propertyIndex, *d, utf8)) return false;
     value = QString::fromUtf8(utf8);
     return true;
 }
@@ -200,20 +331,33 @@ void XMPMetaWrapper::SetValue(int propertyIndex, const QString& value) {
     if (!d) return;
     const QByteArray utf8 = value.toUtf8();
     const char* schema = d->schema.constData();
-    if (d->isStructField) {
-        WriteStructField(*meta_, *d, d->itemIndex, utf8);
-    } else if (d->isArray && d->singleItem) {
-        if (meta_->DoesArrayItemExist(schema, d->path, d->itemIndex))
-            meta_->SetArrayItem(schema, d->path, d->itemIndex, utf8);
-        else
-            meta_->AppendArrayItem(schema, d->path, kArrayBag, utf8.constData());
-    } else if (d->isArray) {
-        WriteList(*meta_, *d, utf8);
-    } else if (d->valueKind == kValueSimple) {
-        meta_->SetProperty(schema, d->path, utf8);
-    } else {
-        // The toolkit keeps the "x-default" item in step with "en-US".
-        meta_->SetLocalizedText(schema, d->path, "en", "en-US", utf8);
+    XmpScratch& s = *scratch_;
+    try {
+        if (d->isStructField) {
+            WriteStructField(*meta_, s, propertyIndex, *d, d->itemIndex, utf8);
+        } else if (d->isArray && d->singleItem) {
+            const int known = s.KnownItemCount(d->schema, d->path);
+            const bool exists =
+                    known >= 0 ? d->itemIndex <= known : meta_->DoesArrayItemExist(schema, d->path, d->itemIndex);
+            if (exists) {
+                meta_->SetArrayItem(schema, d->path.constData(), d->itemIndex, utf8.constData());
+            } else {
+                meta_->AppendArrayItem(schema, d->path.constData(), kArrayBag, utf8.constData());
+                s.NoteWrite(d->schema, d->path, 1);
+            }
+        } else if (d->isArray) {
+            WriteList(*meta_, s, *d, utf8);
+        } else {
+            if (d->valueKind == kValueSimple)
+                meta_->SetProperty(schema, d->path.constData(), utf8.constData());
+            else  // the toolkit keeps the "x-default" item in step with "en-US"
+                meta_->SetLocalizedText(schema, d->path.constData(), "en", "en-US", utf8.constData());
+            s.NoteWrite(d->schema, TopLevelName(*d), -1);
+        }
+    } catch (...) {
+        // A failed call may have left part of its work behind.
+        s.Forget();
+        throw;
     }
 }
 
@@ -229,6 +373,7 @@ bool XMPMetaWrapper::GetStructEntries(const QVector<int>& memberIndexes, EntryLi
     }
     if (members.isEmpty()) return false;
 
+    XmpScratch& s = *scratch_;
     EntryList result;
     for (int item = 1;; ++item) {
         StructuredEntry entry;
@@ -237,20 +382,22 @@ bool XMPMetaWrapper::GetStructEntries(const QVector<int>& memberIndexes, EntryLi
         for (int i = 0; i < members.size(); ++i) {
             const PropertyDescriptor& d = *members[i];
             if (!probed || probed->schema != d.schema || probed->arrayName != d.arrayName) {
-                if (!meta_->DoesArrayItemExist(d.schema.constData(), d.arrayName, item)) {
+                s.path.assign(d.arrayName.constData(), static_cast<size_t>(d.arrayName.size()));
+                AppendIndex(s.path, item);
+                if (!meta_->HasProperty(d.schema.constData(), s.path.c_str())) {
                     end = true;
                     break;
                 }
                 probed = &d;
             }
-            QByteArray utf8;
+            QByteArrayView utf8;
             const bool exists = true;
             // Entries hold non-empty texts only; an empty field is the same as a missing one.
-            if (ReadStructField(*meta_, d, item, utf8, &exists) && !utf8.isEmpty())
-                entry[indexes[i]] = QString::fromUtf8(utf8);
+            if (ReadStructField(*meta_, s, indexes[i], d, item, utf8, &exists) && !utf8.isEmpty())
+                entry.emplace_hint(entry.end(), indexes[i], QString::fromUtf8(utf8));
         }
         if (end) break;
-        if (!entry.empty()) result.append(entry);
+        if (!entry.empty()) result.append(std::move(entry));
     }
     if (result.isEmpty()) return false;
     list = result;
@@ -258,22 +405,29 @@ bool XMPMetaWrapper::GetStructEntries(const QVector<int>& memberIndexes, EntryLi
 }
 
 void XMPMetaWrapper::SetStructEntries(const EntryList& list) {
-    int item = 0;
-    for (const StructuredEntry& entry : list) {
-        std::map<int, QByteArray> fields;  // ascending property index, not display order
-        for (const auto& [index, text] : entry) {
-            const PropertyDescriptor* d = DescriptorOf(index);
-            if (d && d->isStructField) fields.emplace(index, text.toUtf8());
+    XmpScratch& s = *scratch_;
+    try {
+        int item = 0;
+        for (const StructuredEntry& entry : list) {
+            // The entry is ordered by ascending property index, the order the fields are written in.
+            const bool anyField = std::any_of(entry.begin(), entry.end(), [](const auto& field) {
+                const PropertyDescriptor* d = DescriptorOf(field.first);
+                return d && d->isStructField;
+            });
+            if (!anyField) continue;
+            ++item;
+            const PropertyDescriptor* previous = nullptr;
+            for (const auto& [index, text] : entry) {
+                const PropertyDescriptor* d = DescriptorOf(index);
+                if (!d || !d->isStructField) continue;
+                const bool sameItem = previous && previous->schema == d->schema && previous->arrayName == d->arrayName;
+                WriteStructField(*meta_, s, index, *d, item, text.toUtf8(), sameItem);
+                previous = d;
+            }
         }
-        if (fields.empty()) continue;
-        ++item;
-        const PropertyDescriptor* previous = nullptr;
-        for (const auto& [index, utf8] : fields) {
-            const PropertyDescriptor* d = DescriptorOf(index);
-            const bool sameItem = previous && previous->schema == d->schema && previous->arrayName == d->arrayName;
-            WriteStructField(*meta_, *d, item, utf8, sameItem);
-            previous = d;
-        }
+    } catch (...) {
+        s.Forget();
+        throw;
     }
 }
 
@@ -282,6 +436,7 @@ bool XMPMetaWrapper::ParseFrom(const char* bytes, size_t size) {
         XmpMeta parsed;
         if (!parsed.ParseFromBuffer(bytes, size)) return false;
         meta_->Swap(parsed);
+        scratch_->Forget();
         return true;
     } catch (const XmpError&) {
         return false;

@@ -8,7 +8,8 @@
 
 #include "xmp/EntryList.h"
 
-class XmpMeta;  // RAII metadata object of the toolkit, private to xmp/
+class XmpMeta;     // RAII metadata object of the toolkit, private to xmp/
+struct XmpScratch;  // buffers of one wrapper, private to its implementation
 namespace XmpToolkit {
 class Session;
 }
@@ -46,9 +47,10 @@ public:
     // was), serialise it with the preset settings, and give access to the object itself.
     bool ParseFrom(const char* bytes, size_t size);
     bool Serialize(QByteArray& out) const;
-    XmpMeta& Meta() { return *meta_; }
+    XmpMeta& Meta();
 
 private:
     std::unique_ptr<XmpToolkit::Session> session_;  // declared first: outlives meta_
     std::unique_ptr<XmpMeta> meta_;
+    std::unique_ptr<XmpScratch> scratch_;  // buffers reused by every read and write, and what writes know
 };

@@ -37,11 +37,16 @@ bool RegisteredPrefix(const QByteArray& uri, QByteArray& prefix) {
     return true;
 }
 
-[[noreturn]] void ThrowToolkitError(const char* operation, const QByteArray& path = QByteArray()) {
+[[noreturn]] void ThrowToolkitError(const char* operation, const char* path = nullptr) {
     const int code = xmp_get_error();
     std::string what = std::string("XMP toolkit error ") + std::to_string(code) + " in " + operation;
-    if (!path.isEmpty()) what += std::string(" (") + path.constData() + ")";
+    if (path && *path) what += std::string(" (") + path + ")";
     throw XmpError(what, code);
+}
+
+QByteArrayView ViewOf(XmpStringPtr text) {
+    const char* data = xmp_string_cstr(text);
+    return data ? QByteArrayView(data, static_cast<qsizetype>(xmp_string_len(text))) : QByteArrayView();
 }
 
 }  // namespace
@@ -115,12 +120,19 @@ size_t XmpString::size() const {
 
 // ---------------------------------------------------------------------------------------------------------------
 
-XmpMeta::XmpMeta() : ptr_(xmp_new_empty()) {
-    if (!ptr_) ThrowToolkitError("xmp_new_empty");
+XmpMeta::XmpMeta() : ptr_(xmp_new_empty()), buffer_(xmp_string_new()), lang_(xmp_string_new()) {
+    if (!ptr_ || !buffer_ || !lang_) {
+        if (ptr_) xmp_free(ptr_);
+        if (buffer_) xmp_string_free(buffer_);
+        if (lang_) xmp_string_free(lang_);
+        ThrowToolkitError("xmp_new_empty");
+    }
 }
 
 XmpMeta::~XmpMeta() {
     if (ptr_) xmp_free(ptr_);
+    xmp_string_free(buffer_);
+    xmp_string_free(lang_);
 }
 
 void XmpMeta::Swap(XmpMeta& other) noexcept {
@@ -153,10 +165,12 @@ bool XmpMeta::GetProperty(const char* schema, const QByteArray& path, QByteArray
 
 bool XmpMeta::GetArrayItem(const char* schema, const QByteArray& arrayPath, int index, QByteArray& value,
                            uint32_t* options) const {
-    XmpString text;
+    // xmp_get_array_item expands the array path twice (once to check it, once to read the item);
+    // the composed item path reads the same node with one expansion.
+    QByteArrayView text;
     uint32_t bits = 0;
-    if (!xmp_get_array_item(ptr_, schema, arrayPath.constData(), index, text.get(), &bits)) return false;
-    value = text.bytes();
+    if (!PeekProperty(schema, XmpToolkit::ComposeArrayItemPath(arrayPath, index).constData(), text, bits)) return false;
+    value = text.toByteArray();
     if (options) *options = bits;
     return true;
 }
@@ -180,25 +194,61 @@ int XmpMeta::CountArrayItems(const char* schema, const QByteArray& arrayPath) co
 }
 
 void XmpMeta::SetProperty(const char* schema, const QByteArray& path, const QByteArray& value, uint32_t options) {
-    if (!xmp_set_property(ptr_, schema, path.constData(), value.constData(), options))
-        ThrowToolkitError("SetProperty", path);
+    SetProperty(schema, path.constData(), value.constData(), options);
 }
 
 void XmpMeta::SetArrayItem(const char* schema, const QByteArray& arrayPath, int index, const QByteArray& value,
                            uint32_t options) {
-    if (!xmp_set_array_item(ptr_, schema, arrayPath.constData(), index, value.constData(), options))
-        ThrowToolkitError("SetArrayItem", arrayPath);
+    SetArrayItem(schema, arrayPath.constData(), index, value.constData(), options);
 }
 
 void XmpMeta::AppendArrayItem(const char* schema, const QByteArray& arrayPath, uint32_t arrayOptions, const char* value,
                               uint32_t options) {
-    if (!xmp_append_array_item(ptr_, schema, arrayPath.constData(), arrayOptions, value, options))
-        ThrowToolkitError("AppendArrayItem", arrayPath);
+    AppendArrayItem(schema, arrayPath.constData(), arrayOptions, value, options);
 }
 
 void XmpMeta::SetLocalizedText(const char* schema, const QByteArray& path, const char* genericLang,
                                const char* specificLang, const QByteArray& value, uint32_t options) {
-    if (!xmp_set_localized_text(ptr_, schema, path.constData(), genericLang, specificLang, value.constData(), options))
+    SetLocalizedText(schema, path.constData(), genericLang, specificLang, value.constData(), options);
+}
+
+bool XmpMeta::HasProperty(const char* schema, const char* path) const {
+    return xmp_has_property(ptr_, schema, path);
+}
+
+bool XmpMeta::PeekProperty(const char* schema, const char* path, QByteArrayView& value, uint32_t& options) const {
+    options = 0;
+    if (!xmp_get_property(ptr_, schema, path, buffer_, &options)) return false;
+    value = ViewOf(buffer_);
+    return true;
+}
+
+bool XmpMeta::PeekLocalizedText(const char* schema, const char* path, const char* genericLang,
+                                const char* specificLang, QByteArrayView& value) const {
+    if (!xmp_get_localized_text(ptr_, schema, path, genericLang, specificLang, lang_, buffer_, nullptr)) return false;
+    value = ViewOf(buffer_);
+    return true;
+}
+
+void XmpMeta::SetProperty(const char* schema, const char* path, const char* value, uint32_t options) {
+    if (!xmp_set_property(ptr_, schema, path, value, options)) ThrowToolkitError("SetProperty", path);
+}
+
+void XmpMeta::SetArrayItem(const char* schema, const char* arrayPath, int index, const char* value,
+                           uint32_t options) {
+    if (!xmp_set_array_item(ptr_, schema, arrayPath, index, value, options))
+        ThrowToolkitError("SetArrayItem", arrayPath);
+}
+
+void XmpMeta::AppendArrayItem(const char* schema, const char* arrayPath, uint32_t arrayOptions, const char* value,
+                              uint32_t options) {
+    if (!xmp_append_array_item(ptr_, schema, arrayPath, arrayOptions, value, options))
+        ThrowToolkitError("AppendArrayItem", arrayPath);
+}
+
+void XmpMeta::SetLocalizedText(const char* schema, const char* path, const char* genericLang,
+                               const char* specificLang, const char* value, uint32_t options) {
+    if (!xmp_set_localized_text(ptr_, schema, path, genericLang, specificLang, value, options))
         ThrowToolkitError("SetLocalizedText", path);
 }
 

@@ -6,6 +6,7 @@
 #include <exempi/xmp.h>
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <cstdint>
 
 namespace XmpToolkit {
@@ -87,6 +88,20 @@ public:
     void SetLocalizedText(const char* schema, const QByteArray& path, const char* genericLang, const char* specificLang,
                           const QByteArray& value, uint32_t options = 0);
 
+    // The same operations on a complete path ("A[2]/p:F") composed by the caller. Queries answer
+    // into this object's own buffer, so `value` stays valid only until the next query: a preset
+    // makes hundreds of them, and a fresh toolkit string per call showed up in every profile.
+    bool HasProperty(const char* schema, const char* path) const;
+    bool PeekProperty(const char* schema, const char* path, QByteArrayView& value, uint32_t& options) const;
+    bool PeekLocalizedText(const char* schema, const char* path, const char* genericLang, const char* specificLang,
+                           QByteArrayView& value) const;
+    void SetProperty(const char* schema, const char* path, const char* value, uint32_t options = 0);
+    void SetArrayItem(const char* schema, const char* arrayPath, int index, const char* value, uint32_t options = 0);
+    void AppendArrayItem(const char* schema, const char* arrayPath, uint32_t arrayOptions, const char* value,
+                         uint32_t options = 0);
+    void SetLocalizedText(const char* schema, const char* path, const char* genericLang, const char* specificLang,
+                          const char* value, uint32_t options = 0);
+
     // Removes every property (all schemas, aliases included).
     void RemoveProperties();
 
@@ -98,6 +113,8 @@ public:
 
 private:
     XmpPtr ptr_;
+    XmpStringPtr buffer_;  // answers of the Peek queries
+    XmpStringPtr lang_;    // the language a localized read chose; nobody asks for it
 };
 
 // An open file of the toolkit's file handlers (SXMPFiles); closed and freed on destruction.
