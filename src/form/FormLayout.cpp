@@ -4,8 +4,8 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -21,6 +21,11 @@ namespace {
 
 const QColor kStaticTextColour(0xE0, 0xE0, 0xE0);
 const QColor kUnderlineColour(0x61, 0x61, 0x61);
+
+// Static texts are drawn as a plain-text label draws them: tabs expanded, laid out left to right.
+constexpr int kStaticFlags = Qt::AlignLeft | Qt::TextExpandTabs | Qt::TextForceLeftToRight;
+constexpr int kHeaderFlags = kStaticFlags | Qt::AlignVCenter;
+constexpr int kLabelFlags = kStaticFlags | Qt::AlignTop;
 
 // Spacing of the layout in pixels at 96 dots per inch.
 constexpr int kMargin = 20;  // left margin, and the gap kept to a column's right edge
@@ -65,9 +70,7 @@ int FormLayout::Build(int formWidth) {
     for (const CatalogueSection& section : Catalogue::Sections()) {
         const int headerRight = Scaled(width_ - kHeaderWidthLess, sx_) + kMargin;
         const int headerBottom = Scaled(kHeaderHeight, sy_) + y;
-        QLabel* caption = CreateStatic(section.caption, QRect(kMargin, y, headerRight - kMargin, headerBottom - y),
-                                       headerFont_, false);
-        headers_.append(caption);
+        headers_.append({section.caption, QRect(kMargin, y, headerRight - kMargin, headerBottom - y), kHeaderFlags});
 
         const int rowsTop = y + Scaled(kHeaderToRows, sy_);
         const int leftEnd = LayOutColumn(section.left, kMargin, rowsTop);
@@ -81,24 +84,25 @@ int FormLayout::Build(int formWidth) {
 int FormLayout::LayOutColumn(const QVector<FieldRow>& rows, int x, int y) {
     const int half = width_ / 2;
     const int edge = Scaled(kMargin, sx_);
+    const QFontMetricsF labelMetrics(font());
     for (const FieldRow& row : rows) {
         const RowTypeSize size = Catalogue::RowTypeSizeOf(row.rowType);
         // Rectangles are computed edge by edge, right and bottom exclusive, as the layout gives them.
         const int labelRight = Scaled(size.labelWidth, sx_) + x;
         const int labelBottom = Scaled(size.labelHeight, sy_) + y;
-        QLabel* label = CreateStatic(row.label, QRect(x, y, labelRight - x, labelBottom - y), font(), true);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        StaticText label{row.label, QRect(x, y, labelRight - x, labelBottom - y), kLabelFlags | Qt::TextWordWrap};
         if (row.rowType == 0 || row.rowType == 1) {
             // A label above its control has one line of height. Where this platform's font is wider
             // than the one the sizes were made for, the line may run on over the free space to its
             // right, up to the column's edge, rather than wrap out of sight.
-            const int needed = qCeil(QFontMetricsF(label->font()).horizontalAdvance(row.label)) + 1;
+            const int needed = qCeil(labelMetrics.horizontalAdvance(row.label)) + 1;
             const int columnRight = x < half ? half - edge : width_ - edge;
-            if (needed > label->width()) {
-                label->setWordWrap(false);
-                label->resize(qMin(needed, columnRight - x), label->height());
+            if (needed > label.rect.width()) {
+                label.flags = kLabelFlags;
+                label.rect.setWidth(qMin(needed, columnRight - x));
             }
         }
+        labels_.append(label);
 
         int cx = x;
         int cy = y;
@@ -168,20 +172,6 @@ QWidget* FormLayout::CreateControl(const FieldRow& row, const QRect& rect) {
     return control;
 }
 
-QLabel* FormLayout::CreateStatic(const QString& text, const QRect& rect, const QFont& font, bool wrap) {
-    auto* label = new QLabel(text, this);
-    label->setFont(font);
-    label->setWordWrap(wrap);
-    label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, kStaticTextColour);
-    label->setPalette(palette);
-    label->setGeometry(rect);
-    label->setFocusPolicy(Qt::NoFocus);
-    SetControlId(label, kStaticId);
-    return label;
-}
-
 void FormLayout::Register(QWidget* control, int id) {
     SetControlId(control, id);
     control->setFocusPolicy(Qt::StrongFocus);
@@ -233,14 +223,36 @@ QString FormLayout::WrappedToolTip(const QString& text) const {
     return lines.join(u'\n');
 }
 
-void FormLayout::paintEvent(QPaintEvent*) {
+QColor FormLayout::StaticTextColour() {
+    return kStaticTextColour;
+}
+
+void FormLayout::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setPen(QPen(kUnderlineColour, 1));
-    for (const QLabel* header : headers_) {
-        const QRect r = header->geometry();
+    for (const StaticText& header : headers_) {
+        const QRect& r = header.rect;
         const int left = r.x() - 5;
         const int right = r.x() + r.width();  // exclusive, as the line's end point
         const int y = r.y() + r.height() + 1;
         painter.drawLine(left, y, right - 1, y);
     }
+
+    const QRect dirty = event->rect();
+    painter.setPen(kStaticTextColour);
+    painter.setFont(headerFont_);
+    PaintStatics(painter, headers_, dirty);
+    painter.setFont(font());
+    PaintStatics(painter, labels_, dirty);
+}
+
+void FormLayout::PaintStatics(QPainter& painter, const QVector<StaticText>& texts, const QRect& dirty) const {
+    for (const StaticText& text : texts) {
+        // Most of the content lies outside the form's window at any time; laying out its text is waste.
+        if (!text.rect.intersects(dirty)) continue;
+        // A text longer than its rectangle is cut at the rectangle's edges, not drawn over its neighbours.
+        painter.setClipRect(text.rect);
+        painter.drawText(text.rect, text.flags, text.text);
+    }
+    painter.setClipping(false);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QHash>
 #include <QPointF>
 #include <QRect>
@@ -9,7 +10,7 @@
 #include "catalogue/FieldCatalogue.h"
 
 class QComboBox;
-class QLabel;
+class QPainter;
 class QPushButton;
 
 // The form's content: every section header, label and control, built from the field catalogue and
@@ -37,8 +38,19 @@ public:
     // Every control in creation order, which is the keyboard order.
     const QVector<QWidget*>& FocusOrder() const { return focusOrder_; }
 
-    const QVector<QLabel*>& Headers() const { return headers_; }
+    // A section header or a row label. Neither takes focus nor carries a control id, so the layout
+    // paints them itself rather than keeping a widget for each.
+    struct StaticText {
+        QString text;
+        QRect rect;     // in content coordinates; the text is clipped to it
+        int flags = 0;  // alignment and wrapping, as QPainter::drawText takes them
+    };
+
+    // In creation order.
+    const QVector<StaticText>& Headers() const { return headers_; }
+    const QVector<StaticText>& Labels() const { return labels_; }
     QFont HeaderFont() const { return headerFont_; }
+    static QColor StaticTextColour();
 
     // Text of a text field as the preset holds it (lines separated by CR LF); empty for other ids.
     QString TextOf(int id) const;
@@ -58,7 +70,7 @@ protected:
 private:
     int LayOutColumn(const QVector<FieldRow>& rows, int x, int y);
     QWidget* CreateControl(const FieldRow& row, const QRect& rect);
-    QLabel* CreateStatic(const QString& text, const QRect& rect, const QFont& font, bool wrap);
+    void PaintStatics(QPainter& painter, const QVector<StaticText>& texts, const QRect& dirty) const;
     void Register(QWidget* control, int id);
 
     double sx_;
@@ -68,5 +80,6 @@ private:
     QFont headerFont_;
     QHash<int, QWidget*> controls_;
     QVector<QWidget*> focusOrder_;
-    QVector<QLabel*> headers_;  // in creation order, for the underlines
+    QVector<StaticText> headers_;
+    QVector<StaticText> labels_;
 };

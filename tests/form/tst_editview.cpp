@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -199,9 +200,9 @@ void TestEditView::layout() {
     QCOMPARE(control->geometry(), expected);
 
     // The first header spans the form's width from the left margin, in the header font.
-    const QLabel* header = content.Headers().first();
-    QCOMPARE(header->geometry(), Rect(20, 5, t((width - 23) * scale) + 20, t(20 * scale) + 5));
-    QCOMPARE(header->text(), QStringLiteral("Preset Information"));
+    const FormLayout::StaticText& header = content.Headers().first();
+    QCOMPARE(header.rect, Rect(20, 5, t((width - 23) * scale) + 20, t(20 * scale) + 5));
+    QCOMPARE(header.text, QStringLiteral("Preset Information"));
     QCOMPARE(content.Headers().size(), Catalogue::kSectionCount);
 }
 
@@ -241,15 +242,41 @@ void TestEditView::staticsAndTooltips() {
     QVERIFY(qobject_cast<MultiLineEdit*>(FindControl(form_, kCaption)));
     QCOMPARE(qobject_cast<MultiLineEdit*>(FindControl(form_, kCaption))->MaxLength(), 2000);
 
-    // Labels are light text on the dark form; a long help text wraps at the tooltip width.
-    int labels = 0;
-    for (QLabel* label : form_->findChildren<QLabel*>()) {
-        QCOMPARE(ControlId(label), kStaticId);
-        QCOMPARE(label->palette().color(QPalette::WindowText), QColor(0xE0, 0xE0, 0xE0));
-        QCOMPARE(label->focusPolicy(), Qt::NoFocus);
-        ++labels;
+    // Labels and headers are light text on the dark form. The layout paints them itself: none is a
+    // widget, so none takes focus or answers to a control id.
+    const FormLayout* content = form_->Layout();
+    QVERIFY(form_->findChildren<QLabel*>().isEmpty());
+    for (QWidget* control : content->FocusOrder()) QVERIFY(ControlId(control) != kStaticId);
+    QCOMPARE(content->Headers().size(), Catalogue::kSectionCount);
+    QCOMPARE(content->Labels().size(), Catalogue::FormRows().size());
+    QCOMPARE(content->Labels().first().text, QStringLiteral("Preset Name"));
+    const QColor background(0x21, 0x21, 0x21);
+    const QColor textColour(0xE0, 0xE0, 0xE0);
+    QImage image(content->size(), QImage::Format_RGB32);
+    image.fill(background);
+    // On the form's colour, as the form paints it below its content.
+    const_cast<FormLayout*>(content)->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    for (const FormLayout::StaticText& label : {content->Headers().first(), content->Labels().first()}) {
+        int full = 0;
+        for (int y = label.rect.top(); y <= label.rect.bottom(); ++y) {
+            for (int x = label.rect.left(); x <= label.rect.right(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                // Text edges blend the text colour into the form's; nothing is brighter than the text.
+                QVERIFY(pixel.red() >= background.red() && pixel.red() <= textColour.red());
+                if (pixel == textColour) ++full;
+            }
+        }
+        QVERIFY2(full > 0, qPrintable(label.text));
     }
-    QCOMPARE(labels, Catalogue::kSectionCount + Catalogue::FormRows().size());
+    // The section underline runs below the header, from 5 pixels left of it to its right edge.
+    const QRect header = content->Headers().first().rect;
+    const int underline = header.bottom() + 2;
+    QCOMPARE(image.pixelColor(header.left() - 5, underline), QColor(0x61, 0x61, 0x61));
+    QCOMPARE(image.pixelColor(header.right(), underline), QColor(0x61, 0x61, 0x61));
+    QCOMPARE(image.pixelColor(header.left() - 6, underline), background);
+    QCOMPARE(image.pixelColor(header.left(), underline - 1), background);
+
+    // A long help text wraps at the tooltip width.
     const QString help = FindControl(form_, kCaption)->toolTip();
     const QString wrapped = form_->Layout()->WrappedToolTip(help);
     QVERIFY(wrapped.count(u'\n') >= 1);
