@@ -1,6 +1,22 @@
 #include "app/CCaptoriaApp.h"
 
+#include <QClipboard>
+#include <cstdio>
+#include <cstdlib>
+
 #include "app/IPTCMainDialog.h"
+
+namespace {
+
+// Whether text the user copied is still served by this process. On X11 the owner of the clipboard
+// or the selection serves it, and the application object hands it on to the clipboard manager
+// while it is destroyed; ending without that would lose it.
+bool ServesClipboard() {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    return clipboard->ownsClipboard() || (clipboard->supportsSelection() && clipboard->ownsSelection());
+}
+
+}  // namespace
 
 CCaptoriaApp::CCaptoriaApp(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Captoria"));
@@ -10,6 +26,14 @@ int CCaptoriaApp::Run() {
     IPTCMainDialog mainWindow(CommandLinePath(arguments()));
     QuitWhenIdle::Arm(&mainWindow);
     mainWindow.exec();
+    // Once the window has closed, nothing the user made is left in memory: closing asked about
+    // unsaved changes, and saves, cart copies and exports are on disk before their commands return.
+    // Taking down some two hundred widgets, the fonts and the display connection piece by piece is
+    // work the system does at once when the process ends.
+    if (!ServesClipboard()) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     return 0;
 }
 
