@@ -97,6 +97,8 @@ private slots:
 
     void lineBreaksInTextAreKept();
     void serialisationIsByteStable();
+    void freshObjectWritesLikeAParsedOne_data();
+    void freshObjectWritesLikeAParsedOne();
     void failedParseKeepsMetadata();
 };
 
@@ -508,6 +510,56 @@ void TestXmpMetaWrapper::serialisationIsByteStable() {
     QVERIFY(packet.contains("xmlns:quvoiptc=") && packet.contains("xmlns:photomechanic="));
     // Nothing beyond what was written: no dates, tools or history.
     QVERIFY(!packet.contains("xmlns:xmp=") && !packet.contains("xmpMM"));
+}
+
+void TestXmpMetaWrapper::freshObjectWritesLikeAParsedOne_data() {
+    QTest::addColumn<int>("scenario");
+    QTest::newRow("category written twice") << 0;
+    QTest::newRow("third category before the first") << 1;
+    QTest::newRow("entries written twice") << 2;
+    QTest::newRow("list written twice") << 3;
+    QTest::newRow("text, then a list twice") << 4;
+}
+
+// A wrapper that starts empty creates lists, items and categories without asking the toolkit
+// whether they exist; after a parse it has to ask. Both must build the same packet.
+void TestXmpMetaWrapper::freshObjectWritesLikeAParsedOne() {
+    QFETCH(int, scenario);
+    auto write = [scenario](XMPMetaWrapper& w) {
+        switch (scenario) {
+            case 0:
+                w.SetValue(53, QStringLiteral("A"));
+                w.SetValue(53, QStringLiteral("B"));
+                w.SetValue(54, QStringLiteral("C"));
+                break;
+            case 1:
+                w.SetValue(55, QStringLiteral("C"));
+                w.SetValue(53, QStringLiteral("A"));
+                w.SetValue(54, QStringLiteral("B"));
+                break;
+            case 2:
+                w.SetStructEntries({{{42, QStringLiteral("Paris")}, {47, QStringLiteral("L1")}},
+                                    {{42, QStringLiteral("Rome")}}});
+                w.SetStructEntries({{{42, QStringLiteral("Oslo")}}, {{43, QStringLiteral("Bavaria")}},
+                                    {{44, QStringLiteral("Chile")}}});
+                break;
+            case 3:
+                w.SetValue(14, QStringLiteral("a, b"));
+                w.SetValue(14, QStringLiteral("b, c"));
+                break;
+            default:
+                w.SetValue(13, QStringLiteral("Headline"));
+                w.SetValue(19, QStringLiteral("Ann, Bob"));
+                w.SetValue(19, QStringLiteral("Bob, Cy"));
+                break;
+        }
+    };
+    XMPMetaWrapper fresh;
+    XMPMetaWrapper parsed;
+    Parse(parsed, Packet(QByteArray()));
+    write(fresh);
+    write(parsed);
+    QCOMPARE(Serialized(fresh), Serialized(parsed));
 }
 
 void TestXmpMetaWrapper::failedParseKeepsMetadata() {
