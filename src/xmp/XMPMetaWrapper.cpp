@@ -167,8 +167,7 @@ bool ReadStructField(const XmpMeta& meta, Scratch& s, int propertyIndex, const P
     return ReadItems(meta, s, schema, d.innerIsList, value);
 }
 
-bool ReadValue(const XmpMeta& meta, Scratch& s, int propertyIndex, const PropertyDescriptor& d,
-               QByteArrayView& value) {
+bool ReadValue(const XmpMeta& meta, Scratch& s, int propertyIndex, const PropertyDescriptor& d, QByteArrayView& value) {
     const char* schema = d.schema.constData();
     if (d.isStructField) return ReadStructField(meta, s, propertyIndex, d, d.itemIndex, value);
     if (d.isArray) {
@@ -338,7 +337,7 @@ void XMPMetaWrapper::SetValue(int propertyIndex, const QString& value) {
         } else if (d->isArray && d->singleItem) {
             const int known = s.KnownItemCount(d->schema, d->path);
             const bool exists =
-                    known >= 0 ? d->itemIndex <= known : meta_->DoesArrayItemExist(schema, d->path, d->itemIndex);
+                known >= 0 ? d->itemIndex <= known : meta_->DoesArrayItemExist(schema, d->path, d->itemIndex);
             if (exists) {
                 meta_->SetArrayItem(schema, d->path.constData(), d->itemIndex, utf8.constData());
             } else {

@@ -8,7 +8,7 @@
 
 #include "xmp/EntryList.h"
 
-class XmpMeta;     // RAII metadata object of the toolkit, private to xmp/
+class XmpMeta;      // RAII metadata object of the toolkit, private to xmp/
 struct XmpScratch;  // buffers of one wrapper, private to its implementation
 namespace XmpToolkit {
 class Session;

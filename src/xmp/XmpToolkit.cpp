@@ -223,8 +223,8 @@ bool XmpMeta::PeekProperty(const char* schema, const char* path, QByteArrayView&
     return true;
 }
 
-bool XmpMeta::PeekLocalizedText(const char* schema, const char* path, const char* genericLang,
-                                const char* specificLang, QByteArrayView& value) const {
+bool XmpMeta::PeekLocalizedText(const char* schema, const char* path, const char* genericLang, const char* specificLang,
+                                QByteArrayView& value) const {
     if (!xmp_get_localized_text(ptr_, schema, path, genericLang, specificLang, lang_, buffer_, nullptr)) return false;
     value = ViewOf(buffer_);
     return true;
@@ -234,8 +234,7 @@ void XmpMeta::SetProperty(const char* schema, const char* path, const char* valu
     if (!xmp_set_property(ptr_, schema, path, value, options)) ThrowToolkitError("SetProperty", path);
 }
 
-void XmpMeta::SetArrayItem(const char* schema, const char* arrayPath, int index, const char* value,
-                           uint32_t options) {
+void XmpMeta::SetArrayItem(const char* schema, const char* arrayPath, int index, const char* value, uint32_t options) {
     if (!xmp_set_array_item(ptr_, schema, arrayPath, index, value, options))
         ThrowToolkitError("SetArrayItem", arrayPath);
 }
@@ -246,8 +245,8 @@ void XmpMeta::AppendArrayItem(const char* schema, const char* arrayPath, uint32_
         ThrowToolkitError("AppendArrayItem", arrayPath);
 }
 
-void XmpMeta::SetLocalizedText(const char* schema, const char* path, const char* genericLang,
-                               const char* specificLang, const char* value, uint32_t options) {
+void XmpMeta::SetLocalizedText(const char* schema, const char* path, const char* genericLang, const char* specificLang,
+                               const char* value, uint32_t options) {
     if (!xmp_set_localized_text(ptr_, schema, path, genericLang, specificLang, value, options))
         ThrowToolkitError("SetLocalizedText", path);
 }
