@@ -49,6 +49,11 @@ IPTCEditViewDialog::IPTCEditViewDialog(QWidget* parent) : QWidget(parent) {
 
 IPTCEditViewDialog::~IPTCEditViewDialog() = default;
 
+XMPMetaFile& IPTCEditViewDialog::Document() {
+    if (!document_) document_ = std::make_unique<XMPMetaFile>();
+    return *document_;
+}
+
 void IPTCEditViewDialog::SetUp() {
     if (layout_) return;
     for (int kind = kFirstKindId; kind <= kLastKindId; ++kind) entries_.insert(kind, EntryList());
@@ -102,7 +107,7 @@ void IPTCEditViewDialog::ClearForm() {
     }
     for (EntryList& list : entries_) list.clear();
     try {
-        document_.Reset();
+        Document().Reset();
     } catch (const XmpError&) {
         // A document that cannot start empty fails the next save, which reports it.
     }
@@ -110,20 +115,33 @@ void IPTCEditViewDialog::ClearForm() {
 
 bool IPTCEditViewDialog::FillFromFile(const QString& path) {
     PresetRecord record;
-    if (!record.FillFromFile(document_, path)) return false;
+    XMPMetaFile* document = nullptr;
+    try {
+        document = &Document();
+    } catch (const XmpError&) {
+        return false;
+    }
+    if (!record.FillFromFile(*document, path)) return false;
     FromRecord(record);
     return true;
 }
 
 bool IPTCEditViewDialog::WriteToFile(const QString& path) {
     if (path.isEmpty()) return false;
-    const bool written = ToRecord().WriteToFile(document_, path);
-    dataSize_ = document_.LastWrittenSize();
+    XMPMetaFile& document = Document();
+    const bool written = ToRecord().WriteToFile(document, path);
+    dataSize_ = document.LastWrittenSize();
     return written;
 }
 
 bool IPTCEditViewDialog::ValidateBeforeSave() {
-    const SaveCheck check = ToRecord().ValidateBeforeSave(document_);
+    XMPMetaFile* document = nullptr;
+    try {
+        document = &Document();
+    } catch (const XmpError&) {
+        return true;  // the write that follows fails and says that it could not save
+    }
+    const SaveCheck check = ToRecord().ValidateBeforeSave(*document);
     if (check.ok) return true;
     MessageBox::Error(this, check.message);
     return false;

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 #include <QWidget>
+#include <memory>
 
 #include "xmp/EntryList.h"
 #include "xmp/PresetRecord.h"
@@ -49,7 +50,7 @@ public:
     void FromRecord(const PresetRecord& record);
 
     EntryList& Entries(int kindId) { return entries_[kindId]; }
-    XMPMetaFile& Document() { return document_; }
+    XMPMetaFile& Document();
 
     // The built content: headers, labels and every control by field id (nullptr before SetUp).
     FormLayout* Layout() const { return layout_; }
@@ -83,7 +84,8 @@ private:
 
     FormLayout* layout_ = nullptr;
     InputRules::InputFilter* inputFilter_ = nullptr;
-    XMPMetaFile document_;
+    // Made on first use: starting the toolkit is work that no start-up needs.
+    std::unique_ptr<XMPMetaFile> document_;
     QHash<int, EntryList> entries_;
     int contentOverflow_ = 0;
     qint64 dataSize_ = -1;
