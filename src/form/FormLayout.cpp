@@ -223,10 +223,6 @@ QString FormLayout::WrappedToolTip(const QString& text) const {
     return lines.join(u'\n');
 }
 
-QColor FormLayout::StaticTextColour() {
-    return kStaticTextColour;
-}
-
 void FormLayout::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setPen(QPen(kUnderlineColour, 1));

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QHash>
 #include <QPointF>
 #include <QRect>
@@ -50,7 +49,6 @@ public:
     const QVector<StaticText>& Headers() const { return headers_; }
     const QVector<StaticText>& Labels() const { return labels_; }
     QFont HeaderFont() const { return headerFont_; }
-    static QColor StaticTextColour();
 
     // Text of a text field as the preset holds it (lines separated by CR LF); empty for other ids.
     QString TextOf(int id) const;
