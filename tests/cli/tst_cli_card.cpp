@@ -3,24 +3,9 @@
 #include <QtTest>
 
 #include "cli/CliMain.h"
+#include "support/CliRun.h"
 
 namespace {
-
-struct CliResult {
-    int status;
-    QString out;
-    QString err;
-};
-
-CliResult Run(const QStringList& args) {
-    CliResult result;
-    {
-        QTextStream out(&result.out);
-        QTextStream err(&result.err);
-        result.status = RunCli(args, out, err);
-    }
-    return result;
-}
 
 const QString kDrives = QStringLiteral(CAPTORIA_TEST_DATA "/drives");
 

@@ -9,25 +9,10 @@
 #include "card/CartStore.h"
 #include "catalogue/Messages.h"
 #include "cli/CliMain.h"
+#include "support/CliRun.h"
 #include "support/TempHome.h"
 
 namespace {
-
-struct CliResult {
-    int status;
-    QString out;
-    QString err;
-};
-
-CliResult Run(const QStringList& args) {
-    CliResult result;
-    {
-        QTextStream out(&result.out);
-        QTextStream err(&result.err);
-        result.status = RunCli(args, out, err);
-    }
-    return result;
-}
 
 const QByteArray kPacket =
     "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"

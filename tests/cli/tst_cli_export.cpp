@@ -14,25 +14,10 @@
 #include "card/CardExport.h"
 #include "card/CartStore.h"
 #include "cli/CliMain.h"
+#include "support/CliRun.h"
 #include "support/TempHome.h"
 
 namespace {
-
-struct CliResult {
-    int status;
-    QString out;
-    QString err;
-};
-
-CliResult Run(const QStringList& args) {
-    CliResult result;
-    {
-        QTextStream out(&result.out);
-        QTextStream err(&result.err);
-        result.status = RunCli(args, out, err);
-    }
-    return result;
-}
 
 QByteArray Preset(const QByteArray& name) {
     return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"

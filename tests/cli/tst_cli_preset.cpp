@@ -11,24 +11,9 @@
 #include "BuildSettings.h"
 #include "catalogue/Messages.h"
 #include "cli/CliMain.h"
+#include "support/CliRun.h"
 
 namespace {
-
-struct CliResult {
-    int status;
-    QString out;
-    QString err;
-};
-
-CliResult Run(const QStringList& args) {
-    CliResult result;
-    {
-        QTextStream out(&result.out);
-        QTextStream err(&result.err);
-        result.status = RunCli(args, out, err);
-    }
-    return result;
-}
 
 QByteArray ReadAll(const QString& path) {
     QFile file(path);

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+#include "cli/CliMain.h"
+
+// Runs captoria-cli in-process and keeps what it printed, so tests read output and status together.
+struct CliResult {
+    int status;
+    QString out;
+    QString err;
+};
+
+inline CliResult Run(const QStringList& args) {
+    CliResult result;
+    {
+        QTextStream out(&result.out);
+        QTextStream err(&result.err);
+        result.status = RunCli(args, out, err);
+    }
+    return result;
+}
