@@ -8,6 +8,9 @@
 // folder on the system disk measures the system disk).
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QDir>
@@ -18,14 +21,12 @@
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <sys/mount.h>
-#include <unistd.h>
 
+#include "BenchPresets.h"
 #include "card/CardExport.h"
 #include "card/CartStore.h"
 #include "catalogue/FieldCatalogue.h"
@@ -37,57 +38,6 @@ namespace {
 
 constexpr double kBudget = 1.3;
 
-QString Words(int seed, int length) {
-    static const char* const words[] = {"harbour", "container", "ship", "crane",   "dawn",  "quay",    "pilot",
-                                        "tug",     "river",     "light", "Elbe",    "fog",   "morning", "cargo"};
-    QString text;
-    for (int i = 0; text.size() < length; ++i) {
-        if (!text.isEmpty()) text += QLatin1Char(' ');
-        text += QLatin1String(words[(seed * 7 + i * 3) % 14]);
-    }
-    return text.left(length);
-}
-
-// A preset with every field filled and `entriesPerKind` entries per structure kind.
-PresetRecord FullPreset(int seed, int entriesPerKind) {
-    PresetRecord record;
-    for (const FlatRow& row : Catalogue::FormRows()) {
-        const int limit = Catalogue::LengthLimitOf(row.fieldId);
-        if (row.controlKind == kControlChoice) {
-            record.SetChoicePosition(row.fieldId, 2);
-        } else if (row.controlKind == kControlEditButton) {
-            EntryList entries;
-            const CatalogueSection& kind = Catalogue::StructureKind(row.fieldId);
-            for (int n = 0; n < entriesPerKind; ++n) {
-                StructuredEntry entry;
-                for (const FieldRow& member : kind.left + kind.right) {
-                    const int index = Catalogue::PropertyIndexOf(member.fieldId);
-                    if (member.controlKind == kControlChoice)
-                        entry[index] = Catalogue::StoredValueAt(Catalogue::ChoiceListOf(member.fieldId), 1 + n % 5);
-                    else if (member.fieldId == 0x7125)
-                        entry[index] = QStringLiteral("DEU");
-                    else
-                        entry[index] = Words(seed + index + n, 40);
-                }
-                entries.append(entry);
-            }
-            record.SetEntries(row.fieldId, entries);
-        } else if (row.fieldId == 0x7117 || row.fieldId == 0x711E) {
-            record.SetText(row.fieldId, QStringLiteral("DEU"));
-        } else if (row.fieldId == 0x7141) {
-            record.SetText(row.fieldId, QStringLiteral("Harbour preset %1").arg(seed));
-        } else if (limit >= 2000) {
-            record.SetText(row.fieldId, Words(seed + row.fieldId, 700) + QStringLiteral("\r\n") +
-                                            Words(seed + row.fieldId + 1, 300));
-        } else {
-            QString text = Words(seed + row.fieldId, qMin(limit, 80));
-            if (limit == 375 || limit == 150) text.replace(QLatin1Char(' '), QStringLiteral(", "));
-            record.SetText(row.fieldId, text.left(limit));
-        }
-    }
-    return record;
-}
-
 // Writes the largest full preset that the size limit allows; returns its size, or 0. A save over
 // the limit writes nothing, so the file keeps the last preset that fitted.
 qint64 WriteLargestPreset(int seed, const QString& path) {
@@ -95,7 +45,9 @@ qint64 WriteLargestPreset(int seed, const QString& path) {
     qint64 written = 0;
     for (int entries = 1; entries <= 12; ++entries) {
         try {
-            if (!FullPreset(seed, entries).WriteToFile(document, path)) break;
+            if (!BenchPresets::FullPreset(seed, entries, QStringLiteral("Harbour preset %1").arg(seed))
+                     .WriteToFile(document, path))
+                break;
             written = document.LastWrittenSize();
         } catch (const std::length_error&) {
             break;
@@ -113,8 +65,8 @@ bool RunTool(const QString& program, const QStringList& args) {
 struct Fixture {
     QTemporaryDir home;
     QTemporaryDir work;
-    QString card;       // mount point
-    QString kind;       // what the card is
+    QString card;  // mount point
+    QString kind;  // what the card is
     bool mounted = false;
     QStringList sources;  // the 20 cart files
     qint64 bytes = 0;
@@ -251,8 +203,12 @@ void BM_PresetCheck(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * f.bytes);
 }
 
-void BM_PlainCopySyncCard(benchmark::State& state) { PlainCopyAndSync(state, SyncKind::FileSystem); }
-void BM_PlainCopySyncAll(benchmark::State& state) { PlainCopyAndSync(state, SyncKind::Everything); }
+void BM_PlainCopySyncCard(benchmark::State& state) {
+    PlainCopyAndSync(state, SyncKind::FileSystem);
+}
+void BM_PlainCopySyncAll(benchmark::State& state) {
+    PlainCopyAndSync(state, SyncKind::Everything);
+}
 
 // Real time: the work is waiting for the device, which processor time does not see.
 BENCHMARK(BM_CartExport)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)->Repetitions(5);
@@ -292,8 +248,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const Fixture& f = TheFixture();
-    std::printf("card: %s\ncart: %lld presets, %lld bytes in all (%lld bytes each on average)\n",
-                qPrintable(f.kind), static_cast<long long>(f.sources.size()), static_cast<long long>(f.bytes),
+    std::printf("card: %s\ncart: %lld presets, %lld bytes in all (%lld bytes each on average)\n", qPrintable(f.kind),
+                static_cast<long long>(f.sources.size()), static_cast<long long>(f.bytes),
                 static_cast<long long>(f.bytes / qMax<qsizetype>(1, f.sources.size())));
     std::fflush(stdout);
 
@@ -319,10 +275,11 @@ int main(int argc, char** argv) {
     // fast card; on a slow one the card writes while the next slot is checked.
     const auto check = reporter.wall.find("BM_PresetCheck");
     if (check != reporter.wall.end()) {
-        std::printf("preset check of the 20 files = %.2f ms (processor %.2f ms); export %.2f ms (processor %.2f ms); "
-                    "plain copy+sync %.2f ms (processor %.2f ms)\n",
-                    check->second, reporter.cpu["BM_PresetCheck"], exportTime->second, reporter.cpu["BM_CartExport"],
-                    card->second, reporter.cpu["BM_PlainCopySyncCard"]);
+        std::printf(
+            "preset check of the 20 files = %.2f ms (processor %.2f ms); export %.2f ms (processor %.2f ms); "
+            "plain copy+sync %.2f ms (processor %.2f ms)\n",
+            check->second, reporter.cpu["BM_PresetCheck"], exportTime->second, reporter.cpu["BM_CartExport"],
+            card->second, reporter.cpu["BM_PlainCopySyncCard"]);
         std::printf("export less the preset check / plain copy+sync = %.2f\n",
                     (exportTime->second - check->second) / card->second);
     }

@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 #include <exempi/xmp.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QFile>
@@ -13,8 +14,8 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
+#include "BenchPresets.h"
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Vocabularies.h"
 #include "xmp/PresetRecord.h"
@@ -38,57 +39,6 @@ Fixture& TheFixture() {
     return fixture;
 }
 
-QString Words(int seed, int length) {
-    static const char* const words[] = {"harbour", "container", "ship", "crane",   "dawn",  "quay",    "pilot",
-                                        "tug",     "river",     "light", "Elbe",    "fog",   "morning", "cargo"};
-    QString text;
-    for (int i = 0; text.size() < length; ++i) {
-        if (!text.isEmpty()) text += QLatin1Char(' ');
-        text += QLatin1String(words[(seed * 7 + i * 3) % 14]);
-    }
-    return text.left(length);
-}
-
-// A preset as an agency would hand it out: every field filled, long texts where the form allows
-// them, several entries per structure kind; about 45 KB serialised.
-PresetRecord LargePreset(int entriesPerKind) {
-    PresetRecord record;
-    for (const FlatRow& row : Catalogue::FormRows()) {
-        const int limit = Catalogue::LengthLimitOf(row.fieldId);
-        if (row.controlKind == kControlChoice) {
-            record.SetChoicePosition(row.fieldId, 2);
-        } else if (row.controlKind == kControlEditButton) {
-            EntryList entries;
-            const CatalogueSection& kind = Catalogue::StructureKind(row.fieldId);
-            for (int n = 0; n < entriesPerKind; ++n) {
-                StructuredEntry entry;
-                for (const FieldRow& member : kind.left + kind.right) {
-                    const int index = Catalogue::PropertyIndexOf(member.fieldId);
-                    if (member.controlKind == kControlChoice)
-                        entry[index] = Catalogue::StoredValueAt(Catalogue::ChoiceListOf(member.fieldId), 1 + n % 5);
-                    else if (member.fieldId == 0x7125)
-                        entry[index] = QStringLiteral("DEU");
-                    else
-                        entry[index] = Words(index + n, 40);
-                }
-                entries.append(entry);
-            }
-            record.SetEntries(row.fieldId, entries);
-        } else if (row.fieldId == 0x7117 || row.fieldId == 0x711E) {
-            record.SetText(row.fieldId, QStringLiteral("DEU"));
-        } else if (row.fieldId == 0x7141) {
-            record.SetText(row.fieldId, QStringLiteral("Harbour agency preset"));
-        } else if (limit >= 2000) {
-            record.SetText(row.fieldId, Words(row.fieldId, 700) + QStringLiteral("\r\n") + Words(row.fieldId + 1, 300));
-        } else {
-            QString text = Words(row.fieldId, qMin(limit, 80));
-            if (limit == 375 || limit == 150) text.replace(QLatin1Char(' '), QStringLiteral(", "));
-            record.SetText(row.fieldId, text.left(limit));
-        }
-    }
-    return record;
-}
-
 bool PrepareFixture() {
     Fixture& f = TheFixture();
     if (!f.dir.isValid()) return false;
@@ -96,7 +46,8 @@ bool PrepareFixture() {
     f.output = f.dir.filePath(QStringLiteral("roundtrip.xmp"));
     f.bareOutput = f.dir.filePath(QStringLiteral("bare.xmp"));
     XMPMetaFile document;
-    if (!LargePreset(4).WriteToFile(document, f.input)) return false;
+    if (!BenchPresets::FullPreset(0, 4, QStringLiteral("Harbour agency preset")).WriteToFile(document, f.input))
+        return false;
     f.size = document.LastWrittenSize();
     return true;
 }
