@@ -1,8 +1,10 @@
 // Start-up of captoria against an empty Qt dialog application: each program is started as a
-// process, under the offscreen platform, until its window has been painted and its event loop has
-// nothing left to do (CAPTORIA_QUIT_WHEN_IDLE). Runs alternate between the two programs so that
-// caches and machine load treat both alike. Prints the mean wall times, their ratio and the peak
-// resident memory of each.
+// process, under the offscreen platform, and timed until its window has been painted and its event
+// loop has nothing left to do (CAPTORIA_QUIT_WHEN_IDLE: the program then writes "idle" and ends).
+// That moment, not the end of the process, is the start-up time: how a program tears itself down
+// is no part of being ready to use. Runs alternate between the two programs so that caches and
+// machine load treat both alike. Prints the mean wall times to ready and to exit, the ratio and the
+// peak resident memory of each.
 //
 //   startup_bench [runs]          (default 20 runs of each, after one warm-up run of each)
 #include <sys/resource.h>
@@ -28,7 +30,8 @@ namespace {
 constexpr double kBudget = 1.5;
 
 struct Run {
-    double seconds = 0;
+    double seconds = 0;      // from the start of the process until it reported idle
+    double exitSeconds = 0;  // until the process had ended
     long peakKb = 0;
 };
 
@@ -39,32 +42,53 @@ struct Program {
 };
 
 bool RunOnce(const Program& program, Run& run) {
+    int ready[2];
+    if (pipe(ready) != 0) return false;
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid < 0) return false;
     if (pid == 0) {
-        // The programs' own output would only disturb the figures.
-        if (FILE* null = std::fopen("/dev/null", "w")) dup2(fileno(null), STDOUT_FILENO);
+        // Standard output carries the "idle" report; anything else the program prints is read and
+        // dropped by the parent.
+        close(ready[0]);
+        dup2(ready[1], STDOUT_FILENO);
+        close(ready[1]);
         execl(program.path.c_str(), program.path.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
+    close(ready[1]);
+    std::string seen;
+    char buffer[256];
+    bool reported = false;
+    for (;;) {
+        const ssize_t got = read(ready[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        seen.append(buffer, static_cast<size_t>(got));
+        if (!reported && seen.find("idle\n") != std::string::npos) {
+            reported = true;
+            run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+    }
+    close(ready[0]);
     int status = 0;
     rusage usage{};
     while (wait4(pid, &status, 0, &usage) < 0) {
         if (errno != EINTR) return false;
     }
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.exitSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.peakKb = usage.ru_maxrss;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s ended with status %d\n", program.path.c_str(), status);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !reported) {
+        std::fprintf(stderr, "%s ended with status %d%s\n", program.path.c_str(), status,
+                     reported ? "" : " without reporting idle");
         return false;
     }
     return true;
 }
 
-double Mean(const std::vector<Run>& runs) {
+double Mean(const std::vector<Run>& runs, double Run::*field = &Run::seconds) {
     double sum = 0;
-    for (const Run& run : runs) sum += run.seconds;
+    for (const Run& run : runs) sum += run.*field;
     return runs.empty() ? 0 : sum / runs.size();
 }
 
@@ -121,10 +145,14 @@ int main(int argc, char** argv) {
     if (!ok) return 1;
 
     for (const Program& program : programs) {
-        std::printf("%-13s mean %7.1f ms  median %7.1f ms  peak RSS %6.1f MB  (%d runs)\n", program.name,
-                    Mean(program.runs) * 1000, Median(program.runs) * 1000, PeakKb(program.runs) / 1024.0, count);
+        std::printf(
+            "%-13s ready: mean %7.1f ms  median %7.1f ms   exit: mean %7.1f ms   peak RSS %6.1f MB  (%d runs)\n",
+            program.name, Mean(program.runs) * 1000, Median(program.runs) * 1000,
+            Mean(program.runs, &Run::exitSeconds) * 1000, PeakKb(program.runs) / 1024.0, count);
     }
     const double ratio = Mean(programs[0].runs) / Mean(programs[1].runs);
+    std::printf("to exit: start-up / empty dialog = %.2f\n",
+                Mean(programs[0].runs, &Run::exitSeconds) / Mean(programs[1].runs, &Run::exitSeconds));
     std::printf("start-up / empty dialog = %.2f, peak RSS %.1f MB / %.1f MB\n", ratio,
                 PeakKb(programs[0].runs) / 1024.0, PeakKb(programs[1].runs) / 1024.0);
     std::printf("budget %.2f: %s\n", kBudget, ratio <= kBudget ? "within" : "OVER");

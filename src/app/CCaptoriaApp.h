@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QStringList>
 #include <QTimer>
+#include <cstdio>
 
 // The application object: turns the command line into at most one preset path and runs the main
 // window modally. When that window closes, the application ends; no event loop follows.
@@ -19,9 +20,10 @@ public:
     static QString CommandLinePath(const QStringList& arguments);
 };
 
-// Start-up measurement hook (CAPTORIA_QUIT_WHEN_IDLE): ends `dialog` once it has been painted and
-// every event queued by then has been handled. Shared by the start-up benchmark's empty dialog so
-// both programs leave at the same point.
+// Start-up measurement hook (CAPTORIA_QUIT_WHEN_IDLE): once `dialog` has been painted and every event
+// queued by then has been handled, it writes "idle" to standard output, so that the benchmark can
+// take the moment the window is ready to use, and ends the dialog. Shared by the start-up benchmark's
+// empty dialog so both programs report and leave at the same point.
 class QuitWhenIdle : public QObject {
 public:
     static void Arm(QDialog* dialog) {
@@ -33,7 +35,11 @@ protected:
         if (event->type() == QEvent::Paint && !armed_) {
             armed_ = true;
             auto* dialog = static_cast<QDialog*>(watched);
-            QTimer::singleShot(0, dialog, [dialog] { dialog->done(QDialog::Rejected); });
+            QTimer::singleShot(0, dialog, [dialog] {
+                std::fputs("idle\n", stdout);
+                std::fflush(stdout);
+                dialog->done(QDialog::Rejected);
+            });
         }
         return false;
     }
