@@ -1,6 +1,7 @@
 #include "app/CCaptoriaApp.h"
 
 #include <QClipboard>
+#include <QIcon>
 #include <cstdio>
 #include <cstdlib>
 
@@ -20,6 +21,12 @@ bool ServesClipboard() {
 
 CCaptoriaApp::CCaptoriaApp(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Captoria"));
+    // The large and the small window icon; the images are decoded only when a window shows them.
+    Q_INIT_RESOURCE(captoria);
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icons/captoria-48.png"), QSize(48, 48));
+    icon.addFile(QStringLiteral(":/icons/captoria-256.png"), QSize(256, 256));
+    setWindowIcon(icon);
 }
 
 int CCaptoriaApp::Run() {
