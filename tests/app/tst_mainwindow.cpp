@@ -32,6 +32,7 @@
 #include "catalogue/Messages.h"
 #include "form/IPTCEditViewDialog.h"
 #include "support/GuiTestSupport.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -80,11 +81,6 @@ bool WritePreset(const QString& path, const QByteArray& headline, qint64 size = 
     bytes += tail;
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A file name whose probe path in the cart has exactly `probeLength` characters.
@@ -824,7 +820,7 @@ void TestMainWindow::saveRecordsTheFileWritten() {
     QCOMPARE(window.windowTitle(), written + " - Captoria");
     QVERIFY(QFileInfo::exists(InDir(written)));
     if (chosen != written) QVERIFY(!QFileInfo::exists(InDir(chosen)));
-    QCOMPARE(ReadAll(CartStore::SlotFolderPath(1) + "/" + written), ReadAll(InDir(written)));
+    QCOMPARE(ReadFile(CartStore::SlotFolderPath(1) + "/" + written), ReadFile(InDir(written)));
     QCOMPARE(window.CurrentProbePath(), CartStore::CartProbePath(written));
 }
 
@@ -837,7 +833,7 @@ void TestMainWindow::saveAsksBeforeReplacingTheFileWritten_data() {
 void TestMainWindow::saveAsksBeforeReplacingTheFileWritten() {
     QFETCH(bool, replace);
     QVERIFY(WritePreset(InDir("Portrait.xmp"), "Keep me"));
-    const QByteArray before = ReadAll(InDir("Portrait.xmp"));
+    const QByteArray before = ReadFile(InDir("Portrait.xmp"));
     IPTCMainDialog window(QString(), kTallScreen);
     TypeInto(window, kHeadlineId, QStringLiteral("New"));
 
@@ -850,7 +846,7 @@ void TestMainWindow::saveAsksBeforeReplacingTheFileWritten() {
     QCOMPARE(ShownTexts(), QStringList{Messages::ReplaceConfirm("Portrait.xmp")});
     QCOMPARE(MessageBox::shown().first().buttons, MessageBox::Buttons::YesNo);
     QCOMPARE(cartWindow.ran(), replace);
-    QCOMPARE(ReadAll(InDir("Portrait.xmp")) == before, !replace);
+    QCOMPARE(ReadFile(InDir("Portrait.xmp")) == before, !replace);
     QCOMPARE(window.UnsavedChanges(), !replace);
     QCOMPARE(window.CurrentPresetPath(), replace ? InDir("Portrait.xmp") : QString());
 }

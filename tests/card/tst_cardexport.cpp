@@ -17,6 +17,7 @@
 #include "card/CartStore.h"
 #include "catalogue/Messages.h"
 #include "support/TempHome.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -36,18 +37,6 @@ QByteArray Preset(const QByteArray& name, int size = 0) {
     QByteArray caption;
     while (head.size() + caption.size() + tail.size() < size) caption += "Harbour at dawn, fishing boats. ";
     return head + caption + tail;
-}
-
-void WriteFile(const QString& path, const QByteArray& content) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    QCOMPARE(file.write(content), content.size());
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QString SlotFile(int slot, const QString& name) { return CartStore::SlotFolderPath(slot) + QLatin1Char('/') + name; }

@@ -20,17 +20,11 @@
 #include "card/IPTCExportFileCartDialog.h"
 #include "catalogue/Messages.h"
 #include "support/GuiTestSupport.h"
+#include "support/TestFiles.h"
 
 using Dialog = IPTCExportFileCartDialog;
 
 namespace {
-
-void WriteFile(const QString& path, const QByteArray& content) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write(content);
-}
 
 QStringList Snapshot(const QString& root) {
     QStringList entries;

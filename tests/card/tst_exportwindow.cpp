@@ -28,6 +28,7 @@
 #include "card/IPTCExportFileCartDialog.h"
 #include "catalogue/Messages.h"
 #include "support/GuiTestSupport.h"
+#include "support/TestFiles.h"
 
 using Answer = MessageBox::Answer;
 using Icon = MessageBox::Icon;
@@ -62,20 +63,6 @@ private:
     QStringList roots_;
     QHash<QString, QString> labels_;
 };
-
-QByteArray Preset(const QByteArray& name) {
-    return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
-           "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title><rdf:Alt>"
-           "<rdf:li xml:lang=\"x-default\">" +
-           name + "</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta>\n";
-}
-
-void WriteFile(const QString& path, const QByteArray& content) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write(content);
-}
 
 QStringList Entries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
@@ -327,7 +314,7 @@ void TestExportWindow::commandPaths() {
     QFETCH(bool, cartOk);
     QFETCH(bool, driveExport);
     if (!withDrives) drives_ = FakeDrives();
-    WriteFile(CartStore::SlotFolderPath(1) + QStringLiteral("/one.xmp"), Preset("one"));
+    WriteFile(CartStore::SlotFolderPath(1) + QStringLiteral("/one.xmp"), MinimalPreset("one"));
 
     UserPlan plan;
     plan.cartRow = 9;
@@ -359,9 +346,9 @@ void TestExportWindow::commandPaths() {
 }
 
 void TestExportWindow::exportWritesTheCartToTheChosenCard() {
-    WriteFile(CartStore::SlotFolderPath(2) + QStringLiteral("/two.xmp"), Preset("two"));
-    WriteFile(CartStore::SlotFolderPath(5) + QStringLiteral("/five.xmp"), Preset("five"));
-    WriteFile(CardExport::CameraFolderOf(cardB_) + QStringLiteral("IPTC_011.xmp"), Preset("old"));
+    WriteFile(CartStore::SlotFolderPath(2) + QStringLiteral("/two.xmp"), MinimalPreset("two"));
+    WriteFile(CartStore::SlotFolderPath(5) + QStringLiteral("/five.xmp"), MinimalPreset("five"));
+    WriteFile(CardExport::CameraFolderOf(cardB_) + QStringLiteral("IPTC_011.xmp"), MinimalPreset("old"));
 
     UserPlan plan;
     plan.driveIndex = 1;
@@ -389,7 +376,7 @@ void TestExportWindow::exportWritesTheCartToTheChosenCard() {
 }
 
 void TestExportWindow::undeletableCameraFolderEndsWithUnableToExport() {
-    WriteFile(CartStore::SlotFolderPath(1) + QStringLiteral("/one.xmp"), Preset("one"));
+    WriteFile(CartStore::SlotFolderPath(1) + QStringLiteral("/one.xmp"), MinimalPreset("one"));
     const QString held = CardExport::CameraFolderOf(cardA_) + QStringLiteral("held.xmp");
     WriteFile(held, "in use");
     CartStore::SetDeletionRefusedForTesting([held](const QString& path) { return path == held; });

@@ -11,6 +11,7 @@
 #include "cli/CliMain.h"
 #include "support/CliRun.h"
 #include "support/TempHome.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -23,13 +24,6 @@ const QByteArray kPacket =
     " </rdf:RDF>\n"
     "</x:xmpmeta>\n";
 const QByteArray kPacketEnd = "<?xpacket end=\"w\"?>";
-
-void WriteFile(const QString& path, const QByteArray& content) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write(content);
-}
 
 QString SlotFile(int slot, const QString& name) {
     return CartStore::SlotFolderPath(slot) + QLatin1Char('/') + name;

@@ -16,22 +16,9 @@
 #include "cli/CliMain.h"
 #include "support/CliRun.h"
 #include "support/TempHome.h"
+#include "support/TestFiles.h"
 
 namespace {
-
-QByteArray Preset(const QByteArray& name) {
-    return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
-           "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title><rdf:Alt>"
-           "<rdf:li xml:lang=\"x-default\">" +
-           name + "</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta>\n";
-}
-
-void WriteFile(const QString& path, const QByteArray& content) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write(content);
-}
 
 void FillSlot(int slot, const QByteArray& content) {
     WriteFile(CartStore::SlotFolderPath(slot) + QStringLiteral("/slot.xmp"), content);
@@ -101,7 +88,7 @@ void TestCliExport::exportToAMountPoint_data() {
 void TestCliExport::exportToAMountPoint() {
     QFETCH(QList<int>, filled);
     QFETCH(int, damaged);
-    for (int slot : filled) FillSlot(slot, Preset("Preset " + QByteArray::number(slot)));
+    for (int slot : filled) FillSlot(slot, MinimalPreset("Preset " + QByteArray::number(slot)));
     if (damaged) FillSlot(damaged, "no preset here");
 
     const CliResult result = Run({QStringLiteral("export"), QStringLiteral("--to"), card_->path()});
@@ -119,7 +106,7 @@ void TestCliExport::folderThatIsNotAMountPoint_data() {
 
 void TestCliExport::folderThatIsNotAMountPoint() {
     QFETCH(bool, force);
-    FillSlot(3, Preset("three"));
+    FillSlot(3, MinimalPreset("three"));
     // A folder on the card, or the empty mount point of a pulled card: no mount of its own.
     const QString folder = card_->filePath(QStringLiteral("backup"));
     QVERIFY(QDir().mkpath(folder));
@@ -154,7 +141,7 @@ void TestCliExport::usage_data() {
 void TestCliExport::usage() {
     QFETCH(QStringList, args);
     WriteFile(card_->filePath(QStringLiteral("file")), "x");
-    FillSlot(1, Preset("one"));
+    FillSlot(1, MinimalPreset("one"));
     args.replaceInStrings(QStringLiteral("@"), card_->path());
     const CliResult result = Run(args);
     QTEST(result.status, "status");
@@ -176,7 +163,7 @@ void TestCliExport::exportToAMountedFileSystem() {
         ~Unmount() { ::umount2(QFile::encodeName(path).constData(), MNT_DETACH); }
     } unmount{mountPoint.path()};
 
-    FillSlot(20, Preset("twenty"));
+    FillSlot(20, MinimalPreset("twenty"));
     const CliResult result = Run({QStringLiteral("export"), QStringLiteral("--to"), mountPoint.path() + "/"});
     QCOMPARE(result.err, QString());
     QCOMPARE(result.status, 0);

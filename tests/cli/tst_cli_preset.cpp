@@ -12,13 +12,9 @@
 #include "catalogue/Messages.h"
 #include "cli/CliMain.h"
 #include "support/CliRun.h"
+#include "support/TestFiles.h"
 
 namespace {
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 bool WriteAll(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -31,7 +27,7 @@ QJsonObject ParseObject(const QString& text) { return QJsonDocument::fromJson(te
 // The fixture names the private schema by the default build setting; a build with another URI
 // reads the fixture with its own.
 QByteArray SampleBytes() {
-    QByteArray bytes = ReadAll(QStringLiteral(CAPTORIA_TEST_DATA "/cli/sample.xmp"));
+    QByteArray bytes = ReadFile(QStringLiteral(CAPTORIA_TEST_DATA "/cli/sample.xmp"));
     bytes.replace("http://ns.captoria.example.com/quvoiptc/1.0/", BuildSettings::kPrivateNamespace);
     return bytes;
 }
@@ -170,7 +166,7 @@ private slots:
     }
 
     void newThenShowRoundTrips() {
-        const QByteArray json = ReadAll(QStringLiteral(CAPTORIA_TEST_DATA "/cli/new-input.json"));
+        const QByteArray json = ReadFile(QStringLiteral(CAPTORIA_TEST_DATA "/cli/new-input.json"));
         QVERIFY(!json.isEmpty());
         const QString out = Path(QStringLiteral("night.xmp"));
         const CliResult made = Run({"new", "--from-json", WriteJson("night.json", json), "-o", out});
@@ -181,7 +177,7 @@ private slots:
         const CliResult shown = Run({"show", "--json", out});
         QCOMPARE(shown.status, kExitOk);
         const QJsonObject expected =
-            QJsonDocument::fromJson(ReadAll(QStringLiteral(CAPTORIA_TEST_DATA "/cli/new-shown.json"))).object();
+            QJsonDocument::fromJson(ReadFile(QStringLiteral(CAPTORIA_TEST_DATA "/cli/new-shown.json"))).object();
 
         QVERIFY(!expected.isEmpty());
         QCOMPARE(ParseObject(shown.out), expected);
@@ -190,7 +186,7 @@ private slots:
         const QString copy = Path(QStringLiteral("night-copy.xmp"));
         QCOMPARE(Run({"new", "--from-json", WriteJson("night2.json", shown.out.toUtf8()), "-o", copy}).status,
                  kExitOk);
-        QCOMPARE(ReadAll(copy), ReadAll(out));
+        QCOMPARE(ReadFile(copy), ReadFile(out));
     }
 
     void newRejectsBadInput_data() {
@@ -279,7 +275,7 @@ private slots:
         const CliResult refused = Run({"new", "--from-json", json, "-o", out});
         QCOMPARE(refused.status, kExitFailure);
         QVERIFY(refused.err.contains("--force"));
-        QCOMPARE(ReadAll(out), SampleBytes());
+        QCOMPARE(ReadFile(out), SampleBytes());
 
         QCOMPARE(Run({"new", "--force", "--from-json", json, "-o", out}).status, kExitOk);
         const CliResult shown = Run({"show", "--json", out});
@@ -365,7 +361,7 @@ private slots:
         const CliResult r = Run(QStringList{"set", path} + assignments);
         QCOMPARE(r.status, kExitFailure);
         QVERIFY2(r.err.contains(problem), qPrintable(r.err));
-        QCOMPARE(ReadAll(path), SampleBytes());
+        QCOMPARE(ReadFile(path), SampleBytes());
     }
 
     void setNeverWritesBesideTheFile() {
@@ -373,7 +369,7 @@ private slots:
         const CliResult r = Run({"set", path, "photoshop:City=Kiel"});
         QCOMPARE(r.status, kExitFailure);
         QVERIFY2(r.err.contains("upper.xmp"), qPrintable(r.err));
-        QCOMPARE(ReadAll(path), SampleBytes());
+        QCOMPARE(ReadFile(path), SampleBytes());
         QVERIFY(!QFileInfo::exists(Path(QStringLiteral("upper.xmp"))));
         // Reading it is fine: the extension is compared without regard to case.
         QCOMPARE(Run({"show", path}).status, kExitOk);
@@ -391,7 +387,7 @@ private slots:
                      .match(r.err)
                      .hasMatch(),
                  qPrintable(r.err));
-        QCOMPARE(ReadAll(path), LargePacket(700));
+        QCOMPARE(ReadFile(path), LargePacket(700));
     }
 
     void check_data() {

@@ -9,6 +9,7 @@
 #include "xmp/PresetRecord.h"
 #include "xmp/PropertyTable.h"
 #include "xmp/XMPMetaFile.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -57,11 +58,6 @@ StructuredEntry FullEntry(int kindId, int salt) {
         }
     }
     return entry;
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 }  // namespace
@@ -158,7 +154,7 @@ private slots:
         // The second save of what was loaded writes the same bytes.
         const PresetRecord again = RoundTrip(loaded, QStringLiteral("again.xmp"));
         QCOMPARE(again, record);
-        QCOMPARE(ReadAll(PathFor(QStringLiteral("again.xmp"))), ReadAll(PathFor(QStringLiteral("round.xmp"))));
+        QCOMPARE(ReadFile(PathFor(QStringLiteral("again.xmp"))), ReadFile(PathFor(QStringLiteral("round.xmp"))));
     }
 
     void convertLineBreaks_data() {
@@ -392,14 +388,14 @@ private slots:
         small.SetText(kCaption, QStringLiteral("small"));
         XMPMetaFile document;
         QVERIFY(small.WriteToFile(document, path));
-        const QByteArray before = ReadAll(path);
+        const QByteArray before = ReadFile(path);
 
         PresetRecord big;
         EntryList licensors;
         for (int i = 0; i < 300; ++i) licensors.append(FullEntry(kLicensors, i));
         big.SetEntries(kLicensors, licensors);
         QVERIFY_THROWS_EXCEPTION(std::length_error, big.WriteToFile(document, path));
-        QCOMPARE(ReadAll(path), before);
+        QCOMPARE(ReadFile(path), before);
     }
 
     void unreadableFileLeavesRecordUnchanged_data() {
