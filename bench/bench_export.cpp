@@ -28,7 +28,7 @@
 
 #include "BenchPresets.h"
 #include "card/CardExport.h"
-#include "card/CartStore.h"
+#include "cart/CartStore.h"
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Vocabularies.h"
 #include "xmp/PresetRecord.h"

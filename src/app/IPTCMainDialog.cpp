@@ -19,24 +19,20 @@
 #include <climits>
 #include <stdexcept>
 
-#include "app/ControlLookup.h"
-#include "app/DialogUnits.h"
-#include "app/FileDialog.h"
-#include "app/MarkModified.h"
-#include "app/MessageBox.h"
-#include "app/Shell.h"
-#include "card/CartStore.h"
-#include "card/ExportCommand.h"
-#include "card/IPTCExportFileCartDialog.h"
+#include "widgets/ControlLookup.h"
+#include "widgets/DialogUnits.h"
+#include "widgets/FileDialog.h"
+#include "widgets/MessageBox.h"
+#include "widgets/Shell.h"
+#include "cart/CartStore.h"
+#include "export/ExportCommand.h"
+#include "export/IPTCExportFileCartDialog.h"
 #include "catalogue/Messages.h"
 #include "form/IPTCEditViewDialog.h"
 #include "xmp/PresetRecord.h"
 #include "xmp/XMPMetaFile.h"
 
 namespace {
-
-// The window whose state MarkModified changes; none while no main window exists.
-IPTCMainDialog* g_mainWindow = nullptr;
 
 constexpr int kWheelNotch = 120;
 
@@ -86,10 +82,7 @@ IPTCMainDialog::IPTCMainDialog(const QString& commandLinePath, int fullScreenCli
     form_->show();
     scrollRange_ = form_->ContentOverflow() + kScrollPage;
     // Building the form is not an edit; only what happens from here on reports to this window.
-    g_mainWindow = this;
-    SetMarkModifiedHandler([] {
-        if (g_mainWindow) g_mainWindow->OnMarkModified();
-    });
+    connect(form_, &IPTCEditViewDialog::Modified, this, &IPTCMainDialog::MarkModified);
 
     FitToScreen(fullScreenClientHeight > 0 ? fullScreenClientHeight : PrimaryFullScreenClientHeight());
 
@@ -110,7 +103,6 @@ IPTCMainDialog::IPTCMainDialog(const QString& commandLinePath, int fullScreenCli
 }
 
 IPTCMainDialog::~IPTCMainDialog() {
-    if (g_mainWindow == this) g_mainWindow = nullptr;
     qApp->removeEventFilter(this);
     delete form_;
     form_ = nullptr;
@@ -256,7 +248,7 @@ void IPTCMainDialog::SetCartState(bool cartEnabled) {
     saveCartButton_->setEnabled(!cartEnabled);
 }
 
-void IPTCMainDialog::OnMarkModified() {
+void IPTCMainDialog::MarkModified() {
     if (ignoreEdits_) return;
     unsavedChanges_ = true;
     SetCartState(false);

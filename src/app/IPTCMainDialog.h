@@ -88,8 +88,9 @@ public:
     // The update check found a newer version: show the Updates button until the application ends.
     void ShowUpdatesButton();
 
-    // Reports an edit from the form or the structured-entry editor (see MarkModified).
-    void OnMarkModified();
+    // An edit in the form or the structured-entry editor: the preset has unsaved changes, Cart is
+    // disabled and Save/Cart enabled. Connected to the form's Modified signal.
+    void MarkModified();
 
     IPTCEditViewDialog* Form() const { return form_; }
     QScrollBar* ScrollBar() const { return scrollBar_; }

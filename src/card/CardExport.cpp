@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "card/CartStore.h"
+#include "cart/CartStore.h"
 #include "card/LinuxDriveQueries.h"
 #include "catalogue/Messages.h"
 #include "xmp/XMPMetaFile.h"

@@ -3,7 +3,7 @@
 
 #include <QFileInfo>
 
-#include "card/CartStore.h"
+#include "cart/CartStore.h"
 #include "catalogue/Messages.h"
 #include "cli/CliMain.h"
 #include "xmp/XMPMetaFile.h"

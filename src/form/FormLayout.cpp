@@ -13,7 +13,7 @@
 #include <QToolTip>
 #include <QtMath>
 
-#include "app/ControlLookup.h"
+#include "widgets/ControlLookup.h"
 #include "catalogue/Vocabularies.h"
 #include "form/MultiLineEdit.h"
 

@@ -15,10 +15,9 @@
 #include <QUrl>
 
 #include "BuildSettings.h"
-#include "app/ControlLookup.h"
-#include "app/DialogUnits.h"
-#include "app/MarkModified.h"
-#include "app/MessageBox.h"
+#include "widgets/ControlLookup.h"
+#include "widgets/DialogUnits.h"
+#include "widgets/MessageBox.h"
 #include "catalogue/FieldCatalogue.h"
 #include "form/FormLayout.h"
 #include "form/InputRules.h"
@@ -80,7 +79,7 @@ void IPTCEditViewDialog::SetUp() {
 }
 
 void IPTCEditViewDialog::ConnectEditReports() {
-    const auto report = [] { MarkModified(); };
+    const auto report = [this] { emit Modified(); };
     for (QWidget* control : layout_->FocusOrder()) {
         if (auto* line = qobject_cast<QLineEdit*>(control))
             connect(line, &QLineEdit::textChanged, this, report);
@@ -179,17 +178,6 @@ void IPTCEditViewDialog::FromRecord(const PresetRecord& record) {
                 break;
         }
     }
-}
-
-void IPTCEditViewDialog::ShowErrorLater(const QString& text) {
-    if (errorPending_) return;
-    errorPending_ = QMetaObject::invokeMethod(
-        this, [this, text] { ShowPendingError(text); }, Qt::QueuedConnection);
-}
-
-void IPTCEditViewDialog::ShowPendingError(const QString& text) {
-    MessageBox::Error(this, text);
-    errorPending_ = false;
 }
 
 bool IPTCEditViewDialog::IsDroppable(const QString& path) {

@@ -40,7 +40,6 @@ public:
     // May end with std::length_error (the size error) instead of returning.
     bool WriteToFile(const QString& path);
     bool ValidateBeforeSave();
-    void ShowErrorLater(const QString& text);
 
     qint64 DataSize() const { return dataSize_; }
     void SetDataSize(qint64 size) { dataSize_ = size; }
@@ -61,6 +60,9 @@ public:
     static bool IsDroppable(const QString& path);
 
 signals:
+    // The user changed a value (typed, pasted, chose, or took back an editor's changes). Filling
+    // and clearing the form raise it too; the main window decides what counts.
+    void Modified();
     // A file was dropped on the form; handled synchronously by the main window.
     void OpenPresetRequest(const QString& path);
     // The focused control left the visible area: scroll by a signed pixel count (scroll code 9).
@@ -80,7 +82,6 @@ private:
     void KeepFocusVisible();
     // Hands the first dropped file to the main window when it passes IsDroppable.
     void HandleDrop(const QMimeData* data);
-    void ShowPendingError(const QString& text);
 
     FormLayout* layout_ = nullptr;
     InputRules::InputFilter* inputFilter_ = nullptr;
@@ -89,5 +90,4 @@ private:
     QHash<int, EntryList> entries_;
     int contentOverflow_ = 0;
     qint64 dataSize_ = -1;
-    bool errorPending_ = false;
 };

@@ -12,10 +12,10 @@
 #include <QMouseEvent>
 #include <QValidator>
 
-#include "app/ControlLookup.h"
+#include "widgets/ControlLookup.h"
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Messages.h"
-#include "form/IPTCEditViewDialog.h"
+#include "widgets/MessageBox.h"
 
 namespace InputRules {
 
@@ -168,7 +168,7 @@ void RunMenuCommand(QLineEdit* field, int command) {
     }
 }
 
-InputFilter::InputFilter(IPTCEditViewDialog* form) : QObject(form), form_(form) {}
+InputFilter::InputFilter(QWidget* form) : QObject(form), form_(form) {}
 
 void InputFilter::Attach(QLineEdit* field, int fieldId) {
     if (!field) return;
@@ -255,7 +255,7 @@ bool InputFilter::RefusePaste(QLineEdit* field, QClipboard::Mode mode) {
             Beep();
             return true;
         case ClipboardText::NotAscii:
-            form_->ShowErrorLater(Messages::UsAscii(Catalogue::LabelOf(kPresetNameId)));
+            ShowErrorLater(Messages::UsAscii(Catalogue::LabelOf(kPresetNameId)));
             return true;
         case ClipboardText::None:
         default:
@@ -266,13 +266,24 @@ bool InputFilter::RefusePaste(QLineEdit* field, QClipboard::Mode mode) {
 bool InputFilter::RefuseTyped(QLineEdit* field, const QString& characters) {
     for (QChar c : characters) {
         if (c.unicode() >= 0x80) {
-            form_->ShowErrorLater(Messages::UsAscii(Catalogue::LabelOf(kPresetNameId)));
+            ShowErrorLater(Messages::UsAscii(Catalogue::LabelOf(kPresetNameId)));
             return true;
         }
     }
     if (HasRoom(field, static_cast<int>(characters.size()))) return false;
     Beep();
     return true;
+}
+
+void InputFilter::ShowErrorLater(const QString& text) {
+    if (errorPending_) return;
+    errorPending_ = QMetaObject::invokeMethod(
+        this,
+        [this, text] {
+            MessageBox::Error(form_, text);
+            errorPending_ = false;
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace InputRules

@@ -6,7 +6,6 @@
 #include <QString>
 #include <functional>
 
-class IPTCEditViewDialog;
 class QLineEdit;
 class QMenu;
 class QWidget;
@@ -67,7 +66,8 @@ class InputFilter : public QObject {
     Q_OBJECT
 
 public:
-    explicit InputFilter(IPTCEditViewDialog* form);
+    // `form` owns the filter and the error messages it shows.
+    explicit InputFilter(QWidget* form);
 
     // Puts the field under its rules; fields without rules are left alone.
     void Attach(QLineEdit* field, int fieldId);
@@ -82,8 +82,12 @@ private:
     bool RefusePaste(QLineEdit* field, QClipboard::Mode mode);
     // Refuses characters about to be typed; true when they are swallowed.
     bool RefuseTyped(QLineEdit* field, const QString& characters);
+    // Shows `text` once the event that caused it has been handled: a message box opened inside a
+    // key or mouse handler would take the rest of that event. At most one is pending at a time.
+    void ShowErrorLater(const QString& text);
 
-    IPTCEditViewDialog* form_;
+    QWidget* form_;
+    bool errorPending_ = false;
 };
 
 }  // namespace InputRules

@@ -20,14 +20,13 @@
 #include <memory>
 
 #include "app/CCaptoriaApp.h"
-#include "app/ControlLookup.h"
-#include "app/FileDialog.h"
+#include "widgets/ControlLookup.h"
+#include "widgets/FileDialog.h"
 #include "app/IPTCMainDialog.h"
-#include "app/MarkModified.h"
-#include "app/MessageBox.h"
-#include "app/Shell.h"
-#include "card/CartStore.h"
-#include "card/IPTCExportFileCartDialog.h"
+#include "widgets/MessageBox.h"
+#include "widgets/Shell.h"
+#include "cart/CartStore.h"
+#include "export/IPTCExportFileCartDialog.h"
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Messages.h"
 #include "form/IPTCEditViewDialog.h"
@@ -780,8 +779,6 @@ void TestMainWindow::editsReportToTheWindow() {
         QVERIFY(!Button(window.get(), 1013)->isEnabled());
         QVERIFY(Button(window.get(), 1008)->isEnabled());
     }
-    // Without a main window an edit reports to nobody.
-    MarkModified();
 }
 
 // ---- Save/Cart ----

@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "card/CardExport.h"
-#include "card/CartStore.h"
+#include "cart/CartStore.h"
 #include "catalogue/Messages.h"
 #include "support/TempHome.h"
 #include "support/TestFiles.h"

@@ -6,7 +6,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "card/CartStore.h"
+#include "cart/CartStore.h"
 #include "catalogue/Messages.h"
 #include "cli/CliMain.h"
 #include "support/CliRun.h"

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "card/CardExport.h"
-#include "card/CartStore.h"
+#include "cart/CartStore.h"
 #include "cli/CliMain.h"
 #include "support/CliRun.h"
 #include "support/TempHome.h"

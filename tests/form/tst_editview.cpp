@@ -17,9 +17,8 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "app/ControlLookup.h"
-#include "app/MarkModified.h"
-#include "app/MessageBox.h"
+#include "widgets/ControlLookup.h"
+#include "widgets/MessageBox.h"
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Messages.h"
 #include "catalogue/Vocabularies.h"
@@ -50,14 +49,8 @@ int t(double value) {
 struct Counters {
     int beeps = 0;
     int edits = 0;
-    Counters() {
-        InputRules::SetBeepHandler([this] { ++beeps; });
-        SetMarkModifiedHandler([this] { ++edits; });
-    }
-    ~Counters() {
-        InputRules::SetBeepHandler(nullptr);
-        SetMarkModifiedHandler(nullptr);
-    }
+    Counters() { InputRules::SetBeepHandler([this] { ++beeps; }); }
+    ~Counters() { InputRules::SetBeepHandler(nullptr); }
 };
 
 QRect Rect(int left, int top, int right, int bottom) {
@@ -133,6 +126,7 @@ void TestEditView::init() {
     counters_ = std::make_unique<Counters>();
     form_ = new IPTCEditViewDialog;
     form_->SetUp();
+    connect(form_, &IPTCEditViewDialog::Modified, this, [this] { ++counters_->edits; });
 }
 
 void TestEditView::cleanup() {

@@ -7,10 +7,10 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/ControlLookup.h"
-#include "app/FileDialog.h"
-#include "app/MessageBox.h"
-#include "app/Shell.h"
+#include "widgets/ControlLookup.h"
+#include "widgets/FileDialog.h"
+#include "widgets/MessageBox.h"
+#include "widgets/Shell.h"
 
 namespace GuiTest {
 

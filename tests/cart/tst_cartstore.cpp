@@ -11,7 +11,7 @@
 #include <QTest>
 #include <memory>
 
-#include "card/CartStore.h"
+#include "cart/CartStore.h"
 #include "catalogue/Messages.h"
 #include "support/TempHome.h"
 #include "support/TestFiles.h"

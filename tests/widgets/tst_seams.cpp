@@ -6,11 +6,11 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/ControlLookup.h"
-#include "app/DialogUnits.h"
-#include "app/FileDialog.h"
-#include "app/MessageBox.h"
-#include "app/Shell.h"
+#include "widgets/ControlLookup.h"
+#include "widgets/DialogUnits.h"
+#include "widgets/FileDialog.h"
+#include "widgets/MessageBox.h"
+#include "widgets/Shell.h"
 #include "support/GuiTestSupport.h"
 
 using Answer = MessageBox::Answer;

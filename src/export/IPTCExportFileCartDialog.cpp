@@ -1,4 +1,4 @@
-#include "card/IPTCExportFileCartDialog.h"
+#include "export/IPTCExportFileCartDialog.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -8,9 +8,9 @@
 #include <QStyle>
 #include <QTableWidget>
 
-#include "app/ControlLookup.h"
-#include "app/DialogUnits.h"
-#include "app/MessageBox.h"
+#include "widgets/ControlLookup.h"
+#include "widgets/DialogUnits.h"
+#include "widgets/MessageBox.h"
 #include "catalogue/Messages.h"
 
 using namespace CartStore;

@@ -17,15 +17,15 @@
 #include <functional>
 #include <memory>
 
-#include "app/ControlLookup.h"
-#include "app/DialogUnits.h"
-#include "app/MessageBox.h"
+#include "widgets/ControlLookup.h"
+#include "widgets/DialogUnits.h"
+#include "widgets/MessageBox.h"
 #include "card/CardExport.h"
-#include "card/CartStore.h"
+#include "cart/CartStore.h"
 #include "card/DriveQueries.h"
-#include "card/ExportCommand.h"
-#include "card/IPTCExportDialog.h"
-#include "card/IPTCExportFileCartDialog.h"
+#include "export/ExportCommand.h"
+#include "export/IPTCExportDialog.h"
+#include "export/IPTCExportFileCartDialog.h"
 #include "catalogue/Messages.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestFiles.h"

@@ -4,7 +4,7 @@
 #include <QFont>
 #include <QString>
 
-#include "card/CartStore.h"
+#include "cart/CartStore.h"
 
 class QItemSelection;
 class QLabel;

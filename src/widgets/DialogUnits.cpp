@@ -1,10 +1,10 @@
-#include "app/DialogUnits.h"
+#include "widgets/DialogUnits.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QWidget>
 
-#include "app/ControlLookup.h"
+#include "widgets/ControlLookup.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "card/IPTCExportDialog.h"
+#include "export/IPTCExportDialog.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/DialogUnits.h"
-#include "app/MessageBox.h"
+#include "widgets/DialogUnits.h"
+#include "widgets/MessageBox.h"
 #include "card/CardExport.h"
 #include "card/DriveScanner.h"
 #include "card/LinuxDriveQueries.h"

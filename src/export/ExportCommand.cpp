@@ -1,9 +1,9 @@
-#include "card/ExportCommand.h"
+#include "export/ExportCommand.h"
 
-#include "app/MessageBox.h"
+#include "widgets/MessageBox.h"
 #include "card/CardExport.h"
-#include "card/IPTCExportDialog.h"
-#include "card/IPTCExportFileCartDialog.h"
+#include "export/IPTCExportDialog.h"
+#include "export/IPTCExportFileCartDialog.h"
 #include "catalogue/Messages.h"
 
 namespace ExportCommand {

@@ -13,11 +13,11 @@
 #include <QTest>
 #include <memory>
 
-#include "app/ControlLookup.h"
-#include "app/DialogUnits.h"
-#include "app/MessageBox.h"
-#include "card/CartStore.h"
-#include "card/IPTCExportFileCartDialog.h"
+#include "widgets/ControlLookup.h"
+#include "widgets/DialogUnits.h"
+#include "widgets/MessageBox.h"
+#include "cart/CartStore.h"
+#include "export/IPTCExportFileCartDialog.h"
 #include "catalogue/Messages.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestFiles.h"

@@ -1,4 +1,4 @@
-#include "app/Shell.h"
+#include "widgets/Shell.h"
 
 #include <QDesktopServices>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "card/CartStore.h"
+#include "cart/CartStore.h"
 
 #include <dirent.h>
 #include <fcntl.h>

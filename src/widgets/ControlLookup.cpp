@@ -1,4 +1,4 @@
-#include "app/ControlLookup.h"
+#include "widgets/ControlLookup.h"
 
 #include <QVariant>
 #include <QWidget>

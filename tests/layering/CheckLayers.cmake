@@ -1,0 +1,105 @@
+# cmake -DSOURCE_ROOT=<src> -DGRAPH=<layers.txt> -P CheckLayers.cmake
+#
+# Reads the folder graph that the build wrote (one line per folder: "folder:lower,lower") and checks
+# every source file below SOURCE_ROOT against it:
+#   - a file includes "other/Header.h" only when its folder links `other`, directly or through a
+#     lower folder (the build refuses the same, since a folder sees only the headers it links; this
+#     check also names every offender at once and catches what a compiler would let through);
+#   - no include climbs out of its folder with "..";
+#   - only xmp/ includes the XMP toolkit's headers;
+#   - every folder of SOURCE_ROOT is a layer, the graph has no cycle, and the core layers and the
+#     command-line tool reach core layers only.
+cmake_minimum_required(VERSION 3.25)
+
+set(core_layers base catalogue xmp cart card)
+get_filename_component(SOURCE_ROOT "${SOURCE_ROOT}" ABSOLUTE)
+
+file(STRINGS "${GRAPH}" lines)
+set(layers "")
+foreach(line IN LISTS lines)
+    string(REGEX MATCH "^([a-z]+):(.*)$" matched "${line}")
+    if(NOT matched)
+        continue()
+    endif()
+    set(folder ${CMAKE_MATCH_1})
+    string(REPLACE "," ";" lower "${CMAKE_MATCH_2}")
+    list(APPEND layers ${folder})
+    set(direct_${folder} ${lower})
+endforeach()
+
+set(failures 0)
+macro(fail text)
+    message(NOTICE "layering fault: ${text}")
+    math(EXPR failures "${failures} + 1")
+endmacro()
+
+# Every folder a layer reaches, itself included; a folder met again on the way is a cycle.
+function(reach folder path out)
+    if(folder IN_LIST path)
+        message(NOTICE "layering fault: layers form a cycle: ${path};${folder}")
+        set(${out} "" PARENT_SCOPE)
+        return()
+    endif()
+    set(result ${folder})
+    foreach(lower IN LISTS direct_${folder})
+        reach(${lower} "${path};${folder}" sub)
+        list(APPEND result ${sub})
+    endforeach()
+    list(REMOVE_DUPLICATES result)
+    set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+foreach(folder IN LISTS layers)
+    reach(${folder} "" reach_${folder})
+    foreach(lower IN LISTS direct_${folder})
+        if(NOT lower IN_LIST layers)
+            fail("${folder} links ${lower}, which is no layer")
+        endif()
+    endforeach()
+    if(folder IN_LIST core_layers OR folder STREQUAL "cli")
+        foreach(reached IN LISTS reach_${folder})
+            if(NOT reached IN_LIST core_layers AND NOT reached STREQUAL folder)
+                fail("${folder} reaches ${reached}, but it may use core layers only")
+            endif()
+        endforeach()
+    endif()
+endforeach()
+
+file(GLOB folders LIST_DIRECTORIES true RELATIVE "${SOURCE_ROOT}" "${SOURCE_ROOT}/*")
+foreach(folder IN LISTS folders)
+    if(IS_DIRECTORY "${SOURCE_ROOT}/${folder}" AND NOT folder IN_LIST layers)
+        fail("${SOURCE_ROOT}/${folder} is a folder but no layer")
+    endif()
+endforeach()
+
+foreach(folder IN LISTS layers)
+    file(GLOB_RECURSE sources RELATIVE "${SOURCE_ROOT}" "${SOURCE_ROOT}/${folder}/*.h" "${SOURCE_ROOT}/${folder}/*.cpp")
+    foreach(source IN LISTS sources)
+        file(STRINGS "${SOURCE_ROOT}/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
+        foreach(include IN LISTS includes)
+            if(include MATCHES "<exempi/" AND NOT folder STREQUAL "xmp")
+                fail("${source}: only xmp/ includes the XMP toolkit: ${include}")
+            endif()
+            if(NOT include MATCHES "\"([^\"]+)\"")
+                continue()
+            endif()
+            set(header ${CMAKE_MATCH_1})
+            if(header MATCHES "(^|/)\\.\\./")
+                fail("${source} includes \"${header}\": includes name a folder, never climb out of one")
+            elseif(header MATCHES "^([^/]+)/")
+                set(target ${CMAKE_MATCH_1})
+                if(target IN_LIST layers AND NOT target IN_LIST reach_${folder})
+                    fail("${source} includes \"${header}\", but ${folder} does not link ${target}")
+                endif()
+            elseif(header STREQUAL "BuildSettings.h" AND NOT "base" IN_LIST reach_${folder})
+                fail("${source} includes \"${header}\", but ${folder} does not link base")
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+
+if(failures GREATER 0)
+    message(FATAL_ERROR "${failures} layering fault(s)")
+endif()
+list(LENGTH layers count)
+message(STATUS "layering: ${count} layers, every include points down")
