@@ -23,7 +23,6 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 #include "BenchPresets.h"
@@ -44,14 +43,10 @@ qint64 WriteLargestPreset(int seed, const QString& path) {
     XMPMetaFile document;
     qint64 written = 0;
     for (int entries = 1; entries <= 12; ++entries) {
-        try {
-            if (!BenchPresets::FullPreset(seed, entries, QStringLiteral("Harbour preset %1").arg(seed))
-                     .WriteToFile(document, path))
-                break;
-            written = document.LastWrittenSize();
-        } catch (const std::length_error&) {
-            break;
-        }
+        const SaveResult saved =
+            BenchPresets::FullPreset(seed, entries, QStringLiteral("Harbour preset %1").arg(seed)).WriteToFile(document, path);
+        if (!saved) break;
+        written = saved.size;
     }
     return written;
 }

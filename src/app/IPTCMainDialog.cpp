@@ -17,13 +17,13 @@
 #include <QStyle>
 #include <QWheelEvent>
 #include <climits>
-#include <stdexcept>
 
 #include "widgets/ControlLookup.h"
 #include "widgets/DialogUnits.h"
 #include "widgets/FileDialog.h"
 #include "widgets/MessageBox.h"
 #include "widgets/Shell.h"
+#include "base/PathText.h"
 #include "cart/CartStore.h"
 #include "export/ExportCommand.h"
 #include "export/IPTCExportFileCartDialog.h"
@@ -39,19 +39,8 @@ constexpr int kWheelNotch = 120;
 const QString kPresetFilter = QStringLiteral("XMP file(*.xmp)");
 const QString kPresetSuffix = QStringLiteral("xmp");
 
-QString FileNameOf(const QString& path) {
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-QString FolderOf(const QString& path) {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0) return QString();
-    if (slash == 0) return QStringLiteral("/");
-    return path.left(slash);
-}
-
 bool IsPresetExtension(const QString& path) {
-    return IPTCMainDialog::ExtensionOf(path).compare(QLatin1String(".xmp"), Qt::CaseInsensitive) == 0;
+    return PathText::HasExtension(path, QStringLiteral(".xmp"));
 }
 
 }  // namespace
@@ -224,16 +213,8 @@ void IPTCMainDialog::FitToScreen(int fullScreenClientHeight) {
         button->move(button->x(), y);
 }
 
-QString IPTCMainDialog::ExtensionOf(const QString& path) {
-    const QString name = FileNameOf(path);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : name.mid(dot);
-}
-
 QString IPTCMainDialog::TitleFor(const QString& path) {
-    QString folderless = path;
-    while (folderless.endsWith(QLatin1Char('/'))) folderless.chop(1);
-    QString name = FileNameOf(folderless);
+    QString name = PathText::FileName(PathText::WithoutTrailingSlash(path));
     if (name.size() > kTitleNameLimit)
         name = PresetRecord::CutToLength(name, kTitleNameLimit - 3) + QStringLiteral("...");
     return name + QStringLiteral(" - ") + Messages::kCaption;
@@ -267,14 +248,14 @@ bool IPTCMainDialog::LoadPresetFile(const QString& path) {
         MessageBox::Answer::Ok)
         return false;
 
-    currentProbePath_ = CartStore::CartProbePath(FileNameOf(path));
+    currentProbePath_ = CartStore::CartProbePath(PathText::FileName(path));
     if (currentProbePath_.size() >= CartStore::kPathLimit) MessageBox::Warning(this, Messages::kLoadNameTooLong);
 
     {
         const QScopedValueRollback<bool> quiet(ignoreEdits_, true);
         form_->ClearForm();
     }
-    defaultFolder_ = FolderOf(path);
+    defaultFolder_ = PathText::Folder(path);
     const QFileInfo info(path);
     const qint64 size = info.isFile() ? info.size() : -1;
 
@@ -305,7 +286,7 @@ bool IPTCMainDialog::LoadPresetFile(const QString& path) {
 bool IPTCMainDialog::SavesIntoCart(const QString& path) const {
     if (CartStore::IsInsideCart(path)) return true;
     // A link to the cart folder, or to a folder above it, must not let a preset land in a slot.
-    const QString folder = QFileInfo(FolderOf(path)).canonicalFilePath();
+    const QString folder = QFileInfo(PathText::Folder(path)).canonicalFilePath();
     if (folder.isEmpty()) return false;
     const QString inFolder = folder + QLatin1Char('/');
     if (CartStore::IsInsideCart(inFolder)) return true;
@@ -314,7 +295,7 @@ bool IPTCMainDialog::SavesIntoCart(const QString& path) const {
 }
 
 bool IPTCMainDialog::ConfirmReplace(const QString& path) {
-    return MessageBox::Show(this, Messages::ReplaceConfirm(FileNameOf(path)), MessageBox::Icon::Warning,
+    return MessageBox::Show(this, Messages::ReplaceConfirm(PathText::FileName(path)), MessageBox::Icon::Warning,
                             MessageBox::Buttons::YesNo, MessageBox::Answer::No) == MessageBox::Answer::Yes;
 }
 
@@ -322,7 +303,7 @@ void IPTCMainDialog::OnSaveCart() {
     if (!form_->ValidateBeforeSave()) return;
     const QString chosen = FileDialog::GetSaveFileName(this, defaultFolder_, kPresetFilter, kPresetSuffix);
     if (chosen.isEmpty()) return;
-    defaultFolder_ = FolderOf(chosen);
+    defaultFolder_ = PathText::Folder(chosen);
 
     // The preset is always written with the ".xmp" extension; everything below, and the cart
     // later, works on the file that is actually written.
@@ -331,7 +312,7 @@ void IPTCMainDialog::OnSaveCart() {
         MessageBox::Error(this, Messages::kSaveInCart);
         return;
     }
-    const QString probe = CartStore::CartProbePath(FileNameOf(target));
+    const QString probe = CartStore::CartProbePath(PathText::FileName(target));
     if (probe.size() >= CartStore::kPathLimit) {
         MessageBox::Error(this, Messages::kSaveNameTooLong);
         return;
@@ -339,16 +320,12 @@ void IPTCMainDialog::OnSaveCart() {
     // The save dialog asked about replacing the name typed, not the one written.
     if (target != chosen && QFileInfo::exists(target) && !ConfirmReplace(target)) return;
 
-    bool written = false;
-    try {
-        written = form_->WriteToFile(target);
-    } catch (const std::length_error& error) {
-        MessageBox::Error(this, Messages::SaveTooLarge(RejectedFileSizeOf(error)));
+    const SaveResult saved = form_->WriteToFile(target);
+    if (saved.status == SaveResult::Status::TooLarge) {
+        MessageBox::Error(this, Messages::SaveTooLarge(saved.size));
         return;
-    } catch (const std::exception&) {
-        written = false;
     }
-    if (!written) {
+    if (!saved) {
         MessageBox::Error(this, Messages::kUnableToSave);
         return;
     }

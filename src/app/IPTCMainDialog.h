@@ -62,9 +62,6 @@ public:
     // "Captoria".
     static QString TitleFor(const QString& path);
 
-    // Extension of the part after the last "/", from its last "." on; empty when it has none.
-    static QString ExtensionOf(const QString& path);
-
     // Commands of the button strip.
     void OnOpen();
     void OnSaveCart();

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/FileWrite.h"
+#include "base/PathText.h"
 #include "cart/CartStore.h"
 #include "card/LinuxDriveQueries.h"
 #include "catalogue/Messages.h"
@@ -23,16 +25,6 @@ const QString kCameraLevels = QStringLiteral("QUVO/CAM_META/");
 
 constexpr size_t kCopyChunk = 64 * 1024;
 
-QString WithoutTrailingSlash(const QString& path) {
-    QString trimmed = path;
-    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/'))) trimmed.chop(1);
-    return trimmed;
-}
-
-QString WithTrailingSlash(const QString& path) {
-    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
-}
-
 bool IsSymLink(const QString& path) {
     struct stat info {};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
@@ -40,7 +32,7 @@ bool IsSymLink(const QString& path) {
 
 // Makes each missing level of `levels` below `base`, never through a link and never over a file.
 void CreateLevels(const QString& base, const QString& levels) {
-    QString path = WithoutTrailingSlash(base);
+    QString path = PathText::WithoutTrailingSlash(base);
     for (const QString& level : levels.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         path += QLatin1Char('/') + level;
         const QByteArray native = QFile::encodeName(path);
@@ -79,19 +71,6 @@ private:
     int fd_;
 };
 
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 bool Unsupported(int error) { return error == EINVAL || error == ESPIPE || error == ENOSYS || error == EOPNOTSUPP; }
 
 // Waits until the file's data is written to the device and reports a failed write-back of it.
@@ -129,7 +108,7 @@ public:
                 copied = got == 0;
                 break;
             }
-            if (!WriteAll(out.get(), buffer.constData(), static_cast<size_t>(got))) {
+            if (!FileWrite::WriteAll(out.get(), buffer.constData(), got)) {
                 copied = false;
                 break;
             }
@@ -193,7 +172,7 @@ QString CardExportOutcome::Message() const {
 namespace CardExport {
 
 QString CameraFolderOf(const QString& mountPoint) {
-    return WithTrailingSlash(mountPoint) + kPrivateLevel + kCameraLevels;
+    return PathText::WithTrailingSlash(mountPoint) + kPrivateLevel + kCameraLevels;
 }
 
 QString CardFileName(int slot) {
@@ -209,7 +188,7 @@ QString CreateCameraFolder(const QString& root) {
 
 CardExportOutcome PrepareCardFolder(const QString& cameraFolder) {
     // Without its trailing "/", so that a link in the camera folder's place is seen as a link.
-    const QString folder = WithoutTrailingSlash(cameraFolder);
+    const QString folder = PathText::WithoutTrailingSlash(cameraFolder);
     if (cameraFolder.endsWith(kPrivateLevel + kCameraLevels)) {
         const QString quvo = QFileInfo(folder).path();
         if (IsSymLink(quvo) || IsSymLink(QFileInfo(quvo).path())) return CardExportOutcome::UnableToExport();
@@ -220,7 +199,7 @@ CardExportOutcome PrepareCardFolder(const QString& cameraFolder) {
 }
 
 CardExportOutcome CopyCartToCard(const QString& cameraFolder) {
-    Fd camera(::open(QFile::encodeName(WithoutTrailingSlash(cameraFolder)).constData(),
+    Fd camera(::open(QFile::encodeName(PathText::WithoutTrailingSlash(cameraFolder)).constData(),
                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!camera.valid()) return CardExportOutcome::UnableToExport();
 

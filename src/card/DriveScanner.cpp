@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <map>
 
+#include "base/PathText.h"
+
 namespace CardDriveScanner {
 
 namespace {
 
 QString MountPointOf(const QString& root) {
-    if (root.size() > 1 && root.endsWith(QLatin1Char('/'))) return root.chopped(1);
-    return root;
+    return PathText::WithoutTrailingSlash(root);
 }
 
 struct RootOrder {

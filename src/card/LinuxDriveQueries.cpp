@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "base/PathText.h"
 #include "card/DriveScanner.h"
 
 namespace {
@@ -78,7 +79,7 @@ QString RootOf(const QString& mountPoint) {
 }
 
 QString MountPointOf(const QString& root) {
-    return root.size() > 1 && root.endsWith(QLatin1Char('/')) ? root.chopped(1) : root;
+    return PathText::WithoutTrailingSlash(root);
 }
 
 // The mount that is visible at each mount point: a later mount hides an earlier one there.

@@ -9,11 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <algorithm>
 #include <cerrno>
 
+#include "base/FileWrite.h"
 #include "catalogue/Messages.h"
 
 namespace CartStore {
@@ -88,14 +88,7 @@ void CollectFiles(const QString& path, SlotScan& scan) {
 // Writes `content` as `target` through a temporary file in the same folder, so a slot never holds
 // half a preset, and gives it `modified` as its last-write time.
 bool WriteCopy(const QString& target, const QByteArray& content, const QDateTime& modified) {
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(content) != content.size() || !file.flush()) {
-        file.cancelWriting();
-        return false;
-    }
-    if (modified.isValid()) file.setFileTime(modified, QFileDevice::FileModificationTime);
-    return file.commit();
+    return FileWrite::ReplaceAtomically(target, content, modified);
 }
 
 bool IsPlainFileName(const QString& name) {

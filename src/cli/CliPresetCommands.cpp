@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <stdexcept>
 
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Messages.h"
@@ -54,14 +53,12 @@ int SavePreset(XMPMetaFile& document, const PresetRecord& record, const QString&
         err << check.message << "\n";
         return kExitFailure;
     }
-    bool written = false;
-    try {
-        written = record.WriteToFile(document, path);
-    } catch (const std::length_error& error) {
-        err << Messages::SaveTooLarge(RejectedFileSizeOf(error)) << "\n";
+    const SaveResult saved = record.WriteToFile(document, path);
+    if (saved.status == SaveResult::Status::TooLarge) {
+        err << Messages::SaveTooLarge(saved.size) << "\n";
         return kExitFailure;
     }
-    if (!written) {
+    if (!saved) {
         err << Messages::kUnableToSave << "\n";
         return kExitFailure;
     }

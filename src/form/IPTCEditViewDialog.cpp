@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include "BuildSettings.h"
+#include "base/PathText.h"
 #include "widgets/ControlLookup.h"
 #include "widgets/DialogUnits.h"
 #include "widgets/MessageBox.h"
@@ -105,42 +106,30 @@ void IPTCEditViewDialog::ClearForm() {
         }
     }
     for (EntryList& list : entries_) list.clear();
-    try {
-        Document().Reset();
-    } catch (const XmpError&) {
-        // A document that cannot start empty fails the next save, which reports it.
-    }
+    // A document that cannot start empty fails the next save, which reports it.
+    Document().Reset();
 }
 
 bool IPTCEditViewDialog::FillFromFile(const QString& path) {
     PresetRecord record;
-    XMPMetaFile* document = nullptr;
-    try {
-        document = &Document();
-    } catch (const XmpError&) {
-        return false;
-    }
-    if (!record.FillFromFile(*document, path)) return false;
+    if (!record.FillFromFile(Document(), path)) return false;
     FromRecord(record);
     return true;
 }
 
-bool IPTCEditViewDialog::WriteToFile(const QString& path) {
-    if (path.isEmpty()) return false;
+SaveResult IPTCEditViewDialog::WriteToFile(const QString& path) {
+    if (path.isEmpty()) return SaveResult::Failed();
     XMPMetaFile& document = Document();
-    const bool written = ToRecord().WriteToFile(document, path);
+    const SaveResult result = ToRecord().WriteToFile(document, path);
     dataSize_ = document.LastWrittenSize();
-    return written;
+    return result;
 }
 
 bool IPTCEditViewDialog::ValidateBeforeSave() {
-    XMPMetaFile* document = nullptr;
-    try {
-        document = &Document();
-    } catch (const XmpError&) {
-        return true;  // the write that follows fails and says that it could not save
-    }
-    const SaveCheck check = ToRecord().ValidateBeforeSave(*document);
+    XMPMetaFile& document = Document();
+    // Without the toolkit the write that follows fails and says that it could not save.
+    if (!document.IsUsable()) return true;
+    const SaveCheck check = ToRecord().ValidateBeforeSave(document);
     if (check.ok) return true;
     MessageBox::Error(this, check.message);
     return false;
@@ -182,12 +171,9 @@ void IPTCEditViewDialog::FromRecord(const PresetRecord& record) {
 
 bool IPTCEditViewDialog::IsDroppable(const QString& path) {
     if (path.isEmpty() || path.size() > kDropPathLimit) return false;
-    const QFileInfo info(path);
-    if (info.isDir()) return false;
-    const QString name = info.fileName();
-    const int dot = static_cast<int>(name.lastIndexOf(u'.'));
-    if (dot < 0) return false;
-    const QString extension = name.mid(dot);
+    if (QFileInfo(path).isDir()) return false;
+    const QString extension = PathText::Extension(path);
+    if (extension.isEmpty()) return false;
     static const QStringList kinds = [] {
         QStringList list = {QStringLiteral(".xmp"), QStringLiteral(".jpg"), QStringLiteral(".jpeg"),
                             QStringLiteral(".jpe"), QStringLiteral(".thm")};

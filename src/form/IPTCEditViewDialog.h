@@ -37,8 +37,8 @@ public:
 
     void ClearForm();
     bool FillFromFile(const QString& path);
-    // May end with std::length_error (the size error) instead of returning.
-    bool WriteToFile(const QString& path);
+    // Writes the form's values as a preset; TooLarge carries the size the message names.
+    SaveResult WriteToFile(const QString& path);
     bool ValidateBeforeSave();
 
     qint64 DataSize() const { return dataSize_; }

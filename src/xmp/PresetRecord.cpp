@@ -166,10 +166,9 @@ bool PresetRecord::FillFromFile(XMPMetaFile& document, const QString& path) {
     return true;
 }
 
-bool PresetRecord::WriteToFile(XMPMetaFile& document, const QString& path) const {
-    if (path.isEmpty()) return false;
+SaveResult PresetRecord::WriteToFile(XMPMetaFile& document, const QString& path) const {
+    if (path.isEmpty() || !document.Reset()) return SaveResult::Failed();
     try {
-        document.Reset();
         // The three supplemental categories form one list; the earlier ones are written even when
         // empty so that each text keeps its place in it.
         const QString s1 = Text(kSuppCat1);
@@ -199,21 +198,14 @@ bool PresetRecord::WriteToFile(XMPMetaFile& document, const QString& path) const
             }
         }
     } catch (const XmpError&) {
-        return false;
+        return SaveResult::Failed();
     }
-    // The size error (std::length_error) goes to the caller, which reports the size it carries.
-    try {
-        return document.Save(path);
-    } catch (const XmpError&) {
-        return false;
-    }
+    return document.Save(path);
 }
 
 QVector<SaveCheck> PresetRecord::CheckBeforeSave(XMPMetaFile& document, bool stopAtFirst) const {
     QVector<SaveCheck> problems;
-    try {
-        document.Reset();
-    } catch (const XmpError&) {
+    if (!document.Reset()) {
         problems.append({false, 0, Messages::kUnableToSave});
         return problems;
     }

@@ -6,7 +6,7 @@
 
 #include "xmp/EntryList.h"
 
-class XMPMetaFile;
+#include "xmp/XMPMetaFile.h"
 
 // Outcome of the checks before saving.
 struct SaveCheck {
@@ -42,9 +42,9 @@ public:
     bool FillFromFile(XMPMetaFile& document, const QString& path);
 
     // Resets the document, writes every value in catalogue order (supplemental categories keep
-    // their positions) and saves to `path`. Throws std::length_error from the document when the
-    // packet is over the limit; a toolkit failure gives false.
-    bool WriteToFile(XMPMetaFile& document, const QString& path) const;
+    // their positions) and saves to `path`: the document's result, Failed as well when the
+    // toolkit refuses a value or the path is empty.
+    SaveResult WriteToFile(XMPMetaFile& document, const QString& path) const;
 
     // The checks before saving: US-ASCII Preset Name, and list fields that still fit their limit
     // once joined. Leaves the document holding the values it set.

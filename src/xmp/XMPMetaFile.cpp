@@ -1,20 +1,11 @@
 #include "xmp/XMPMetaFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <limits>
-#include <stdexcept>
 
 #include "BuildSettings.h"
+#include "base/FileWrite.h"
+#include "base/PathText.h"
 #include "xmp/XmpToolkit.h"
 
 namespace {
@@ -47,13 +38,6 @@ quint32 Le32(const char* p) {
            (static_cast<quint32>(static_cast<unsigned char>(p[3])) << 24);
 }
 
-// ".ext" of the file name part, or empty; the folder part never counts.
-QString ExtensionOf(const QString& path) {
-    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : name.mid(dot);
-}
-
 // Opens a regular file for reading. A FIFO or device behind a preset's name would block or never end.
 bool OpenRegularFile(QFile& file) {
     if (!QFileInfo(file.fileName()).isFile()) return false;
@@ -66,50 +50,6 @@ bool ReadExactly(QFile& file, qint64 fileSize, qint64 offset, qint64 length, QBy
     if (!file.seek(offset)) return false;
     out = file.read(length);
     return out.size() == length;
-}
-
-// Writes `bytes` to a fresh file beside `target` and renames it over the target, so the old preset
-// stays whole until the new one is on disk. rename() replaces a write-protected file too: only the
-// folder's permissions matter.
-bool WriteAtomically(const QString& target, const QByteArray& bytes) {
-    const QFileInfo info(target);
-    const QByteArray finalName = QFile::encodeName(info.absoluteFilePath());
-    const QByteArray folder = QFile::encodeName(info.absolutePath());
-
-    QByteArray tempName;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        // Hidden and named after the preset, so a leftover after a crash is recognisable; cut so
-        // that the longest valid preset name still leaves room for the suffix.
-        tempName = folder + "/." + QFile::encodeName(info.fileName()).left(200) + '.' +
-                   QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
-        // 0666 under the umask: the new preset gets ordinary permissions, as a newly created file would.
-        fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
-    }
-    if (fd < 0) return false;
-
-    bool ok = true;
-    const char* data = bytes.constData();
-    qint64 left = bytes.size();
-    while (ok && left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            ok = false;
-            break;
-        }
-        data += written;
-        left -= written;
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(tempName.constData(), finalName.constData()) == 0;
-    if (!ok) {
-        ::unlink(tempName.constData());
-        return false;
-    }
-    return true;
 }
 
 bool LoadPreset(XMPMetaWrapper& wrapper, const QString& path) {
@@ -172,20 +112,53 @@ bool LoadThroughFileHandlers(XMPMetaWrapper& wrapper, const QString& path) {
 
 }  // namespace
 
-XMPMetaFile::XMPMetaFile()
-    : session_(std::make_unique<XmpToolkit::Session>()), wrapper_(std::make_shared<XMPMetaWrapper>()) {}
+XMPMetaFile::XMPMetaFile() {
+    try {
+        session_ = std::make_unique<XmpToolkit::Session>();
+        wrapper_ = std::make_shared<XMPMetaWrapper>();
+    } catch (const XmpError&) {
+        wrapper_.reset();
+    }
+}
 
 XMPMetaFile::~XMPMetaFile() = default;
 
-void XMPMetaFile::Reset() {
-    // Built before the old one goes, so the toolkit count never drops to zero in between.
-    wrapper_ = std::make_shared<XMPMetaWrapper>();
+bool XMPMetaFile::Reset() {
+    try {
+        // Built before the old one goes, so the toolkit count never drops to zero in between.
+        if (!session_) session_ = std::make_unique<XmpToolkit::Session>();
+        wrapper_ = std::make_shared<XMPMetaWrapper>();
+        return true;
+    } catch (const XmpError&) {
+        wrapper_.reset();
+        return false;
+    }
+}
+
+bool XMPMetaFile::GetValue(int propertyIndex, QString& value) const {
+    if (wrapper_) return wrapper_->GetValue(propertyIndex, value);
+    value.clear();
+    return false;
+}
+
+void XMPMetaFile::SetValue(int propertyIndex, const QString& value) {
+    if (!wrapper_) throw XmpError("XMP toolkit not started");
+    wrapper_->SetValue(propertyIndex, value);
+}
+
+bool XMPMetaFile::GetStructEntries(const QVector<int>& memberIndexes, EntryList& list) const {
+    return wrapper_ && wrapper_->GetStructEntries(memberIndexes, list);
+}
+
+void XMPMetaFile::SetStructEntries(const EntryList& list) {
+    if (!wrapper_) throw XmpError("XMP toolkit not started");
+    wrapper_->SetStructEntries(list);
 }
 
 bool XMPMetaFile::Load(const QString& path) {
-    const QString extension = ExtensionOf(path);
+    if (!wrapper_) return false;
     try {
-        if (extension.compare(QLatin1String(".xmp"), Qt::CaseInsensitive) == 0) return LoadPreset(*wrapper_, path);
+        if (PathText::HasExtension(path, QStringLiteral(".xmp"))) return LoadPreset(*wrapper_, path);
         if (IsRawExtension(path)) return LoadRaw(*wrapper_, path);
         return LoadThroughFileHandlers(*wrapper_, path);
     } catch (const XmpError&) {
@@ -193,31 +166,26 @@ bool XMPMetaFile::Load(const QString& path) {
     }
 }
 
-bool XMPMetaFile::Save(const QString& path) {
+SaveResult XMPMetaFile::Save(const QString& path) {
     QByteArray bytes;
-    if (!wrapper_->Serialize(bytes)) return false;
-
-    const size_t n = static_cast<size_t>(bytes.size());
-    if (n > static_cast<size_t>(kPresetSizeLimit)) {
-        char text[128];
-        std::snprintf(text, sizeof text, "RejectedFileSize=%zu", n);
-        throw std::length_error(text);
+    try {
+        if (!wrapper_ || !wrapper_->Serialize(bytes)) return SaveResult::Failed();
+    } catch (const XmpError&) {
+        return SaveResult::Failed();
     }
-    lastWrittenSize_ = static_cast<uint32_t>(n);
-    return WriteAtomically(TargetPathFor(path), bytes);
+    const qint64 size = bytes.size();
+    if (size > kPresetSizeLimit) return SaveResult::TooLarge(size);
+    lastWrittenSize_ = static_cast<uint32_t>(size);
+    if (!FileWrite::ReplaceAtomically(TargetPathFor(path), bytes)) return SaveResult::Failed();
+    return SaveResult::Ok(size);
 }
 
 QString XMPMetaFile::TargetPathFor(const QString& path) {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const QString folder = path.left(slash + 1);
-    QString name = path.mid(slash + 1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot >= 0) name.truncate(dot);
-    return folder + name + QStringLiteral(".xmp");
+    return PathText::WithExtension(path, QStringLiteral(".xmp"));
 }
 
 bool XMPMetaFile::IsRawExtension(const QString& path) {
-    const QString extension = ExtensionOf(path);
+    const QString extension = PathText::Extension(path);
     if (extension.isEmpty()) return false;
     for (const char* raw : BuildSettings::kRawExtensions) {
         QString candidate = QString::fromUtf8(raw);
@@ -225,15 +193,4 @@ bool XMPMetaFile::IsRawExtension(const QString& path) {
         if (extension.compare(candidate, Qt::CaseInsensitive) == 0) return true;
     }
     return false;
-}
-
-qint64 RejectedFileSizeOf(const std::exception& error) {
-    const char* text = error.what();
-    const char* equals = text ? std::strchr(text, '=') : nullptr;
-    if (!equals || equals[1] < '0' || equals[1] > '9') return -1;
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long long value = std::strtoull(equals + 1, &end, 10);
-    if (errno == ERANGE || value > static_cast<unsigned long long>(std::numeric_limits<qint64>::max())) return -1;
-    return static_cast<qint64>(value);
 }

@@ -1,7 +1,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <stdexcept>
 
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Messages.h"
@@ -72,7 +71,7 @@ private:
     // Saves the record and loads the file into a fresh record.
     PresetRecord RoundTrip(const PresetRecord& record, const QString& name = QStringLiteral("round.xmp")) {
         XMPMetaFile document;
-        const bool written = record.WriteToFile(document, PathFor(name));
+        const bool written = record.WriteToFile(document, PathFor(name)).ok();
         [&] { QVERIFY(written); }();
         PresetRecord loaded;
         XMPMetaFile reader;
@@ -382,7 +381,7 @@ private slots:
         QVERIFY(!record.WriteToFile(document, QString()));
     }
 
-    void oversizePresetThrowsAndWritesNothing() {
+    void oversizePresetIsRefusedAndWritesNothing() {
         const QString path = PathFor(QStringLiteral("big.xmp"));
         PresetRecord small;
         small.SetText(kCaption, QStringLiteral("small"));
@@ -394,7 +393,9 @@ private slots:
         EntryList licensors;
         for (int i = 0; i < 300; ++i) licensors.append(FullEntry(kLicensors, i));
         big.SetEntries(kLicensors, licensors);
-        QVERIFY_THROWS_EXCEPTION(std::length_error, big.WriteToFile(document, path));
+        const SaveResult result = big.WriteToFile(document, path);
+        QCOMPARE(result.status, SaveResult::Status::TooLarge);
+        QVERIFY(result.size > kPresetSizeLimit);
         QCOMPARE(ReadFile(path), before);
     }
 

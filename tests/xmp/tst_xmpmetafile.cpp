@@ -13,7 +13,6 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
-#include <stdexcept>
 
 #include "BuildSettings.h"
 #include "catalogue/FieldCatalogue.h"
@@ -121,8 +120,6 @@ private slots:
     void sizeLimit_data();
     void sizeLimit();
     void refusedSaveKeepsOldFile();
-    void rejectedFileSizeOf_data();
-    void rejectedFileSizeOf();
 
     void readOnlyTargetIsReplaced();
     void targetPath_data();
@@ -231,15 +228,11 @@ void TestXmpMetaFile::sizeLimit() {
         QVERIFY(reread.Load(Path("big.xmp")));
         QCOMPARE(Value(reread, 13).size(), Value(document, 13).size());
     } else {
-        try {
-            document.Save(Path("big.xmp"));
-            QFAIL("a packet over the limit was saved");
-        } catch (const std::length_error& error) {
-            QCOMPARE(QByteArray(error.what()), QByteArray("RejectedFileSize=53249"));
-            QCOMPARE(RejectedFileSizeOf(error), size);
-            // Rounded down: one byte over 52 KB is still reported as 52KB.
-            QVERIFY(Messages::SaveTooLarge(RejectedFileSizeOf(error)).endsWith(QStringLiteral(": 52KB")));
-        }
+        const SaveResult result = document.Save(Path("big.xmp"));
+        QCOMPARE(result.status, SaveResult::Status::TooLarge);
+        QCOMPARE(result.size, size);
+        // Rounded down: one byte over 52 KB is still reported as 52KB.
+        QVERIFY(Messages::SaveTooLarge(result.size).endsWith(QStringLiteral(": 52KB")));
         QVERIFY(!QFile::exists(Path("big.xmp")));
     }
 }
@@ -253,27 +246,10 @@ void TestXmpMetaFile::refusedSaveKeepsOldFile() {
     QVERIFY(WriteFile(Path("preset.xmp"), old));
 
     QVERIFY(FillToSize(document, 53249));
-    QVERIFY_THROWS_EXCEPTION(std::length_error, document.Save(Path("preset.xmp")));
+    QCOMPARE(document.Save(Path("preset.xmp")).status, SaveResult::Status::TooLarge);
     QCOMPARE(ReadFile(Path("preset.xmp")), old);
     QCOMPARE(document.LastWrittenSize(), smallSize);
     QCOMPARE(EntriesOf(dir_.path()), (QStringList{"other.xmp", "preset.xmp"}));
-}
-
-void TestXmpMetaFile::rejectedFileSizeOf_data() {
-    QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<qint64>("size");
-    QTest::newRow("size error") << QByteArray("RejectedFileSize=60000") << qint64(60000);
-    QTest::newRow("number after the first equals sign") << QByteArray("a=12=34") << qint64(12);
-    QTest::newRow("no equals sign") << QByteArray("RejectedFileSize") << qint64(-1);
-    QTest::newRow("no number") << QByteArray("RejectedFileSize=") << qint64(-1);
-    QTest::newRow("not a number") << QByteArray("RejectedFileSize=-5") << qint64(-1);
-    QTest::newRow("out of range") << QByteArray("RejectedFileSize=99999999999999999999999") << qint64(-1);
-}
-
-void TestXmpMetaFile::rejectedFileSizeOf() {
-    QFETCH(QByteArray, text);
-    QFETCH(qint64, size);
-    QCOMPARE(RejectedFileSizeOf(std::length_error(text.toStdString())), size);
 }
 
 void TestXmpMetaFile::readOnlyTargetIsReplaced() {
