@@ -38,7 +38,7 @@ inline PresetRecord FullPreset(int seed, int entriesPerKind, const QString& pres
                     const int index = Catalogue::PropertyIndexOf(member.fieldId);
                     if (member.controlKind == kControlChoice)
                         entry[index] = Catalogue::StoredValueAt(Catalogue::ChoiceListOf(member.fieldId), 1 + n % 5);
-                    else if (member.fieldId == 0x7125)
+                    else if (member.fieldId == FieldId::kShownCountryCode)
                         entry[index] = QStringLiteral("DEU");
                     else
                         entry[index] = Words(seed + index + n, 40);
@@ -46,9 +46,9 @@ inline PresetRecord FullPreset(int seed, int entriesPerKind, const QString& pres
                 entries.append(entry);
             }
             record.SetEntries(row.fieldId, entries);
-        } else if (row.fieldId == 0x7117 || row.fieldId == 0x711E) {
+        } else if (row.fieldId == FieldId::kCountryCode || row.fieldId == FieldId::kTakenCountryCode) {
             record.SetText(row.fieldId, QStringLiteral("DEU"));
-        } else if (row.fieldId == 0x7141) {
+        } else if (row.fieldId == FieldId::kPresetName) {
             record.SetText(row.fieldId, presetName);
         } else if (limit >= 2000) {
             record.SetText(row.fieldId, Words(seed + row.fieldId, 700) + QStringLiteral("\r\n") +

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!document.Load(path)) return 0;
     QString value;
     for (const auto& entry : PropertyTable::All()) document.GetValue(entry.first, value);
-    for (int kind = kFirstKindId; kind <= kLastKindId; ++kind) {
+    for (int kind = FieldId::kFirstKind; kind <= FieldId::kLastKind; ++kind) {
         EntryList list;
         document.GetStructEntries(Catalogue::MemberIndexes(kind), list);
     }

@@ -11,6 +11,7 @@ struct KindData {
 const QVector<CatalogueSection>& SectionData();
 const QVector<KindData>& KindTable();
 const QVector<QPair<int, int>>& PropertyPairs();
+const QVector<QPair<int, unsigned>>& RuleTable();
 }  // namespace detail
 
 namespace {
@@ -35,7 +36,9 @@ const FieldRow* FindMember(const CatalogueSection& kind, int fieldId) {
 
 }  // namespace
 
-const QVector<CatalogueSection>& Sections() { return detail::SectionData(); }
+const QVector<CatalogueSection>& Sections() {
+    return detail::SectionData();
+}
 
 const CatalogueSection& StructureKind(int kindId) {
     for (const detail::KindData& kind : detail::KindTable())
@@ -97,7 +100,7 @@ int LengthLimitOf(int fieldId) {
 }
 
 int MemberLengthLimitOf(int kindId, int fieldId) {
-    if (kindId < kFirstKindId || kindId > kLastKindId) return 0;
+    if (kindId < FieldId::kFirstKind || kindId > FieldId::kLastKind) return 0;
     const FieldRow* row = FindMember(StructureKind(kindId), fieldId);
     return row ? row->lengthLimit : 0;
 }
@@ -107,14 +110,26 @@ QString LabelOf(int fieldId) {
     return row ? row->label : QString();
 }
 
-RowTypeSize RowTypeSizeOf(int rowType) {
+RowTypeSize RowTypeSizeOf(RowType rowType) {
     switch (rowType) {
-        case 0: return {200, 20, 360, 64};
-        case 1: return {200, 20, 360, 24};
-        case 2: return {120, 40, 220, 24};
-        case 3: return {120, 40, 139, 24};
-        default: return {120, 40, 50, 24};
+        case RowType::MultiLine:
+            return {200, 20, 360, 64};
+        case RowType::WideLine:
+            return {200, 20, 360, 24};
+        case RowType::Line:
+            return {120, 40, 220, 24};
+        case RowType::CountryCode:
+            return {120, 40, 139, 24};
+        case RowType::Short:
+            break;
     }
+    return {120, 40, 50, 24};
+}
+
+unsigned RulesOf(int fieldId) {
+    for (const auto& rule : detail::RuleTable())
+        if (rule.first == fieldId) return rule.second;
+    return kNoRule;
 }
 
 }  // namespace Catalogue

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVector>
 
+#include "catalogue/FieldIds.h"
+
 // The compiled-in description of every field a preset can hold. Built once on first use and only
 // read afterwards; every lookup is a plain linear search in catalogue order.
 
@@ -13,25 +15,50 @@ enum ControlKind : int {
     kControlChoice = 3,      // drop-down choice list
 };
 
-// Ids that are not field rows.
-inline constexpr int kStaticId = 0xFFFF;           // labels and section headers
-inline constexpr int kSelectCountryCode = 0x7201;  // "Select" beside 0x7117
-inline constexpr int kSelectLocationCode = 0x7202; // "Select" beside 0x711E
-inline constexpr int kFirstKindId = 0x7204;        // structure kinds 0x7204..0x7209
-inline constexpr int kLastKindId = 0x7209;
+// Row types: the label size and the control size of a row (see RowTypeSizeOf).
+enum class RowType : int {
+    MultiLine = 0,    // long texts: multi-line text field, label above
+    WideLine = 1,     // wide one-line field, label above
+    Line = 2,         // ordinary field, label to the left
+    CountryCode = 3,  // three-letter country code, label to the left
+    Short = 4,        // short value, label to the left (no row uses it)
+};
+
+// Rules a field keeps beyond its length limit, as bits; see Catalogue::RulesOf.
+enum FieldRule : unsigned {
+    kNoRule = 0,
+    // Printable US-ASCII (0x20 to 0x7E) only: filtered while typing and pasting, checked before saving.
+    kRuleUsAsciiOnly = 1u << 0,
+    // Letters only, shown in upper case: filtered while typing, refused by captoria-cli.
+    kRuleCountryCode = 1u << 1,
+    // On loading, a text longer than the field's limit or with anything but letters loads as empty,
+    // and letters load in upper case.
+    kRuleCountryCodeOnLoad = 1u << 2,
+    // Saved as list items and read back joined with ", ": checked before saving against the limit
+    // in the joined form, which may be longer than what was typed.
+    kRuleListField = 1u << 3,
+};
 
 // Bits 8 to 11 of a field id tell its family.
-inline int FamilyOf(int fieldId) { return (fieldId >> 8) & 0xF; }
-inline bool IsTextFieldId(int fieldId) { return FamilyOf(fieldId) == 1; }
-inline bool IsButtonId(int fieldId) { return FamilyOf(fieldId) == 2; }
-inline bool IsChoiceId(int fieldId) { return FamilyOf(fieldId) == 4; }
+inline int FamilyOf(int fieldId) {
+    return (fieldId >> 8) & 0xF;
+}
+inline bool IsTextFieldId(int fieldId) {
+    return FamilyOf(fieldId) == 1;
+}
+inline bool IsButtonId(int fieldId) {
+    return FamilyOf(fieldId) == 2;
+}
+inline bool IsChoiceId(int fieldId) {
+    return FamilyOf(fieldId) == 4;
+}
 
 struct FieldRow {
     int fieldId = 0;
     int controlKind = kControlText;
     QString label;
     QString helpText;
-    int rowType = 2;  // 0..4, see RowTypeSizeOf
+    RowType rowType = RowType::Line;
     int lengthLimit = 0;
 };
 
@@ -75,13 +102,19 @@ const QVector<FlatRow>& FormRows();
 // Property indexes of a kind's members in display order; members without an index are skipped.
 QVector<int> MemberIndexes(int kindId);
 
-int PropertyIndexOf(int fieldId);     // -1 when the id carries no value
-int FieldIdOf(int propertyIndex);     // -1 when no field has the index
-int LengthLimitOf(int fieldId);       // 0 when no form row has the id
+int PropertyIndexOf(int fieldId);                  // -1 when the id carries no value
+int FieldIdOf(int propertyIndex);                  // -1 when no field has the index
+int LengthLimitOf(int fieldId);                    // 0 when no form row has the id
 int MemberLengthLimitOf(int kindId, int fieldId);  // 0 when the kind has no such member
-QString LabelOf(int fieldId);         // empty when no form row has the id
+QString LabelOf(int fieldId);                      // empty when no form row has the id
 
-RowTypeSize RowTypeSizeOf(int rowType);
+RowTypeSize RowTypeSizeOf(RowType rowType);
+
+// The rules of a field (FieldRule bits); kNoRule for every field that has none.
+unsigned RulesOf(int fieldId);
+inline bool HasRule(int fieldId, FieldRule rule) {
+    return (RulesOf(fieldId) & rule) != 0;
+}
 
 // The kind (0x7204..0x7209) whose member has this field id, or -1.
 int KindOfMember(int fieldId);

@@ -5,6 +5,8 @@
 
 #include <iterator>
 
+#include "catalogue/FieldIds.h"
+
 // The six choice lists, the choice table of the seven choice fields and the country table.
 // All of it is constant data, built once on first use and only read afterwards.
 
@@ -396,13 +398,13 @@ const CountryTable& Countries() {
 
 const ChoiceList& ChoiceListOf(int fieldId) {
     switch (fieldId) {
-        case 0x7401: return UrgencyList();
-        case 0x7402: return ModelAgeList();
-        case 0x7403: return ModelReleaseStatusList();
-        case 0x7404: return PropertyReleaseStatusList();
-        case 0x7405: return DigitalSourceTypeList();
-        case 0x7406:
-        case 0x7407: return TelephoneTypeList();
+        case FieldId::kUrgency: return UrgencyList();
+        case FieldId::kModelAgeDisclosure: return ModelAgeList();
+        case FieldId::kModelReleaseStatus: return ModelReleaseStatusList();
+        case FieldId::kPropertyReleaseStatus: return PropertyReleaseStatusList();
+        case FieldId::kDigitalSourceType: return DigitalSourceTypeList();
+        case FieldId::kLicensorTelephoneType1:
+        case FieldId::kLicensorTelephoneType2: return TelephoneTypeList();
         default: break;
     }
     Q_ASSERT_X(false, "ChoiceListOf", "not a choice field id");

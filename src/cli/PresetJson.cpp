@@ -14,13 +14,10 @@
 
 namespace {
 
-constexpr int kPresetNameId = 0x7141;
-constexpr int kMultiLineRowType = 0;
-
 struct FieldKeyInfo {
     int fieldId;
     int controlKind;
-    int rowType;
+    RowType rowType;
     int lengthLimit;
     QString key;
 };
@@ -103,8 +100,6 @@ const MemberKeyInfo* FindMember(const KindKeyInfo& kind, int propertyIndex) {
     return nullptr;
 }
 
-bool IsCountryCodeField(int fieldId) { return fieldId == 0x7117 || fieldId == 0x711E || fieldId == 0x7125; }
-
 bool HasLineBreak(const QString& text) {
     for (QChar c : text)
         if (c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029)) return true;
@@ -143,15 +138,16 @@ bool CheckText(const QString& key, int fieldId, bool multiLine, int limit, const
         text.replace(QChar(0x2029), u'\n');
         text = PresetRecord::ConvertLineBreaks(text);
     }
-    if (fieldId == kPresetNameId) {
+    const unsigned rules = Catalogue::RulesOf(fieldId);
+    if (rules & kRuleUsAsciiOnly) {
         for (QChar c : text) {
             if (c.unicode() < 0x20 || c.unicode() > 0x7E) {
-                error = key + QStringLiteral(": ") + Messages::UsAscii(Catalogue::LabelOf(kPresetNameId));
+                error = key + QStringLiteral(": ") + Messages::UsAscii(Catalogue::LabelOf(fieldId));
                 return false;
             }
         }
     }
-    if (IsCountryCodeField(fieldId)) {
+    if (rules & kRuleCountryCode) {
         for (QChar c : text) {
             const char16_t u = c.unicode();
             if (!((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z'))) {
@@ -274,7 +270,7 @@ bool ApplyField(PresetRecord& record, int fieldId, const QString& value, QString
     }
     QString text;
     if (!value.isEmpty() &&
-        !CheckText(field->key, fieldId, field->rowType == kMultiLineRowType, field->lengthLimit, value, text, error))
+        !CheckText(field->key, fieldId, field->rowType == RowType::MultiLine, field->lengthLimit, value, text, error))
         return false;
     record.SetText(fieldId, text);
     return true;

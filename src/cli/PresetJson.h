@@ -16,12 +16,12 @@
 // member by its field ("plus:LicensorName"). Choice fields hold the stored value.
 namespace PresetJson {
 
-QString FieldKey(int fieldId);                            // empty for rows without a value
-int FieldIdOfKey(const QString& key);                     // -1 when no form field has the key
-QString KindKey(int kindId);                              // kinds 0x7204..0x7209
-int KindIdOfKey(const QString& key);                      // -1
-QString MemberKey(int propertyIndex);                     // a member of a structure kind
-int MemberIndexOfKey(int kindId, const QString& key);     // -1 when the kind has no such member
+QString FieldKey(int fieldId);                         // empty for rows without a value
+int FieldIdOfKey(const QString& key);                  // -1 when no form field has the key
+QString KindKey(int kindId);                           // the six structure kinds
+int KindIdOfKey(const QString& key);                   // -1
+QString MemberKey(int propertyIndex);                  // a member of a structure kind
+int MemberIndexOfKey(int kindId, const QString& key);  // -1 when the kind has no such member
 
 // Sets one form field from a text the user gave, with the form's input rules: the length limit,
 // printable US-ASCII in the Preset Name, letters only (shown upper case) in the country codes,

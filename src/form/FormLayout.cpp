@@ -13,9 +13,9 @@
 #include <QToolTip>
 #include <QtMath>
 
-#include "widgets/ControlLookup.h"
 #include "catalogue/Vocabularies.h"
 #include "form/MultiLineEdit.h"
+#include "widgets/ControlLookup.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ int FormLayout::LayOutColumn(const QVector<FieldRow>& rows, int x, int y) {
         const int labelRight = Scaled(size.labelWidth, sx_) + x;
         const int labelBottom = Scaled(size.labelHeight, sy_) + y;
         StaticText label{row.label, QRect(x, y, labelRight - x, labelBottom - y), kLabelFlags | Qt::TextWordWrap};
-        if (row.rowType == 0 || row.rowType == 1) {
+        if (row.rowType == RowType::MultiLine || row.rowType == RowType::WideLine) {
             // A label above its control has one line of height. Where this platform's font is wider
             // than the one the sizes were made for, the line may run on over the free space to its
             // right, up to the column's edge, rather than wrap out of sight.
@@ -107,29 +107,31 @@ int FormLayout::LayOutColumn(const QVector<FieldRow>& rows, int x, int y) {
         int cx = x;
         int cy = y;
         switch (row.rowType) {
-            case 2:
-            case 3:
+            case RowType::Line:
+            case RowType::CountryCode:
                 cx = x + Scaled(size.labelWidth, sx_) + Scaled(kLabelToControl, sx_);
                 break;
-            case 4:
+            case RowType::Short:
                 cx = x + Scaled(190, sx_) + Scaled(size.labelWidth, sx_);
                 break;
-            default:
+            case RowType::MultiLine:
+            case RowType::WideLine:
                 cy = y + Scaled(8, sy_) + Scaled(size.labelHeight, sy_);
                 break;
         }
         int right = cx < half ? half - edge : width_ - edge;
-        if (row.rowType == 3) right = cx + Scaled(kCountryCodeWidth, sx_);
+        if (row.rowType == RowType::CountryCode) right = cx + Scaled(kCountryCodeWidth, sx_);
         const int bottom = cy + Scaled(size.controlHeight, sy_);
 
         const QRect rect(cx, cy, right - cx, bottom - cy);
         CreateControl(row, rect);
 
-        if (row.fieldId == 0x7117 || row.fieldId == 0x711E) {
+        if (Catalogue::HasRule(row.fieldId, kRuleCountryCode)) {
             auto* select = new QPushButton(SelectButtonCaption(), this);
             const int left = right + Scaled(kSelectGap, sx_);
             select->setGeometry(left, cy, width_ - edge - left, bottom - cy);
-            Register(select, row.fieldId == 0x7117 ? kSelectCountryCode : kSelectLocationCode);
+            Register(select,
+                     row.fieldId == FieldId::kCountryCode ? FieldId::kSelectCountryCode : FieldId::kSelectLocationCode);
         }
         y = bottom + kRowGap;
     }
@@ -141,7 +143,7 @@ QWidget* FormLayout::CreateControl(const FieldRow& row, const QRect& rect) {
     QWidget* control = nullptr;
     switch (row.controlKind) {
         case kControlText:
-            if (row.rowType == 0) {
+            if (row.rowType == RowType::MultiLine) {
                 auto* edit = new MultiLineEdit(this);
                 edit->SetMaxLength(row.lengthLimit);
                 control = edit;

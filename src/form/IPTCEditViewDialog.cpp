@@ -16,13 +16,13 @@
 
 #include "BuildSettings.h"
 #include "base/PathText.h"
-#include "widgets/ControlLookup.h"
-#include "widgets/DialogUnits.h"
-#include "widgets/MessageBox.h"
 #include "catalogue/FieldCatalogue.h"
 #include "form/FormLayout.h"
 #include "form/InputRules.h"
 #include "form/MultiLineEdit.h"
+#include "widgets/ControlLookup.h"
+#include "widgets/DialogUnits.h"
+#include "widgets/MessageBox.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ XMPMetaFile& IPTCEditViewDialog::Document() {
 
 void IPTCEditViewDialog::SetUp() {
     if (layout_) return;
-    for (int kind = kFirstKindId; kind <= kLastKindId; ++kind) entries_.insert(kind, EntryList());
+    for (int kind = FieldId::kFirstKind; kind <= FieldId::kLastKind; ++kind) entries_.insert(kind, EntryList());
 
     const QPointF scale = FormLayout::ScaleFactors();
     layout_ = new FormLayout(this, scale.x(), scale.y());

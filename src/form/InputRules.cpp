@@ -12,9 +12,9 @@
 #include <QMouseEvent>
 #include <QValidator>
 
-#include "widgets/ControlLookup.h"
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Messages.h"
+#include "widgets/ControlLookup.h"
 #include "widgets/MessageBox.h"
 
 namespace InputRules {
@@ -172,10 +172,11 @@ InputFilter::InputFilter(QWidget* form) : QObject(form), form_(form) {}
 
 void InputFilter::Attach(QLineEdit* field, int fieldId) {
     if (!field) return;
-    if (fieldId == kCountryCodeId || fieldId == kLocationCountryCodeId) {
+    const unsigned rules = Catalogue::RulesOf(fieldId);
+    if (rules & kRuleCountryCode) {
         field->setValidator(new CountryCodeValidator(field));
         field->installEventFilter(this);
-    } else if (fieldId == kPresetNameId) {
+    } else if (rules & kRuleUsAsciiOnly) {
         // Text dropped here would bypass the ASCII rule; a dropped file still reaches the form.
         field->setAcceptDrops(false);
         field->installEventFilter(this);
@@ -185,9 +186,9 @@ void InputFilter::Attach(QLineEdit* field, int fieldId) {
 bool InputFilter::eventFilter(QObject* watched, QEvent* event) {
     auto* field = qobject_cast<QLineEdit*>(watched);
     if (!field) return false;
-    const int id = ControlId(field);
-    if (id == kCountryCodeId || id == kLocationCountryCodeId) return FilterCountryCode(field, event);
-    if (id == kPresetNameId) return FilterPresetName(field, event);
+    const unsigned rules = Catalogue::RulesOf(ControlId(field));
+    if (rules & kRuleCountryCode) return FilterCountryCode(field, event);
+    if (rules & kRuleUsAsciiOnly) return FilterPresetName(field, event);
     return false;
 }
 
@@ -255,7 +256,7 @@ bool InputFilter::RefusePaste(QLineEdit* field, QClipboard::Mode mode) {
             Beep();
             return true;
         case ClipboardText::NotAscii:
-            ShowErrorLater(Messages::UsAscii(Catalogue::LabelOf(kPresetNameId)));
+            ShowErrorLater(Messages::UsAscii(Catalogue::LabelOf(FieldId::kPresetName)));
             return true;
         case ClipboardText::None:
         default:
@@ -266,7 +267,7 @@ bool InputFilter::RefusePaste(QLineEdit* field, QClipboard::Mode mode) {
 bool InputFilter::RefuseTyped(QLineEdit* field, const QString& characters) {
     for (QChar c : characters) {
         if (c.unicode() >= 0x80) {
-            ShowErrorLater(Messages::UsAscii(Catalogue::LabelOf(kPresetNameId)));
+            ShowErrorLater(Messages::UsAscii(Catalogue::LabelOf(FieldId::kPresetName)));
             return true;
         }
     }

@@ -15,10 +15,6 @@ class QWidget;
 // in upper case.
 namespace InputRules {
 
-inline constexpr int kPresetNameId = 0x7141;
-inline constexpr int kCountryCodeId = 0x7117;
-inline constexpr int kLocationCountryCodeId = 0x711E;
-
 // Commands of the Preset Name's context menu, by their menu ids.
 enum MenuCommand : int {
     kMenuNone = 0,
@@ -69,7 +65,8 @@ public:
     // `form` owns the filter and the error messages it shows.
     explicit InputFilter(QWidget* form);
 
-    // Puts the field under its rules; fields without rules are left alone.
+    // Puts the field under the typing rules the catalogue gives its id (US-ASCII only, country
+    // code); fields without such rules are left alone.
     void Attach(QLineEdit* field, int fieldId);
 
 protected:

@@ -9,16 +9,6 @@
 
 namespace {
 
-constexpr int kPresetNameIndex = 7;
-constexpr int kCountryCodeIndex = 31;
-constexpr int kLocationCountryCodeIndex = 38;
-constexpr int kSuppCat1Index = 53;
-constexpr int kSuppCat2Index = 54;
-constexpr int kSuppCat1 = 0x712D;
-constexpr int kSuppCat2 = 0x712E;
-constexpr int kSuppCat3 = 0x712F;
-constexpr int kPresetNameId = 0x7141;
-
 // Everything the walks over the form rows need, looked up once: the catalogue's own lookups are
 // linear searches, and a round trip asks them a few hundred times.
 struct MemberInfo {
@@ -34,17 +24,8 @@ struct RowInfo {
     const ChoiceList* choices = nullptr;  // choice rows
     QVector<int> memberIndexes;           // structure rows
     QVector<MemberInfo> members;          // structure rows, same order as memberIndexes
-    bool checkedBeforeSave = false;
+    unsigned rules = kNoRule;
 };
-
-bool IsCheckedBeforeSave(int propertyIndex) {
-    switch (propertyIndex) {
-        case 7: case 14: case 15: case 16: case 17: case 18: case 19: case 32: case 92:
-            return true;
-        default:
-            return false;
-    }
-}
 
 const QVector<RowInfo>& Rows() {
     static const QVector<RowInfo> rows = [] {
@@ -62,12 +43,22 @@ const QVector<RowInfo>& Rows() {
                     info.members.append(
                         {index, Catalogue::MemberLengthLimitOf(flat.fieldId, Catalogue::FieldIdOf(index))});
             }
-            info.checkedBeforeSave = IsCheckedBeforeSave(info.propertyIndex);
+            info.rules = Catalogue::RulesOf(flat.fieldId);
             built.append(info);
         }
         return built;
     }();
     return rows;
+}
+
+int SuppCat1Index() {
+    static const int index = Catalogue::PropertyIndexOf(FieldId::kSupplementalCategory1);
+    return index;
+}
+
+int SuppCat2Index() {
+    static const int index = Catalogue::PropertyIndexOf(FieldId::kSupplementalCategory2);
+    return index;
 }
 
 bool IsPrintableAscii(const QString& text) {
@@ -83,7 +74,9 @@ const EntryList& EmptyEntryList() {
 
 PresetRecord::PresetRecord() = default;
 
-QString PresetRecord::Text(int fieldId) const { return texts_.value(fieldId); }
+QString PresetRecord::Text(int fieldId) const {
+    return texts_.value(fieldId);
+}
 
 void PresetRecord::SetText(int fieldId, const QString& text) {
     if (text.isEmpty())
@@ -92,7 +85,9 @@ void PresetRecord::SetText(int fieldId, const QString& text) {
         texts_.insert(fieldId, text);
 }
 
-int PresetRecord::ChoicePosition(int fieldId) const { return choices_.value(fieldId, -1); }
+int PresetRecord::ChoicePosition(int fieldId) const {
+    return choices_.value(fieldId, -1);
+}
 
 void PresetRecord::SetChoicePosition(int fieldId, int position) {
     // The empty first entry stands for no value, exactly like no selection.
@@ -126,7 +121,9 @@ void PresetRecord::Clear() {
     entries_.clear();
 }
 
-bool PresetRecord::IsEmpty() const { return texts_.isEmpty() && choices_.isEmpty() && entries_.isEmpty(); }
+bool PresetRecord::IsEmpty() const {
+    return texts_.isEmpty() && choices_.isEmpty() && entries_.isEmpty();
+}
 
 bool PresetRecord::FillFromFile(XMPMetaFile& document, const QString& path) {
     if (!document.Load(path)) return false;
@@ -155,7 +152,7 @@ bool PresetRecord::FillFromFile(XMPMetaFile& document, const QString& path) {
             default:
                 document.GetValue(row.propertyIndex, value);
                 value = ConvertLineBreaks(value);
-                if (row.propertyIndex == kCountryCodeIndex || row.propertyIndex == kLocationCountryCodeIndex)
+                if (row.rules & kRuleCountryCodeOnLoad)
                     value = CountryCodeLoadRule(value);
                 else
                     value = CutToLength(value, row.lengthLimit);
@@ -171,14 +168,15 @@ SaveResult PresetRecord::WriteToFile(XMPMetaFile& document, const QString& path)
     try {
         // The three supplemental categories form one list; the earlier ones are written even when
         // empty so that each text keeps its place in it.
-        const QString s1 = Text(kSuppCat1);
-        const QString s2 = Text(kSuppCat2);
-        const QString s3 = Text(kSuppCat3);
-        if (!s1.isEmpty() || !s2.isEmpty() || !s3.isEmpty()) document.SetValue(kSuppCat1Index, s1);
-        if (!s2.isEmpty() || !s3.isEmpty()) document.SetValue(kSuppCat2Index, s2);
+        const QString s1 = Text(FieldId::kSupplementalCategory1);
+        const QString s2 = Text(FieldId::kSupplementalCategory2);
+        const QString s3 = Text(FieldId::kSupplementalCategory3);
+        if (!s1.isEmpty() || !s2.isEmpty() || !s3.isEmpty()) document.SetValue(SuppCat1Index(), s1);
+        if (!s2.isEmpty() || !s3.isEmpty()) document.SetValue(SuppCat2Index(), s2);
 
         for (const RowInfo& row : Rows()) {
-            if (row.propertyIndex == kSuppCat1Index || row.propertyIndex == kSuppCat2Index) continue;
+            if (row.fieldId == FieldId::kSupplementalCategory1 || row.fieldId == FieldId::kSupplementalCategory2)
+                continue;
             switch (row.controlKind) {
                 case kControlEditButton: {
                     const auto it = entries_.constFind(row.fieldId);
@@ -192,7 +190,8 @@ SaveResult PresetRecord::WriteToFile(XMPMetaFile& document, const QString& path)
                 }
                 default: {
                     const auto it = texts_.constFind(row.fieldId);
-                    if (it != texts_.constEnd() && !it.value().isEmpty()) document.SetValue(row.propertyIndex, it.value());
+                    if (it != texts_.constEnd() && !it.value().isEmpty())
+                        document.SetValue(row.propertyIndex, it.value());
                     break;
                 }
             }
@@ -211,12 +210,12 @@ QVector<SaveCheck> PresetRecord::CheckBeforeSave(XMPMetaFile& document, bool sto
     }
     QString readBack;
     for (const RowInfo& row : Rows()) {
-        if (!row.checkedBeforeSave) continue;
+        if (!(row.rules & (kRuleUsAsciiOnly | kRuleListField))) continue;
         const auto it = texts_.constFind(row.fieldId);
         if (it == texts_.constEnd() || it.value().isEmpty()) continue;
         const QString& text = it.value();
-        if (row.propertyIndex == kPresetNameIndex && !IsPrintableAscii(text)) {
-            problems.append({false, row.fieldId, Messages::UsAsciiSave(Catalogue::LabelOf(kPresetNameId))});
+        if ((row.rules & kRuleUsAsciiOnly) && !IsPrintableAscii(text)) {
+            problems.append({false, row.fieldId, Messages::UsAsciiSave(Catalogue::LabelOf(row.fieldId))});
             if (stopAtFirst) return problems;
             continue;
         }
@@ -268,7 +267,7 @@ QString PresetRecord::ConvertLineBreaks(const QString& text) {
 }
 
 QString PresetRecord::CountryCodeLoadRule(const QString& text) {
-    if (text.size() > Catalogue::LengthLimitOf(0x7117)) return QString();
+    if (text.size() > Catalogue::LengthLimitOf(FieldId::kCountryCode)) return QString();
     for (QChar c : text) {
         const char16_t u = c.unicode();
         if (!((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z'))) return QString();

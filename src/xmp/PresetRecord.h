@@ -5,7 +5,6 @@
 #include <QVector>
 
 #include "xmp/EntryList.h"
-
 #include "xmp/XMPMetaFile.h"
 
 // Outcome of the checks before saving.
@@ -15,9 +14,9 @@ struct SaveCheck {
     QString message;  // the product's message for it
 };
 
-// The values of one preset as plain data: text per text field (0x71xx), the selected position per
-// choice field (0x74xx, -1 = none) and the six entry lists (kinds 0x7204..0x7209). It owns the
-// file-level rules of filling and writing a preset so the form and captoria-cli share them.
+// The values of one preset as plain data: text per text field, the selected position per choice
+// field (-1 = none) and the entry lists of the six structure kinds. It owns the file-level rules of
+// filling and writing a preset so the form and captoria-cli share them.
 class PresetRecord {
 public:
     PresetRecord();
@@ -25,9 +24,9 @@ public:
     QString Text(int fieldId) const;
     void SetText(int fieldId, const QString& text);
 
-    int ChoicePosition(int fieldId) const;             // -1 when nothing is selected
+    int ChoicePosition(int fieldId) const;              // -1 when nothing is selected
     void SetChoicePosition(int fieldId, int position);  // -1 or 0 (the empty entry) clears the selection
-    QString ChoiceValue(int fieldId) const;            // stored value of the selection, or empty
+    QString ChoiceValue(int fieldId) const;             // stored value of the selection, or empty
 
     const EntryList& Entries(int kindId) const;
     void SetEntries(int kindId, const EntryList& entries);

@@ -20,25 +20,25 @@
 #include <memory>
 
 #include "app/CCaptoriaApp.h"
-#include "widgets/ControlLookup.h"
-#include "widgets/FileDialog.h"
 #include "app/IPTCMainDialog.h"
-#include "widgets/MessageBox.h"
-#include "widgets/Shell.h"
 #include "cart/CartStore.h"
-#include "export/IPTCExportFileCartDialog.h"
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Messages.h"
+#include "export/IPTCExportFileCartDialog.h"
 #include "form/IPTCEditViewDialog.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestFiles.h"
+#include "widgets/ControlLookup.h"
+#include "widgets/FileDialog.h"
+#include "widgets/MessageBox.h"
+#include "widgets/Shell.h"
 
 namespace {
 
 // A screen tall enough that the window keeps its layout size.
 constexpr int kTallScreen = 100000;
-constexpr int kPresetNameId = 0x7141;
-constexpr int kHeadlineId = 0x7105;
+constexpr int kPresetNameId = FieldId::kPresetName;
+constexpr int kHeadlineId = FieldId::kHeadline;
 
 enum class Start { Clean, Edited };
 enum class Outcome {
@@ -538,7 +538,7 @@ void TestMainWindow::wheel() {
     // The caption field scrolls its own text and would take the turn, were it not for the window.
     QWidget* target = over == QLatin1String("bar")      ? static_cast<QWidget*>(window.ScrollBar())
                       : over == QLatin1String("button") ? static_cast<QWidget*>(Button(&window, 1011))
-                                                        : FindControl(window.Form(), 0x7101);
+                                                        : FindControl(window.Form(), FieldId::kCaption);
     QVERIFY(target);
     QWidget* receiver = target;
     if (auto* area = qobject_cast<QAbstractScrollArea*>(target)) receiver = area->viewport();
@@ -915,7 +915,7 @@ void TestMainWindow::saveTooLarge() {
     IPTCMainDialog window(QString(), kTallScreen);
     TypeInto(window, kHeadlineId, QStringLiteral("Big"));
     // Far more creators than a preset can carry.
-    const int kind = 0x7206;
+    const int kind = FieldId::kImageCreators;
     const QVector<int> members = Catalogue::MemberIndexes(kind);
     QVERIFY(!members.isEmpty());
     EntryList entries;

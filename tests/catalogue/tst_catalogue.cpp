@@ -73,6 +73,8 @@ private slots:
     void rowTypeSizes_data();
     void rowTypeSizes();
     void helpTexts();
+    void fieldRules_data();
+    void fieldRules();
 
     // ---- controlled vocabularies ----
     void choiceTableKeys_data();
@@ -167,7 +169,7 @@ void TestCatalogue::familyBitsAgreeWithControlKind() {
                 break;
             case kControlEditButton:
                 QVERIFY2(IsButtonId(row.fieldId), what);
-                QVERIFY2(row.fieldId >= kFirstKindId && row.fieldId <= kLastKindId, what);
+                QVERIFY2(row.fieldId >= FieldId::kFirstKind && row.fieldId <= FieldId::kLastKind, what);
                 break;
             case kControlChoice:
                 QVERIFY2(IsChoiceId(row.fieldId), what);
@@ -177,9 +179,9 @@ void TestCatalogue::familyBitsAgreeWithControlKind() {
                 QFAIL(what + " has an unknown control kind");
         }
     }
-    QCOMPARE(FamilyOf(kSelectCountryCode), 2);
-    QCOMPARE(FamilyOf(kSelectLocationCode), 2);
-    QVERIFY(!IsTextFieldId(kStaticId) && !IsButtonId(kStaticId) && !IsChoiceId(kStaticId));
+    QCOMPARE(FamilyOf(FieldId::kSelectCountryCode), 2);
+    QCOMPARE(FamilyOf(FieldId::kSelectLocationCode), 2);
+    QVERIFY(!IsTextFieldId(FieldId::kStatic) && !IsButtonId(FieldId::kStatic) && !IsChoiceId(FieldId::kStatic));
 }
 
 void TestCatalogue::fieldIdsUnique() {
@@ -192,7 +194,7 @@ void TestCatalogue::fieldIdsUnique() {
     for (int id = 0x7101; id <= 0x7165; ++id) QVERIFY2(ids.contains(id), QByteArray::number(id, 16));
     for (int id : kChoiceIds) QVERIFY(ids.contains(id));
     for (int id : kKindIds) QVERIFY(ids.contains(id));
-    QVERIFY(!ids.contains(kSelectCountryCode) && !ids.contains(kSelectLocationCode));
+    QVERIFY(!ids.contains(FieldId::kSelectCountryCode) && !ids.contains(FieldId::kSelectLocationCode));
 }
 
 void TestCatalogue::formRow_data() {
@@ -240,7 +242,7 @@ void TestCatalogue::formRow() {
             QVERIFY(!found);
             found = true;
             QCOMPARE(row.controlKind, controlKind);
-            QCOMPARE(row.rowType, rowType);
+            QCOMPARE(static_cast<int>(row.rowType), rowType);
         }
     QVERIFY(found);
     QCOMPARE(Catalogue::KindOfMember(fieldId), -1);
@@ -284,7 +286,7 @@ void TestCatalogue::memberRow() {
             found = true;
             QCOMPARE(row.label, label);
             QCOMPARE(row.controlKind, controlKind);
-            QCOMPARE(row.rowType, rowType);
+            QCOMPARE(static_cast<int>(row.rowType), rowType);
         }
     QVERIFY(found);
     // A member is not a form row.
@@ -319,7 +321,7 @@ void TestCatalogue::membersAreNotFormRows() {
     QCOMPARE(Catalogue::MemberLengthLimitOf(0x7101, 0x7121), 0);
     // Ids that are no row at all.
     QCOMPARE(Catalogue::LengthLimitOf(0x7201), 0);
-    QCOMPARE(Catalogue::LengthLimitOf(kStaticId), 0);
+    QCOMPARE(Catalogue::LengthLimitOf(FieldId::kStatic), 0);
     QVERIFY(Catalogue::LabelOf(0x7166).isEmpty());
     QCOMPARE(Catalogue::KindOfMember(0x7204), -1);
     QCOMPARE(Catalogue::KindOfMember(0x7166), -1);
@@ -360,9 +362,9 @@ void TestCatalogue::structureKinds() {
 void TestCatalogue::buttonRowsCarryNoValue() {
     for (int kindId : kKindIds) QCOMPARE(Catalogue::PropertyIndexOf(kindId), -1);
     QCOMPARE(Catalogue::PropertyIndexOf(0x7204), -1);
-    QCOMPARE(Catalogue::PropertyIndexOf(kSelectCountryCode), -1);
-    QCOMPARE(Catalogue::PropertyIndexOf(kSelectLocationCode), -1);
-    QCOMPARE(Catalogue::PropertyIndexOf(kStaticId), -1);
+    QCOMPARE(Catalogue::PropertyIndexOf(FieldId::kSelectCountryCode), -1);
+    QCOMPARE(Catalogue::PropertyIndexOf(FieldId::kSelectLocationCode), -1);
+    QCOMPARE(Catalogue::PropertyIndexOf(FieldId::kStatic), -1);
 }
 
 void TestCatalogue::licensorMemberOrder() {
@@ -484,18 +486,40 @@ void TestCatalogue::rowTypeSizes_data() {
 
 void TestCatalogue::rowTypeSizes() {
     QFETCH(int, rowType);
-    const RowTypeSize size = Catalogue::RowTypeSizeOf(rowType);
+    const RowTypeSize size = Catalogue::RowTypeSizeOf(static_cast<RowType>(rowType));
     QTEST(size.labelWidth, "labelWidth");
     QTEST(size.labelHeight, "labelHeight");
     QTEST(size.controlWidth, "controlWidth");
     QTEST(size.controlHeight, "controlHeight");
 }
 
+void TestCatalogue::fieldRules_data() {
+    QTest::addColumn<unsigned>("rule");
+    QTest::addColumn<QList<int>>("fields");
+    QTest::newRow("US-ASCII only") << unsigned(kRuleUsAsciiOnly) << QList<int>{0x7141};
+    QTest::newRow("country code") << unsigned(kRuleCountryCode) << QList<int>{0x7117, 0x711E, 0x7125};
+    QTest::newRow("country code on load") << unsigned(kRuleCountryCodeOnLoad) << QList<int>{0x7117, 0x711E};
+    QTest::newRow("list field") << unsigned(kRuleListField)
+                                << QList<int>{0x7106, 0x7107, 0x7108, 0x7109, 0x710A, 0x710B, 0x7118, 0x713C};
+}
+
+void TestCatalogue::fieldRules() {
+    QFETCH(unsigned, rule);
+    QFETCH(QList<int>, fields);
+    QList<int> withRule;
+    for (const FieldRow& row : AllRows(true))
+        if (Catalogue::HasRule(row.fieldId, static_cast<FieldRule>(rule))) withRule.append(row.fieldId);
+    std::sort(withRule.begin(), withRule.end());
+    QCOMPARE(withRule, fields);
+    // Every field with a rule is a text field, so its rule has something to act on.
+    for (int id : fields) QVERIFY(IsTextFieldId(id));
+}
+
 void TestCatalogue::helpTexts() {
     for (const FieldRow& row : AllRows(true)) {
         QVERIFY2(!row.helpText.isEmpty(), QByteArray::number(row.fieldId, 16));
         QVERIFY2(!row.label.isEmpty(), QByteArray::number(row.fieldId, 16));
-        QVERIFY(row.rowType >= 0 && row.rowType <= 3);  // row type 4 is used by no row
+        QVERIFY(row.rowType != RowType::Short);  // row type 4 is used by no row
         QVERIFY(row.lengthLimit > 0);
     }
     auto help = [&](int id) {

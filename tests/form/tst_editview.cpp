@@ -17,8 +17,6 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "widgets/ControlLookup.h"
-#include "widgets/MessageBox.h"
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Messages.h"
 #include "catalogue/Vocabularies.h"
@@ -27,19 +25,21 @@
 #include "form/InputRules.h"
 #include "form/MultiLineEdit.h"
 #include "support/GuiTestSupport.h"
+#include "widgets/ControlLookup.h"
+#include "widgets/MessageBox.h"
 
 namespace {
 
-constexpr int kPresetName = 0x7141;
-constexpr int kCaption = 0x7101;
-constexpr int kHeadline = 0x7105;
-constexpr int kKeywords = 0x7106;
-constexpr int kCity = 0x7113;
-constexpr int kCountryCode = 0x7117;
-constexpr int kLocationCode = 0x711E;
-constexpr int kUrgency = 0x7401;
-constexpr int kDigitalSourceType = 0x7405;
-constexpr int kCopyrightOwners = 0x7205;
+using FieldId::kCaption;
+using FieldId::kCity;
+using FieldId::kCountryCode;
+using FieldId::kHeadline;
+using FieldId::kKeywords;
+using FieldId::kPresetName;
+constexpr int kLocationCode = FieldId::kTakenCountryCode;
+using FieldId::kCopyrightOwners;
+using FieldId::kDigitalSourceType;
+using FieldId::kUrgency;
 
 int t(double value) {
     return static_cast<int>(value);
@@ -49,7 +49,9 @@ int t(double value) {
 struct Counters {
     int beeps = 0;
     int edits = 0;
-    Counters() { InputRules::SetBeepHandler([this] { ++beeps; }); }
+    Counters() {
+        InputRules::SetBeepHandler([this] { ++beeps; });
+    }
     ~Counters() { InputRules::SetBeepHandler(nullptr); }
 };
 
@@ -202,7 +204,8 @@ void TestEditView::layout() {
 
 void TestEditView::countryCodeRowAndSelect() {
     const int w = form_->width();
-    const QPair<int, int> pairs[] = {{kCountryCode, kSelectCountryCode}, {kLocationCode, kSelectLocationCode}};
+    const QPair<int, int> pairs[] = {{kCountryCode, FieldId::kSelectCountryCode},
+                                     {kLocationCode, FieldId::kSelectLocationCode}};
     for (const auto& [codeId, selectId] : pairs) {
         QWidget* code = FindControl(form_, codeId);
         auto* select = FindControlAs<QPushButton>(form_, selectId);
@@ -215,7 +218,7 @@ void TestEditView::countryCodeRowAndSelect() {
         QCOMPARE(select->geometry(), Rect(code->x() + 139 + 10, code->y(), w - 20, code->y() + 24));
     }
     // The "Edit" buttons sit where their rows put them and carry no help text.
-    for (int kind = kFirstKindId; kind <= kLastKindId; ++kind) {
+    for (int kind = FieldId::kFirstKind; kind <= FieldId::kLastKind; ++kind) {
         auto* edit = FindControlAs<QPushButton>(form_, kind);
         QVERIFY2(edit, qPrintable(QString::number(kind, 16)));
         QCOMPARE(edit->text(), QStringLiteral("Edit"));
@@ -240,7 +243,7 @@ void TestEditView::staticsAndTooltips() {
     // widget, so none takes focus or answers to a control id.
     const FormLayout* content = form_->Layout();
     QVERIFY(form_->findChildren<QLabel*>().isEmpty());
-    for (QWidget* control : content->FocusOrder()) QVERIFY(ControlId(control) != kStaticId);
+    for (QWidget* control : content->FocusOrder()) QVERIFY(ControlId(control) != FieldId::kStatic);
     QCOMPARE(content->Headers().size(), Catalogue::kSectionCount);
     QCOMPARE(content->Labels().size(), Catalogue::FormRows().size());
     QCOMPARE(content->Labels().first().text, QStringLiteral("Preset Name"));
@@ -283,8 +286,8 @@ void TestEditView::keyboardOrder() {
     QVector<int> expected;
     for (const FlatRow& row : Catalogue::FormRows()) {
         expected.append(row.fieldId);
-        if (row.fieldId == kCountryCode) expected.append(kSelectCountryCode);
-        if (row.fieldId == kLocationCode) expected.append(kSelectLocationCode);
+        if (row.fieldId == kCountryCode) expected.append(FieldId::kSelectCountryCode);
+        if (row.fieldId == kLocationCode) expected.append(FieldId::kSelectLocationCode);
     }
     QVector<int> order;
     for (QWidget* control : form_->Layout()->FocusOrder()) order.append(ControlId(control));

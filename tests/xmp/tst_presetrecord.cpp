@@ -12,19 +12,19 @@
 
 namespace {
 
-constexpr int kPresetName = 0x7141;
-constexpr int kCaption = 0x7101;
-constexpr int kKeywords = 0x7106;
-constexpr int kPersonShown = 0x7107;
-constexpr int kCountryCode = 0x7117;
-constexpr int kLocationCountryCode = 0x711E;
-constexpr int kSuppCat1 = 0x712D;
-constexpr int kSuppCat2 = 0x712E;
-constexpr int kSuppCat3 = 0x712F;
-constexpr int kUrgency = 0x7401;
-constexpr int kModelRelease = 0x7403;
-constexpr int kLocationShown = 0x7204;
-constexpr int kLicensors = 0x7208;
+using FieldId::kPresetName;
+using FieldId::kCaption;
+using FieldId::kKeywords;
+using FieldId::kPersonShown;
+using FieldId::kCountryCode;
+constexpr int kLocationCountryCode = FieldId::kTakenCountryCode;
+constexpr int kSuppCat1 = FieldId::kSupplementalCategory1;
+constexpr int kSuppCat2 = FieldId::kSupplementalCategory2;
+constexpr int kSuppCat3 = FieldId::kSupplementalCategory3;
+using FieldId::kUrgency;
+constexpr int kModelRelease = FieldId::kModelReleaseStatus;
+using FieldId::kLocationShown;
+using FieldId::kLicensors;
 
 const QString kPlus = QStringLiteral("http://ns.useplus.org/ldf/vocab/");
 
@@ -32,7 +32,8 @@ const QString kPlus = QStringLiteral("http://ns.useplus.org/ldf/vocab/");
 QString SampleText(int fieldId) {
     const int index = Catalogue::PropertyIndexOf(fieldId);
     const PropertyDescriptor* d = PropertyTable::Find(index);
-    if (fieldId == kCountryCode || fieldId == kLocationCountryCode || fieldId == 0x7125) return QStringLiteral("DEU");
+    if (fieldId == kCountryCode || fieldId == kLocationCountryCode || fieldId == FieldId::kShownCountryCode)
+        return QStringLiteral("DEU");
     if (fieldId == kPresetName) return QStringLiteral("Harbour series 7");
     if (d && (d->innerIsList || (d->isArray && !d->isStructField && !d->singleItem)))
         return QStringLiteral("first %1, second %1").arg(index);
@@ -50,7 +51,7 @@ StructuredEntry FullEntry(int kindId, int salt) {
         if (member.controlKind == kControlChoice) {
             const ChoiceList& list = Catalogue::ChoiceListOf(member.fieldId);
             entry[index] = list.at(list.size() - 1 - salt % 2).storedValue;
-        } else if (member.fieldId == 0x7125) {
+        } else if (member.fieldId == FieldId::kShownCountryCode) {
             entry[index] = salt % 2 ? QStringLiteral("FRA") : QStringLiteral("JP");
         } else {
             entry[index] = SampleText(member.fieldId) + QString::number(salt);
@@ -124,7 +125,7 @@ private slots:
 
     void everyStructureKindRoundTrips_data() {
         QTest::addColumn<int>("kindId");
-        for (int kind = kFirstKindId; kind <= kLastKindId; ++kind)
+        for (int kind = FieldId::kFirstKind; kind <= FieldId::kLastKind; ++kind)
             QTest::addRow("%s", qPrintable(Catalogue::StructureKind(kind).caption)) << kind;
     }
     void everyStructureKindRoundTrips() {
@@ -209,7 +210,7 @@ private slots:
         QVERIFY(record.FillFromFile(document, path));
         QCOMPARE(record.Text(kCountryCode), QStringLiteral("FRA"));
         QCOMPARE(record.Text(kLocationCountryCode), QString());
-        QCOMPARE(record.Text(0x7116), QStringLiteral("fra"));
+        QCOMPARE(record.Text(FieldId::kCountry), QStringLiteral("fra"));
     }
 
     void cutsOnLoad() {
@@ -232,9 +233,9 @@ private slots:
         QVERIFY(record.FillFromFile(document, path));
         QCOMPARE(record.Text(kCaption), QString(2000, u'c'));
         QCOMPARE(record.Text(kPresetName), QString(100, u'n'));
-        QCOMPARE(record.Text(0x712A), QString(1999, u'a') + QStringLiteral("\r"));
+        QCOMPARE(record.Text(FieldId::kInstructions), QString(1999, u'a') + QStringLiteral("\r"));
         // Half a surrogate pair is never kept.
-        QCOMPARE(record.Text(0x710D), QString(1999, u'e'));
+        QCOMPARE(record.Text(FieldId::kCopyrightNotice), QString(1999, u'e'));
         const EntryList shown = record.Entries(kLocationShown);
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().at(42), QString(99, u'x') + QStringLiteral("\r\n"));
@@ -344,7 +345,7 @@ private slots:
         QTest::newRow("duplicates collapse") << kKeywords << (QStringLiteral("sky,") .repeated(100)) << "";
         QTest::newRow("person shown, bare commas") << kPersonShown << bareCommaList(150, 2)
                                                    << Messages::CutOff(QStringLiteral("Person shown"));
-        QTest::newRow("model age, bare commas") << 0x713C << bareCommaList(149, 2) << "";
+        QTest::newRow("model age, bare commas") << FieldId::kModelAge << bareCommaList(149, 2) << "";
         // Fields outside the list are not checked here.
         QTest::newRow("long caption") << kCaption << QString(2500, u'c') << "";
     }
@@ -364,7 +365,7 @@ private slots:
     void validateStopsAtFirstFailureCheckReportsAll() {
         PresetRecord record;
         record.SetText(kPresetName, QStringLiteral("Straße"));
-        record.SetText(0x710B, QString(75, u'a') + "," + QString(75, u'b'));
+        record.SetText(FieldId::kCreator, QString(75, u'a') + "," + QString(75, u'b'));
         XMPMetaFile document;
         const SaveCheck first = record.ValidateBeforeSave(document);
         QVERIFY(!first.ok);
@@ -450,7 +451,7 @@ private slots:
         XMPMetaFile document;
         PresetRecord record;
         QVERIFY(record.FillFromFile(document, path));
-        QCOMPARE(record.Text(0x7113), QStringLiteral("Hamburg"));
+        QCOMPARE(record.Text(FieldId::kCity), QStringLiteral("Hamburg"));
         QCOMPARE(record.ChoicePosition(kUrgency), 2);
         QCOMPARE(record.Text(kKeywords), QStringLiteral("harbour, ship"));
         QCOMPARE(record.Text(kCaption), QStringLiteral("British text\r\nsecond line"));

@@ -24,9 +24,9 @@ namespace {
 
 const QString kFixtures = QStringLiteral(CAPTORIA_TEST_DATA "/xmp/");
 
-constexpr int kLocationShown = 0x7204;
-constexpr int kLicensors = 0x7208;
-constexpr int kArtwork = 0x7209;
+using FieldId::kLicensors;
+using FieldId::kLocationShown;
+constexpr int kArtwork = FieldId::kArtworkOrObject;
 
 bool WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -172,7 +172,7 @@ void TestXmpMetaFile::saveAndLoadEveryField() {
         written.SetValue(index, values[index]);
     }
     QHash<int, EntryList> kinds;
-    for (int kind = kFirstKindId; kind <= kLastKindId; ++kind) {
+    for (int kind = FieldId::kFirstKind; kind <= FieldId::kLastKind; ++kind) {
         EntryList list(2);
         for (int index : Catalogue::MemberIndexes(kind)) {
             const QString sep = PropertyTable::Find(index)->innerIsList ? QStringLiteral(", ") : QStringLiteral("-");
@@ -187,7 +187,7 @@ void TestXmpMetaFile::saveAndLoadEveryField() {
     XMPMetaFile read;
     QVERIFY(read.Load(Path("every.xmp")));
     for (auto it = values.cbegin(); it != values.cend(); ++it) QCOMPARE(Value(read, it.key()), it.value());
-    for (int kind = kFirstKindId; kind <= kLastKindId; ++kind) {
+    for (int kind = FieldId::kFirstKind; kind <= FieldId::kLastKind; ++kind) {
         EntryList list;
         QVERIFY(read.GetStructEntries(Catalogue::MemberIndexes(kind), list));
         QCOMPARE(list, kinds[kind]);

@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr int kLocationShown = 0x7204;
-constexpr int kLicensors = 0x7208;
-constexpr int kArtwork = 0x7209;
+using FieldId::kLicensors;
+using FieldId::kLocationShown;
+constexpr int kArtwork = FieldId::kArtworkOrObject;
 
 // A packet with every schema of the catalogue declared on one rdf:Description, around `body`.
 QByteArray Packet(const QByteArray& body, const QByteArray& attributes = QByteArray()) {
@@ -297,7 +297,7 @@ void TestXmpMetaWrapper::structMemberLists() {
 
 void TestXmpMetaWrapper::everyStructureKindRoundTrips_data() {
     QTest::addColumn<int>("kind");
-    for (int kind = kFirstKindId; kind <= kLastKindId; ++kind) QTest::addRow("0x%x", kind) << kind;
+    for (int kind = FieldId::kFirstKind; kind <= FieldId::kLastKind; ++kind) QTest::addRow("0x%x", kind) << kind;
 }
 
 void TestXmpMetaWrapper::everyStructureKindRoundTrips() {
@@ -460,7 +460,7 @@ void TestXmpMetaWrapper::unexpectedFormsReadAsNoValue() {
     QFETCH(int, index);
     XMPMetaWrapper wrapper;
     Parse(wrapper, Packet(body, attributes));
-    if (index >= kFirstKindId) {
+    if (index >= FieldId::kFirstKind) {
         EntryList list;
         QVERIFY(!wrapper.GetStructEntries(Catalogue::MemberIndexes(index), list));
         QVERIFY(list.isEmpty());
@@ -538,9 +538,10 @@ void TestXmpMetaWrapper::freshObjectWritesLikeAParsedOne() {
                 w.SetValue(54, QStringLiteral("B"));
                 break;
             case 2:
-                w.SetStructEntries({{{42, QStringLiteral("Paris")}, {47, QStringLiteral("L1")}},
-                                    {{42, QStringLiteral("Rome")}}});
-                w.SetStructEntries({{{42, QStringLiteral("Oslo")}}, {{43, QStringLiteral("Bavaria")}},
+                w.SetStructEntries(
+                    {{{42, QStringLiteral("Paris")}, {47, QStringLiteral("L1")}}, {{42, QStringLiteral("Rome")}}});
+                w.SetStructEntries({{{42, QStringLiteral("Oslo")}},
+                                    {{43, QStringLiteral("Bavaria")}},
                                     {{44, QStringLiteral("Chile")}}});
                 break;
             case 3:
