@@ -8,7 +8,8 @@
 #   - no include climbs out of its folder with "..";
 #   - only xmp/ includes the XMP toolkit's headers;
 #   - every folder of SOURCE_ROOT is a layer, the graph has no cycle, and the core layers and the
-#     command-line tool reach core layers only.
+#     command-line tool reach core layers only;
+#   - a folder links only folders it includes from, so the graph says what the code uses.
 cmake_minimum_required(VERSION 3.25)
 
 set(core_layers base catalogue xmp cart card)
@@ -73,6 +74,7 @@ foreach(folder IN LISTS folders)
 endforeach()
 
 foreach(folder IN LISTS layers)
+    set(used_${folder} "")
     file(GLOB_RECURSE sources RELATIVE "${SOURCE_ROOT}" "${SOURCE_ROOT}/${folder}/*.h" "${SOURCE_ROOT}/${folder}/*.cpp")
     foreach(source IN LISTS sources)
         file(STRINGS "${SOURCE_ROOT}/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
@@ -88,13 +90,22 @@ foreach(folder IN LISTS layers)
                 fail("${source} includes \"${header}\": includes name a folder, never climb out of one")
             elseif(header MATCHES "^([^/]+)/")
                 set(target ${CMAKE_MATCH_1})
+                list(APPEND used_${folder} ${target})
                 if(target IN_LIST layers AND NOT target IN_LIST reach_${folder})
                     fail("${source} includes \"${header}\", but ${folder} does not link ${target}")
                 endif()
-            elseif(header STREQUAL "BuildSettings.h" AND NOT "base" IN_LIST reach_${folder})
-                fail("${source} includes \"${header}\", but ${folder} does not link base")
+            elseif(header STREQUAL "BuildSettings.h")
+                list(APPEND used_${folder} base)
+                if(NOT "base" IN_LIST reach_${folder})
+                    fail("${source} includes \"${header}\", but ${folder} does not link base")
+                endif()
             endif()
         endforeach()
+    endforeach()
+    foreach(lower IN LISTS direct_${folder})
+        if(NOT lower IN_LIST used_${folder})
+            fail("${folder} links ${lower} but includes nothing from it")
+        endif()
     endforeach()
 endforeach()
 
