@@ -6,6 +6,7 @@
 #include "card/LinuxDriveQueries.h"
 #include "card/XpVolume.h"
 #include "catalogue/Messages.h"
+#include "cli/CliArguments.h"
 #include "cli/CliMain.h"
 
 namespace {
@@ -23,6 +24,32 @@ LinuxDriveQueries::Sources DriveSources() {
     return sources;
 }
 
+const QString kTo = QStringLiteral("--to");
+const QString kForceFolder = QStringLiteral("--force-folder");
+
+CommandSyntax DrivesSyntax() {
+    CommandSyntax syntax;
+    syntax.command = QStringLiteral("drives");
+    syntax.readsOptions = false;
+    return syntax;
+}
+
+// Whatever export cannot use, a "--to" without its folder included, is an unexpected argument.
+CommandSyntax ExportSyntax() {
+    ValueOption to;
+    to.names = QStringList{kTo};
+    to.attachedValue = true;
+    to.missingValue = QStringLiteral("unexpected argument '%1'");
+    to.missingOption = QStringLiteral("name the card with --to MOUNTPOINT");
+
+    CommandSyntax syntax;
+    syntax.command = QStringLiteral("export");
+    syntax.flags = QStringList{kForceFolder};
+    syntax.options = {to};
+    syntax.unknownOption = syntax.extraPositional;
+    return syntax;
+}
+
 QString MountPointOf(const QString& root) {
     return root.size() > 1 && root.endsWith(QLatin1Char('/')) ? root.chopped(1) : root;
 }
@@ -33,11 +60,8 @@ QString MountPointOf(const QString& root) {
 // "export --to" takes), a tab, and the name the window shows. Nothing on standard output when there
 // is none, so that scripts reading the lines need no special case.
 int RunDrives(const QStringList& args, QTextStream& out, QTextStream& err) {
-    if (!args.isEmpty()) {
-        err << "captoria-cli drives: unexpected argument '" << args.first() << "'\n"
-            << "Run 'captoria-cli --help' for the usage.\n";
-        return kExitUsage;
-    }
+    if (!ParseArguments(DrivesSyntax(), args, err)) return kExitUsage;
+
     const LinuxDriveQueries queries(DriveSources());
     const QStringList roots = CardDriveScanner::ListCardDrives(queries);
     if (roots.isEmpty()) {
@@ -54,32 +78,15 @@ int RunDrives(const QStringList& args, QTextStream& out, QTextStream& err) {
 // A folder that is not a mount point is refused unless --force-folder says so: an empty mount
 // point whose card was pulled would otherwise take the presets onto the system disk.
 int RunExport(const QStringList& args, QTextStream& out, QTextStream& err) {
-    QString target;
-    bool forceFolder = false;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& arg = args.at(i);
-        if (arg == QLatin1String("--to") && i + 1 < args.size()) {
-            target = args.at(++i);
-        } else if (arg.startsWith(QLatin1String("--to="))) {
-            target = arg.mid(5);
-        } else if (arg == QLatin1String("--force-folder")) {
-            forceFolder = true;
-        } else {
-            err << "captoria-cli export: unexpected argument '" << arg << "'\n"
-                << "Run 'captoria-cli --help' for the usage.\n";
-            return kExitUsage;
-        }
-    }
-    if (target.isEmpty()) {
-        err << "captoria-cli export: name the card with --to MOUNTPOINT\n"
-            << "Run 'captoria-cli --help' for the usage.\n";
-        return kExitUsage;
-    }
+    const std::optional<ParsedArguments> parsed = ParseArguments(ExportSyntax(), args, err);
+    if (!parsed) return kExitUsage;
+    const QString target = parsed->Value(kTo);
+
     if (!QFileInfo(target).isDir()) {
         err << "captoria-cli export: '" << target << "' is not a folder\n";
         return kExitFailure;
     }
-    if (!forceFolder && !CardExport::IsMountPoint(target, DriveSources().mountInfo)) {
+    if (!parsed->Flag(kForceFolder) && !CardExport::IsMountPoint(target, DriveSources().mountInfo)) {
         err << "captoria-cli export: '" << target << "' is not a mount point; "
             << "use --force-folder to export into it all the same\n";
         return kExitFailure;

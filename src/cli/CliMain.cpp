@@ -1,6 +1,7 @@
 #include "cli/CliMain.h"
 
 #include "BuildSettings.h"
+#include "cli/CliArguments.h"
 
 QString CliUsage() {
     return QStringLiteral(
@@ -58,6 +59,5 @@ int RunCli(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (command == QLatin1String("cart")) return RunCart(rest, out, err);
     if (command == QLatin1String("drives")) return RunDrives(rest, out, err);
     if (command == QLatin1String("export")) return RunExport(rest, out, err);
-    err << "captoria-cli: unknown command '" << command << "'\n\n" << CliUsage();
-    return kExitUsage;
+    return UsageError(err, QString(), QStringLiteral("unknown command '%1'").arg(command), UsageHelp::FullText);
 }

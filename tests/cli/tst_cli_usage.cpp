@@ -169,6 +169,7 @@ void TestCliUsage::presetCommands_data() {
     AddUsageError("set: empty FILE is skipped", {"set", "", "a.xmp"}, "set", "no KEY=VALUE given");
     AddUsageError("set: bare word", {"set", "a.xmp", "x"}, "set", "'x' is not KEY=VALUE");
     AddUsageError("set: empty key", {"set", "a.xmp", "=x"}, "set", "'=x' is not KEY=VALUE");
+    AddUsageError("set: %1 in an argument", {"set", "a.xmp", "x%1y"}, "set", "'x%1y' is not KEY=VALUE");
     AddUsageError("set: empty argument", {"set", "a.xmp", ""}, "set", "'' is not KEY=VALUE");
     AddUsageError("set: unknown option", {"set", "a.xmp", "--bogus", "x"}, "set", "unknown option '--bogus'");
     AddUsageError("set: first problem wins", {"set", "a.xmp", "x", "--bogus"}, "set", "'x' is not KEY=VALUE");
