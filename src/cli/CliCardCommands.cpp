@@ -1,5 +1,4 @@
 #include <QFileInfo>
-#include <QtGlobal>
 
 #include "card/CardExport.h"
 #include "card/DriveScanner.h"
@@ -10,19 +9,6 @@
 #include "cli/CliMain.h"
 
 namespace {
-
-// Tests point the drive queries at fixture trees; users have no reason to.
-LinuxDriveQueries::Sources DriveSources() {
-    LinuxDriveQueries::Sources sources;
-    const auto overrideWith = [](const char* variable, QString& value) {
-        const QString path = qEnvironmentVariable(variable);
-        if (!path.isEmpty()) value = path;
-    };
-    overrideWith("CAPTORIA_MOUNTINFO", sources.mountInfo);
-    overrideWith("CAPTORIA_SYSFS_ROOT", sources.sysfs);
-    overrideWith("CAPTORIA_DISK_BY_LABEL", sources.diskByLabel);
-    return sources;
-}
 
 const QString kTo = QStringLiteral("--to");
 const QString kForceFolder = QStringLiteral("--force-folder");
@@ -59,10 +45,10 @@ QString MountPointOf(const QString& root) {
 // One line per drive the export window would offer, in its order: the mount point (what
 // "export --to" takes), a tab, and the name the window shows. Nothing on standard output when there
 // is none, so that scripts reading the lines need no special case.
-int RunDrives(const QStringList& args, QTextStream& out, QTextStream& err) {
+int RunDrives(const QStringList& args, QTextStream& out, QTextStream& err, const CliContext& context) {
     if (!ParseArguments(DrivesSyntax(), args, err)) return kExitUsage;
 
-    const LinuxDriveQueries queries(DriveSources());
+    const LinuxDriveQueries queries(context.driveSources);
     const QStringList roots = CardDriveScanner::ListCardDrives(queries);
     if (roots.isEmpty()) {
         err << "No drives found.\n";
@@ -77,7 +63,7 @@ int RunDrives(const QStringList& args, QTextStream& out, QTextStream& err) {
 // The export window's steps after a drive was chosen, with the folder named by --to as the drive.
 // A folder that is not a mount point is refused unless --force-folder says so: an empty mount
 // point whose card was pulled would otherwise take the presets onto the system disk.
-int RunExport(const QStringList& args, QTextStream& out, QTextStream& err) {
+int RunExport(const QStringList& args, QTextStream& out, QTextStream& err, const CliContext& context) {
     const std::optional<ParsedArguments> parsed = ParseArguments(ExportSyntax(), args, err);
     if (!parsed) return kExitUsage;
     const QString target = parsed->Value(kTo);
@@ -86,7 +72,7 @@ int RunExport(const QStringList& args, QTextStream& out, QTextStream& err) {
         err << "captoria-cli export: '" << target << "' is not a folder\n";
         return kExitFailure;
     }
-    if (!parsed->Flag(kForceFolder) && !CardExport::IsMountPoint(target, DriveSources().mountInfo)) {
+    if (!parsed->Flag(kForceFolder) && !CardExport::IsMountPoint(target, context.driveSources.mountInfo)) {
         err << "captoria-cli export: '" << target << "' is not a mount point; "
             << "use --force-folder to export into it all the same\n";
         return kExitFailure;
