@@ -5,17 +5,24 @@
 
 #include "cart/CartStore.h"
 #include "catalogue/Messages.h"
+#include "cli/CliArguments.h"
 #include "cli/CliMain.h"
 #include "xmp/XMPMetaFile.h"
 
 namespace {
 
-const QString kTool = QStringLiteral("captoria-cli cart");
+const QString kCommand = QStringLiteral("cart");
+const QString kSlotProblem = QStringLiteral("SLOT must be a number from 1 to 20, not '%1'");
 
-int UsageError(QTextStream& err, const QString& problem) {
-    err << kTool << ": " << problem << "\n"
-        << "Run 'captoria-cli --help' for the usage.\n";
-    return kExitUsage;
+// The cart commands take no options, so that "-1" is a slot the message can name.
+CommandSyntax CartSyntax(int positionals, const QString& problem) {
+    CommandSyntax syntax;
+    syntax.command = kCommand;
+    syntax.readsOptions = false;
+    syntax.missingPositionals = QStringList(positionals, problem);
+    syntax.maxPositionals = positionals;
+    syntax.extraPositional = problem;
+    return syntax;
 }
 
 // A slot as a number from 1 to 20; "05" and the list's "05:" name the same slot. 0 when it is none.
@@ -76,7 +83,8 @@ int Apply(const CartStore::CartRows& rows, const QString& presetPath, const QStr
 }
 
 int RunList(const QStringList& args, QTextStream& out, QTextStream& err) {
-    if (!args.isEmpty()) return UsageError(err, QStringLiteral("list takes no arguments, not '%1'").arg(args.first()));
+    if (!ParseArguments(CartSyntax(0, QStringLiteral("list takes no arguments, not '%1'")), args, err))
+        return kExitUsage;
     const CartStore::SlotListing listing = CartStore::ListSlots();
     for (int slot = 1; slot <= CartStore::kSlotCount; ++slot) {
         out << SlotLine(slot, listing.rows.at(slot - 1)) << "\n";
@@ -85,11 +93,12 @@ int RunList(const QStringList& args, QTextStream& out, QTextStream& err) {
 }
 
 int RunAdd(const QStringList& args, QTextStream& out, QTextStream& err) {
-    if (args.size() != 2) return UsageError(err, QStringLiteral("add takes SLOT and PRESET.xmp"));
-    const int slot = ParseSlot(args.at(0));
-    if (slot == 0)
-        return UsageError(err, QStringLiteral("SLOT must be a number from 1 to 20, not '%1'").arg(args.at(0)));
-    const QString path = QFileInfo(args.at(1)).absoluteFilePath();
+    const std::optional<ParsedArguments> parsed =
+        ParseArguments(CartSyntax(2, QStringLiteral("add takes SLOT and PRESET.xmp")), args, err);
+    if (!parsed) return kExitUsage;
+    const int slot = ParseSlot(parsed->positionals.at(0));
+    if (slot == 0) return UsageError(err, kCommand, kSlotProblem.arg(parsed->positionals.at(0)));
+    const QString path = QFileInfo(parsed->positionals.at(1)).absoluteFilePath();
     if (!IsFitForCart(path, err)) return kExitFailure;
 
     const QString name = QFileInfo(path).fileName();
@@ -99,10 +108,11 @@ int RunAdd(const QStringList& args, QTextStream& out, QTextStream& err) {
 }
 
 int RunRemove(const QStringList& args, QTextStream& out, QTextStream& err) {
-    if (args.size() != 1) return UsageError(err, QStringLiteral("remove takes SLOT"));
-    const int slot = ParseSlot(args.at(0));
-    if (slot == 0)
-        return UsageError(err, QStringLiteral("SLOT must be a number from 1 to 20, not '%1'").arg(args.at(0)));
+    const std::optional<ParsedArguments> parsed =
+        ParseArguments(CartSyntax(1, QStringLiteral("remove takes SLOT")), args, err);
+    if (!parsed) return kExitUsage;
+    const int slot = ParseSlot(parsed->positionals.at(0));
+    if (slot == 0) return UsageError(err, kCommand, kSlotProblem.arg(parsed->positionals.at(0)));
 
     CartStore::CartRows rows = CartStore::ListSlots().rows;
     CartStore::StageRemove(rows[slot - 1]);
@@ -117,11 +127,11 @@ int RunRemove(const QStringList& args, QTextStream& out, QTextStream& err) {
 }  // namespace
 
 int RunCart(const QStringList& args, QTextStream& out, QTextStream& err) {
-    if (args.isEmpty()) return UsageError(err, QStringLiteral("name a command: list, add or remove"));
+    if (args.isEmpty()) return UsageError(err, kCommand, QStringLiteral("name a command: list, add or remove"));
     const QString command = args.first();
     const QStringList rest = args.mid(1);
     if (command == QLatin1String("list")) return RunList(rest, out, err);
     if (command == QLatin1String("add")) return RunAdd(rest, out, err);
     if (command == QLatin1String("remove")) return RunRemove(rest, out, err);
-    return UsageError(err, QStringLiteral("unknown command '%1'").arg(command));
+    return UsageError(err, kCommand, QStringLiteral("unknown command '%1'").arg(command));
 }

@@ -1,6 +1,7 @@
 #include "cli/CliMain.h"
 
 #include "BuildSettings.h"
+#include "cli/CliArguments.h"
 
 QString CliUsage() {
     return QStringLiteral(
@@ -36,7 +37,7 @@ QString CliUsage() {
         "Exit status: 0 success, 1 failure, 2 usage error.\n");
 }
 
-int RunCli(const QStringList& args, QTextStream& out, QTextStream& err) {
+int RunCli(const QStringList& args, QTextStream& out, QTextStream& err, const CliContext& context) {
     if (args.isEmpty()) {
         err << CliUsage();
         return kExitUsage;
@@ -56,8 +57,7 @@ int RunCli(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (command == QLatin1String("set")) return RunSet(rest, out, err);
     if (command == QLatin1String("check")) return RunCheck(rest, out, err);
     if (command == QLatin1String("cart")) return RunCart(rest, out, err);
-    if (command == QLatin1String("drives")) return RunDrives(rest, out, err);
-    if (command == QLatin1String("export")) return RunExport(rest, out, err);
-    err << "captoria-cli: unknown command '" << command << "'\n\n" << CliUsage();
-    return kExitUsage;
+    if (command == QLatin1String("drives")) return RunDrives(rest, out, err, context);
+    if (command == QLatin1String("export")) return RunExport(rest, out, err, context);
+    return UsageError(err, QString(), QStringLiteral("unknown command '%1'").arg(command), UsageHelp::FullText);
 }

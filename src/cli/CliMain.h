@@ -3,13 +3,21 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include "card/LinuxDriveQueries.h"
+
 // Exit statuses of captoria-cli.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
+// What captoria-cli reads of the machine besides its arguments: the program reads the machine's own
+// tables, tests hand in fixture ones.
+struct CliContext {
+    LinuxDriveQueries::Sources driveSources;
+};
+
 // Runs captoria-cli with `args` (without the program name); output to `out`, messages to `err`.
-int RunCli(const QStringList& args, QTextStream& out, QTextStream& err);
+int RunCli(const QStringList& args, QTextStream& out, QTextStream& err, const CliContext& context = CliContext());
 
 // Command groups, each in its own file. `args` starts after the command word.
 int RunShow(const QStringList& args, QTextStream& out, QTextStream& err);
@@ -17,8 +25,8 @@ int RunNew(const QStringList& args, QTextStream& out, QTextStream& err);
 int RunSet(const QStringList& args, QTextStream& out, QTextStream& err);
 int RunCheck(const QStringList& args, QTextStream& out, QTextStream& err);
 int RunCart(const QStringList& args, QTextStream& out, QTextStream& err);
-int RunDrives(const QStringList& args, QTextStream& out, QTextStream& err);
-int RunExport(const QStringList& args, QTextStream& out, QTextStream& err);
+int RunDrives(const QStringList& args, QTextStream& out, QTextStream& err, const CliContext& context);
+int RunExport(const QStringList& args, QTextStream& out, QTextStream& err, const CliContext& context);
 
 // The usage text of all commands.
 QString CliUsage();

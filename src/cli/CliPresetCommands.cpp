@@ -8,6 +8,7 @@
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Messages.h"
 #include "catalogue/Vocabularies.h"
+#include "cli/CliArguments.h"
 #include "cli/CliMain.h"
 #include "cli/PresetJson.h"
 #include "xmp/PresetRecord.h"
@@ -20,15 +21,61 @@ constexpr qint64 kJsonSizeLimit = 4 * 1024 * 1024;
 
 const QString kTool = QStringLiteral("captoria-cli");
 
-int UsageError(QTextStream& err, const QString& command, const QString& problem) {
-    err << kTool << " " << command << ": " << problem << "\n"
-        << "Run '" << kTool << " --help' for the usage.\n";
-    return kExitUsage;
+const QString kJson = QStringLiteral("--json");
+const QString kFromJson = QStringLiteral("--from-json");
+const QString kOutput = QStringLiteral("-o");
+const QString kForce = QStringLiteral("--force");
+
+// show, set and check: FILE first. An empty FILE, as an unset shell variable gives, is no FILE, so
+// the command says it is missing rather than reading the current folder.
+CommandSyntax FileSyntax(const QString& command) {
+    CommandSyntax syntax;
+    syntax.command = command;
+    syntax.doubleDashEndsOptions = true;
+    syntax.skipEmptyBeforeFirstPositional = true;
+    syntax.missingPositionals = QStringList{QStringLiteral("FILE is missing")};
+    syntax.maxPositionals = 1;
+    syntax.extraPositional = QStringLiteral("only one FILE, not '%1' as well");
+    return syntax;
 }
 
-bool IsOption(const QString& arg) { return arg.size() > 1 && arg.startsWith(QLatin1Char('-')); }
+CommandSyntax ShowSyntax() {
+    CommandSyntax syntax = FileSyntax(QStringLiteral("show"));
+    syntax.flags = QStringList{kJson};
+    return syntax;
+}
 
-QString FullPath(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
+CommandSyntax NewSyntax() {
+    ValueOption input;
+    input.names = QStringList{kFromJson};
+    input.missingValue = QStringLiteral("%1 needs a file name");
+    input.missingOption = QStringLiteral("--from-json IN.json is missing");
+    ValueOption output;
+    output.names = QStringList{kOutput, QStringLiteral("--output")};
+    output.missingValue = input.missingValue;
+    output.missingOption = QStringLiteral("-o OUT.xmp is missing");
+
+    CommandSyntax syntax;
+    syntax.command = QStringLiteral("new");
+    syntax.flags = QStringList{kForce};
+    syntax.options = {input, output};
+    return syntax;
+}
+
+// FILE, then one KEY=VALUE or more; a KEY is never empty, a VALUE may be.
+CommandSyntax SetSyntax() {
+    CommandSyntax syntax = FileSyntax(QStringLiteral("set"));
+    syntax.missingPositionals << QStringLiteral("no KEY=VALUE given");
+    syntax.maxPositionals = -1;
+    syntax.checkPositional = [](int index, const QString& arg) {
+        return index > 0 && arg.indexOf(QLatin1Char('=')) <= 0 ? QStringLiteral("'%1' is not KEY=VALUE") : QString();
+    };
+    return syntax;
+}
+
+QString FullPath(const QString& path) {
+    return QFileInfo(path).absoluteFilePath();
+}
 
 // The load routine opens ".xmp" files only, whatever their letter case.
 bool HasPresetExtension(const QString& path) {
@@ -136,28 +183,14 @@ void PrintPreset(QTextStream& out, const PresetRecord& record) {
 }  // namespace
 
 int RunShow(const QStringList& args, QTextStream& out, QTextStream& err) {
-    bool json = false;
-    QString path;
-    bool optionsEnded = false;
-    for (const QString& arg : args) {
-        if (!optionsEnded && arg == QLatin1String("--")) {
-            optionsEnded = true;
-        } else if (!optionsEnded && arg == QLatin1String("--json")) {
-            json = true;
-        } else if (!optionsEnded && IsOption(arg)) {
-            return UsageError(err, QStringLiteral("show"), QStringLiteral("unknown option '%1'").arg(arg));
-        } else if (path.isEmpty()) {
-            path = arg;
-        } else {
-            return UsageError(err, QStringLiteral("show"), QStringLiteral("only one FILE, not '%1' as well").arg(arg));
-        }
-    }
-    if (path.isEmpty()) return UsageError(err, QStringLiteral("show"), QStringLiteral("FILE is missing"));
+    const std::optional<ParsedArguments> parsed = ParseArguments(ShowSyntax(), args, err);
+    if (!parsed) return kExitUsage;
+    const QString path = parsed->positionals.first();
 
     XMPMetaFile document;
     PresetRecord record;
     if (!LoadPreset(document, record, path, err)) return kExitFailure;
-    if (json)
+    if (parsed->Flag(kJson))
         out << PresetJson::ToJson(record);
     else
         PrintPreset(out, record);
@@ -167,25 +200,10 @@ int RunShow(const QStringList& args, QTextStream& out, QTextStream& err) {
 // ---- new -------------------------------------------------------------------------------------
 
 int RunNew(const QStringList& args, QTextStream& out, QTextStream& err) {
-    const QString command = QStringLiteral("new");
-    QString input;
-    QString output;
-    bool force = false;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& arg = args.at(i);
-        if (arg == QLatin1String("--from-json") || arg == QLatin1String("-o") || arg == QLatin1String("--output")) {
-            if (i + 1 >= args.size()) return UsageError(err, command, QStringLiteral("%1 needs a file name").arg(arg));
-            (arg == QLatin1String("--from-json") ? input : output) = args.at(++i);
-        } else if (arg == QLatin1String("--force")) {
-            force = true;
-        } else if (IsOption(arg)) {
-            return UsageError(err, command, QStringLiteral("unknown option '%1'").arg(arg));
-        } else {
-            return UsageError(err, command, QStringLiteral("unexpected argument '%1'").arg(arg));
-        }
-    }
-    if (input.isEmpty()) return UsageError(err, command, QStringLiteral("--from-json IN.json is missing"));
-    if (output.isEmpty()) return UsageError(err, command, QStringLiteral("-o OUT.xmp is missing"));
+    const std::optional<ParsedArguments> parsed = ParseArguments(NewSyntax(), args, err);
+    if (!parsed) return kExitUsage;
+    const QString input = parsed->Value(kFromJson);
+    const QString output = parsed->Value(kOutput);
 
     QFile file(input);
     if (!QFileInfo(input).isFile() || !file.open(QIODevice::ReadOnly)) {
@@ -206,7 +224,7 @@ int RunNew(const QStringList& args, QTextStream& out, QTextStream& err) {
         return kExitFailure;
     }
     const QString target = XMPMetaFile::TargetPathFor(output);
-    if (!force && QFileInfo::exists(target)) {
+    if (!parsed->Flag(kForce) && QFileInfo::exists(target)) {
         err << kTool << " new: '" << FullPath(target) << "' exists already; add --force to replace it\n";
         return kExitFailure;
     }
@@ -217,25 +235,14 @@ int RunNew(const QStringList& args, QTextStream& out, QTextStream& err) {
 // ---- set -------------------------------------------------------------------------------------
 
 int RunSet(const QStringList& args, QTextStream& out, QTextStream& err) {
-    const QString command = QStringLiteral("set");
-    QString path;
+    const std::optional<ParsedArguments> parsed = ParseArguments(SetSyntax(), args, err);
+    if (!parsed) return kExitUsage;
+    const QString path = parsed->positionals.first();
     QVector<QPair<QString, QString>> changes;
-    bool optionsEnded = false;
-    for (const QString& arg : args) {
-        if (!optionsEnded && arg == QLatin1String("--")) {
-            optionsEnded = true;
-        } else if (!optionsEnded && IsOption(arg)) {
-            return UsageError(err, command, QStringLiteral("unknown option '%1'").arg(arg));
-        } else if (path.isEmpty()) {
-            path = arg;
-        } else {
-            const int equals = arg.indexOf(QLatin1Char('='));
-            if (equals <= 0) return UsageError(err, command, QStringLiteral("'%1' is not KEY=VALUE").arg(arg));
-            changes.append({arg.left(equals), arg.mid(equals + 1)});
-        }
+    for (const QString& assignment : parsed->positionals.mid(1)) {
+        const int equals = assignment.indexOf(QLatin1Char('='));
+        changes.append({assignment.left(equals), assignment.mid(equals + 1)});
     }
-    if (path.isEmpty()) return UsageError(err, command, QStringLiteral("FILE is missing"));
-    if (changes.isEmpty()) return UsageError(err, command, QStringLiteral("no KEY=VALUE given"));
 
     // Every key is checked before the file is read, so a typing error never costs a load.
     for (const auto& change : changes) {
@@ -272,21 +279,9 @@ int RunSet(const QStringList& args, QTextStream& out, QTextStream& err) {
 // ---- check -----------------------------------------------------------------------------------
 
 int RunCheck(const QStringList& args, QTextStream& out, QTextStream& err) {
-    const QString command = QStringLiteral("check");
-    QString path;
-    bool optionsEnded = false;
-    for (const QString& arg : args) {
-        if (!optionsEnded && arg == QLatin1String("--")) {
-            optionsEnded = true;
-        } else if (!optionsEnded && IsOption(arg)) {
-            return UsageError(err, command, QStringLiteral("unknown option '%1'").arg(arg));
-        } else if (path.isEmpty()) {
-            path = arg;
-        } else {
-            return UsageError(err, command, QStringLiteral("only one FILE, not '%1' as well").arg(arg));
-        }
-    }
-    if (path.isEmpty()) return UsageError(err, command, QStringLiteral("FILE is missing"));
+    const std::optional<ParsedArguments> parsed = ParseArguments(FileSyntax(QStringLiteral("check")), args, err);
+    if (!parsed) return kExitUsage;
+    const QString path = parsed->positionals.first();
 
     XMPMetaFile document;
     PresetRecord record;

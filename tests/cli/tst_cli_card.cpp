@@ -18,33 +18,22 @@ class TestCliCard : public QObject {
 
 private slots:
     void init();
-    void cleanup();
     void drivesListsTheCardsInOrder();
     void drivesWithoutCards();
     void drivesTakesNoArguments();
 
 private:
-    void Point(const QString& mountInfo);
+    CliContext fixture_;
 };
 
-void TestCliCard::Point(const QString& mountInfo) {
-    qputenv("CAPTORIA_MOUNTINFO", QFile::encodeName(mountInfo));
-    qputenv("CAPTORIA_SYSFS_ROOT", QFile::encodeName(kDrives + QStringLiteral("/sys")));
-    qputenv("CAPTORIA_DISK_BY_LABEL", QFile::encodeName(kDrives + QStringLiteral("/dev/disk/by-label")));
-}
-
 void TestCliCard::init() {
-    Point(kDrives + QStringLiteral("/mountinfo"));
-}
-
-void TestCliCard::cleanup() {
-    qunsetenv("CAPTORIA_MOUNTINFO");
-    qunsetenv("CAPTORIA_SYSFS_ROOT");
-    qunsetenv("CAPTORIA_DISK_BY_LABEL");
+    fixture_.driveSources.mountInfo = kDrives + QStringLiteral("/mountinfo");
+    fixture_.driveSources.sysfs = kDrives + QStringLiteral("/sys");
+    fixture_.driveSources.diskByLabel = kDrives + QStringLiteral("/dev/disk/by-label");
 }
 
 void TestCliCard::drivesListsTheCardsInOrder() {
-    const CliResult result = Run({QStringLiteral("drives")});
+    const CliResult result = Run({QStringLiteral("drives")}, fixture_);
     QCOMPARE(result.status, kExitOk);
     QCOMPARE(result.err, QString());
     QCOMPARE(result.out, QStringLiteral("/media/ann/3A1F-0C22\tRemovable Disk (/media/ann/3A1F-0C22)\n"
@@ -62,16 +51,16 @@ void TestCliCard::drivesWithoutCards() {
         "29 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
         "40 29 7:0 / /snap/core/1 ro,relatime shared:41 - squashfs /dev/loop0 ro\n");
     table.close();
-    Point(table.fileName());
+    fixture_.driveSources.mountInfo = table.fileName();
 
-    const CliResult result = Run({QStringLiteral("drives")});
+    const CliResult result = Run({QStringLiteral("drives")}, fixture_);
     QCOMPARE(result.status, kExitOk);
     QCOMPARE(result.out, QString());
     QCOMPARE(result.err, QStringLiteral("No drives found.\n"));
 }
 
 void TestCliCard::drivesTakesNoArguments() {
-    const CliResult result = Run({QStringLiteral("drives"), QStringLiteral("/media/ann/EOS_DIGITAL")});
+    const CliResult result = Run({QStringLiteral("drives"), QStringLiteral("/media/ann/EOS_DIGITAL")}, fixture_);
     QCOMPARE(result.status, kExitUsage);
     QCOMPARE(result.out, QString());
     QVERIFY(result.err.contains(QLatin1String("/media/ann/EOS_DIGITAL")));

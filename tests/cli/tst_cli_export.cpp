@@ -44,10 +44,12 @@ private slots:
     void usage_data();
     void usage();
     void exportToAMountedFileSystem();
+    void environmentDeclaresNoMountPoint();
 
 private:
     std::unique_ptr<TempHome> home_;
     std::unique_ptr<QTemporaryDir> card_;
+    CliContext fixture_;
 };
 
 void TestCliExport::init() {
@@ -59,11 +61,10 @@ void TestCliExport::init() {
     WriteFile(table, "28 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n"
                      "46 28 8:17 / " + QFile::encodeName(QFileInfo(card_->path()).canonicalFilePath()) +
                          " rw,relatime - vfat /dev/sdb1 rw\n");
-    qputenv("CAPTORIA_MOUNTINFO", QFile::encodeName(table));
+    fixture_.driveSources.mountInfo = table;
 }
 
 void TestCliExport::cleanup() {
-    qunsetenv("CAPTORIA_MOUNTINFO");
     card_.reset();
     home_.reset();
 }
@@ -91,7 +92,7 @@ void TestCliExport::exportToAMountPoint() {
     for (int slot : filled) FillSlot(slot, MinimalPreset("Preset " + QByteArray::number(slot)));
     if (damaged) FillSlot(damaged, "no preset here");
 
-    const CliResult result = Run({QStringLiteral("export"), QStringLiteral("--to"), card_->path()});
+    const CliResult result = Run({QStringLiteral("export"), QStringLiteral("--to"), card_->path()}, fixture_);
     QTEST(result.status, "status");
     QTEST(result.out, "out");
     QTEST(result.err, "err");
@@ -113,7 +114,7 @@ void TestCliExport::folderThatIsNotAMountPoint() {
 
     QStringList args{QStringLiteral("export"), QStringLiteral("--to"), folder};
     if (force) args << QStringLiteral("--force-folder");
-    const CliResult result = Run(args);
+    const CliResult result = Run(args, fixture_);
     if (force) {
         QCOMPARE(result.status, 0);
         QCOMPARE(result.out, QStringLiteral("Exporting completed.\n"));
@@ -143,7 +144,7 @@ void TestCliExport::usage() {
     WriteFile(card_->filePath(QStringLiteral("file")), "x");
     FillSlot(1, MinimalPreset("one"));
     args.replaceInStrings(QStringLiteral("@"), card_->path());
-    const CliResult result = Run(args);
+    const CliResult result = Run(args, fixture_);
     QTEST(result.status, "status");
     QVERIFY(result.out.isEmpty());
     QVERIFY(!result.err.isEmpty());
@@ -152,7 +153,6 @@ void TestCliExport::usage() {
 
 void TestCliExport::exportToAMountedFileSystem() {
     if (::geteuid() != 0) QSKIP("mounting a file system needs root");
-    qunsetenv("CAPTORIA_MOUNTINFO");  // the machine's own mount table this time
     QTemporaryDir mountPoint;
     QProcess mount;
     mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
@@ -164,10 +164,23 @@ void TestCliExport::exportToAMountedFileSystem() {
     } unmount{mountPoint.path()};
 
     FillSlot(20, MinimalPreset("twenty"));
+    // The machine's own mount table this time.
     const CliResult result = Run({QStringLiteral("export"), QStringLiteral("--to"), mountPoint.path() + "/"});
     QCOMPARE(result.err, QString());
     QCOMPARE(result.status, 0);
     QCOMPARE(Entries(CardExport::CameraFolderOf(mountPoint.path())), QStringList{QStringLiteral("IPTC_020.xmp")});
+}
+
+// Tests once pointed captoria-cli at a scripted mount table through this variable; the shipped
+// program must not let its environment vouch for a mount point.
+void TestCliExport::environmentDeclaresNoMountPoint() {
+    FillSlot(4, MinimalPreset("four"));
+    qputenv("CAPTORIA_MOUNTINFO", QFile::encodeName(fixture_.driveSources.mountInfo));
+    const CliResult result = Run({QStringLiteral("export"), QStringLiteral("--to"), card_->path()});
+    qunsetenv("CAPTORIA_MOUNTINFO");
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.err.contains(QStringLiteral("not a mount point")), qPrintable(result.err));
+    QCOMPARE(Entries(card_->path()), QStringList{});
 }
 
 QTEST_GUILESS_MAIN(TestCliExport)

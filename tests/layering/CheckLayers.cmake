@@ -1,14 +1,14 @@
 # cmake -DSOURCE_ROOT=<src> -DGRAPH=<layers.txt> -P CheckLayers.cmake
 #
-# Reads the folder graph that the build wrote (one line per folder: "folder:lower,lower") and checks
-# every source file below SOURCE_ROOT against it:
+# Reads the folder graph that the build wrote (one line per folder: "folder:lower,lower", or "-folder"
+# for a folder the build left out) and checks every source file below SOURCE_ROOT against it:
 #   - a file includes "other/Header.h" only when its folder links `other`, directly or through a
 #     lower folder (the build refuses the same, since a folder sees only the headers it links; this
 #     check also names every offender at once and catches what a compiler would let through);
 #   - no include climbs out of its folder with "..";
 #   - only xmp/ includes the XMP toolkit's headers;
-#   - every folder of SOURCE_ROOT is a layer, the graph has no cycle, and the core layers and the
-#     command-line tool reach core layers only;
+#   - every folder of SOURCE_ROOT is a layer or left out, the graph has no cycle, and the core
+#     layers and the command-line tool reach core layers only;
 #   - a folder links only folders it includes from, so the graph says what the code uses.
 cmake_minimum_required(VERSION 3.25)
 
@@ -17,7 +17,12 @@ get_filename_component(SOURCE_ROOT "${SOURCE_ROOT}" ABSOLUTE)
 
 file(STRINGS "${GRAPH}" lines)
 set(layers "")
+set(left_out "")
 foreach(line IN LISTS lines)
+    if(line MATCHES "^-([a-z]+)$")
+        list(APPEND left_out ${CMAKE_MATCH_1})
+        continue()
+    endif()
     string(REGEX MATCH "^([a-z]+):(.*)$" matched "${line}")
     if(NOT matched)
         continue()
@@ -68,7 +73,7 @@ endforeach()
 
 file(GLOB folders LIST_DIRECTORIES true RELATIVE "${SOURCE_ROOT}" "${SOURCE_ROOT}/*")
 foreach(folder IN LISTS folders)
-    if(IS_DIRECTORY "${SOURCE_ROOT}/${folder}" AND NOT folder IN_LIST layers)
+    if(IS_DIRECTORY "${SOURCE_ROOT}/${folder}" AND NOT folder IN_LIST layers AND NOT folder IN_LIST left_out)
         fail("${SOURCE_ROOT}/${folder} is a folder but no layer")
     endif()
 endforeach()

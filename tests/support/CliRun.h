@@ -13,12 +13,13 @@ struct CliResult {
     QString err;
 };
 
-inline CliResult Run(const QStringList& args) {
+// `context` stands in for the machine's tables; by default the command reads the machine's own.
+inline CliResult Run(const QStringList& args, const CliContext& context = CliContext()) {
     CliResult result;
     {
         QTextStream out(&result.out);
         QTextStream err(&result.err);
-        result.status = RunCli(args, out, err);
+        result.status = RunCli(args, out, err, context);
     }
     return result;
 }
