@@ -1,5 +1,6 @@
 #include <QFileInfo>
 
+#include "base/PathText.h"
 #include "card/CardExport.h"
 #include "card/DriveScanner.h"
 #include "card/LinuxDriveQueries.h"
@@ -37,7 +38,7 @@ CommandSyntax ExportSyntax() {
 }
 
 QString MountPointOf(const QString& root) {
-    return root.size() > 1 && root.endsWith(QLatin1Char('/')) ? root.chopped(1) : root;
+    return PathText::WithoutTrailingSlash(root);
 }
 
 }  // namespace

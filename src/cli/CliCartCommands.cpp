@@ -3,6 +3,7 @@
 
 #include <QFileInfo>
 
+#include "base/PathText.h"
 #include "cart/CartStore.h"
 #include "catalogue/Messages.h"
 #include "cli/CliArguments.h"
@@ -44,8 +45,7 @@ QString SlotLine(int slot, const CartStore::CartRow& row) {
 }
 
 bool HasPresetExtension(const QString& name) {
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot >= 0 && name.mid(dot).compare(QLatin1String(".xmp"), Qt::CaseInsensitive) == 0;
+    return PathText::HasExtension(name, QStringLiteral(".xmp"));
 }
 
 // The window lets a preset into the cart only when its name fits a slot, it reads as a preset and

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "base/PathText.h"
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Messages.h"
 #include "catalogue/Vocabularies.h"
@@ -79,9 +80,7 @@ QString FullPath(const QString& path) {
 
 // The load routine opens ".xmp" files only, whatever their letter case.
 bool HasPresetExtension(const QString& path) {
-    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot >= 0 && name.mid(dot).compare(QLatin1String(".xmp"), Qt::CaseInsensitive) == 0;
+    return PathText::HasExtension(path, QStringLiteral(".xmp"));
 }
 
 // Fills the record as opening the file in the window would; prints the product's message when the
