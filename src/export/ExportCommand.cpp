@@ -1,10 +1,10 @@
 #include "export/ExportCommand.h"
 
-#include "widgets/MessageBox.h"
 #include "card/CardExport.h"
+#include "catalogue/Messages.h"
 #include "export/IPTCExportDialog.h"
 #include "export/IPTCExportFileCartDialog.h"
-#include "catalogue/Messages.h"
+#include "widgets/MessageBox.h"
 
 namespace ExportCommand {
 
@@ -31,9 +31,8 @@ private:
 }  // namespace
 
 void OnExport(QWidget* owner, const State& state, const DriveQueries* queries) {
-    if (state.unsavedChanges &&
-        MessageBox::Show(owner, Messages::kExportUnsaved, MessageBox::Icon::Warning, MessageBox::Buttons::YesNo) !=
-            MessageBox::Answer::Yes) {
+    if (state.unsavedChanges && MessageBox::Show(owner, Messages::kExportUnsaved, MessageBox::Icon::Warning,
+                                                 MessageBox::Buttons::YesNo) != MessageBox::Answer::Yes) {
         return;
     }
 
@@ -49,14 +48,10 @@ void OnExport(QWidget* owner, const State& state, const DriveQueries* queries) {
         cameraFolder = drives.DestinationPath();
     }
 
-    const CardExportOutcome prepared = CardExport::PrepareCardFolder(cameraFolder);
-    if (!prepared) {
-        MessageBox::Error(owner, prepared.Message());
-        return;
-    }
-    const CardExportOutcome copied = CardExport::CopyCartToCard(cameraFolder);
-    if (!copied) {
-        MessageBox::Error(owner, copied.Message());
+    // The same steps as captoria-cli export, so the window and the command line end alike.
+    const CardExportOutcome outcome = CardExport::ExportCartToCard(cameraFolder);
+    if (!outcome) {
+        MessageBox::Error(owner, outcome.Message());
         return;
     }
     MessageBox::Information(owner, Messages::kExportCompleted);
