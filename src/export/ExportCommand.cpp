@@ -10,8 +10,6 @@ namespace ExportCommand {
 
 namespace {
 
-const DriveQueries* testQueries = nullptr;
-
 // Where every path of the command after the question ends.
 class EndOfExport {
 public:
@@ -43,7 +41,7 @@ void OnExport(QWidget* owner, const State& state, const DriveQueries* queries) {
 
     QString cameraFolder;
     {
-        IPTCExportDialog drives(owner, queries ? queries : testQueries);
+        IPTCExportDialog drives(owner, queries);
         if (drives.exec() != QDialog::Accepted) return;
         cameraFolder = drives.DestinationPath();
     }
@@ -56,7 +54,5 @@ void OnExport(QWidget* owner, const State& state, const DriveQueries* queries) {
     }
     MessageBox::Information(owner, Messages::kExportCompleted);
 }
-
-void SetDriveQueriesForTesting(const DriveQueries* queries) { testQueries = queries; }
 
 }  // namespace ExportCommand
