@@ -1,6 +1,7 @@
 // Start-up of captoria against an empty Qt dialog application: each program is started as a
 // process, under the offscreen platform, and timed until its window has been painted and its event
-// loop has nothing left to do (CAPTORIA_QUIT_WHEN_IDLE: the program then writes "idle" and ends).
+// loop has nothing left to do (QuitWhenIdle.h: the program then writes "idle" and ends). captoria
+// is started as startup_captoria, the same start-up with that hook added.
 // That moment, not the end of the process, is the start-up time: how a program tears itself down
 // is no part of being ready to use. Runs alternate between the two programs so that caches and
 // machine load treat both alike. Prints the mean wall times to ready and to exit, the ratio and the
@@ -122,7 +123,6 @@ int main(int argc, char** argv) {
     mkdir(runtimeDir.c_str(), 0700);
     setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("CAPTORIA_QUIT_WHEN_IDLE", "1", 1);
 
     Program programs[] = {{"captoria", CAPTORIA_APP, {}}, {"empty dialog", CAPTORIA_EMPTY_DIALOG, {}}};
 

@@ -1,9 +1,9 @@
 // The reference of the start-up benchmark: the smallest Qt dialog application, started and ended
-// exactly as captoria is (the same quit-when-idle hook).
+// exactly as the benchmark's captoria is (the same quit-when-idle hook).
 #include <QApplication>
 #include <QDialog>
 
-#include "app/CCaptoriaApp.h"
+#include "QuitWhenIdle.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -29,9 +29,9 @@ CCaptoriaApp::CCaptoriaApp(int& argc, char** argv) : QApplication(argc, argv) {
     setWindowIcon(icon);
 }
 
-int CCaptoriaApp::Run() {
+int CCaptoriaApp::Run(const std::function<void(QDialog&)>& beforeExec) {
     IPTCMainDialog mainWindow(CommandLinePath(arguments()));
-    QuitWhenIdle::Arm(&mainWindow);
+    if (beforeExec) beforeExec(mainWindow);
     mainWindow.exec();
     // Once the window has closed, nothing the user made is left in memory: closing asked about
     // unsaved changes, and saves, cart copies and exports are on disk before their commands return.

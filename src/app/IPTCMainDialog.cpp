@@ -18,17 +18,17 @@
 #include <QWheelEvent>
 #include <climits>
 
+#include "base/PathText.h"
+#include "cart/CartStore.h"
+#include "catalogue/Messages.h"
+#include "export/ExportCommand.h"
+#include "export/IPTCExportFileCartDialog.h"
+#include "form/IPTCEditViewDialog.h"
 #include "widgets/ControlLookup.h"
 #include "widgets/DialogUnits.h"
 #include "widgets/FileDialog.h"
 #include "widgets/MessageBox.h"
 #include "widgets/Shell.h"
-#include "base/PathText.h"
-#include "cart/CartStore.h"
-#include "export/ExportCommand.h"
-#include "export/IPTCExportFileCartDialog.h"
-#include "catalogue/Messages.h"
-#include "form/IPTCEditViewDialog.h"
 #include "xmp/PresetRecord.h"
 #include "xmp/XMPMetaFile.h"
 
@@ -45,9 +45,11 @@ bool IsPresetExtension(const QString& path) {
 
 }  // namespace
 
-IPTCMainDialog::IPTCMainDialog(const QString& commandLinePath, int fullScreenClientHeight, QWidget* parent)
+IPTCMainDialog::IPTCMainDialog(const QString& commandLinePath, int fullScreenClientHeight, QWidget* parent,
+                               const DriveQueries* driveQueries)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
+      driveQueries_(driveQueries),
       commandLinePath_(commandLinePath) {
     const QStringList documents = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation);
     if (!documents.isEmpty()) defaultFolder_ = documents.first();
@@ -358,7 +360,8 @@ void IPTCMainDialog::OnCart() {
 }
 
 void IPTCMainDialog::OnExport() {
-    ExportCommand::OnExport(this, ExportCommand::State{unsavedChanges_, currentPresetPath_, lastCartRow_, exportMode_});
+    ExportCommand::OnExport(this, ExportCommand::State{unsavedChanges_, currentPresetPath_, lastCartRow_, exportMode_},
+                            driveQueries_);
 }
 
 void IPTCMainDialog::OnUpdates() {

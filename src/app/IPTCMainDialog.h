@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QString>
 
+class DriveQueries;
 class IPTCEditViewDialog;
 class QAction;
 class QMenu;
@@ -51,8 +52,10 @@ public:
 
     // Sets the window up completely: builds the form, fits the window to a screen whose full-screen
     // client height is `fullScreenClientHeight` (-1: the primary screen's) and, when the command line
-    // names an ".xmp" file, loads it before the window is first shown.
-    explicit IPTCMainDialog(const QString& commandLinePath, int fullScreenClientHeight = -1, QWidget* parent = nullptr);
+    // names an ".xmp" file, loads it before the window is first shown. Export offers the drives that
+    // `driveQueries` reports (nullptr: the system's own); they must outlive the window.
+    explicit IPTCMainDialog(const QString& commandLinePath, int fullScreenClientHeight = -1, QWidget* parent = nullptr,
+                            const DriveQueries* driveQueries = nullptr);
     ~IPTCMainDialog() override;
 
     // The client height of a maximised window on the primary screen: the work area less a title bar.
@@ -122,6 +125,8 @@ private:
     int ScrollTop() const;
     int NewScrollPosition(int code, int value) const;
     void MoveContentTo(int position);
+
+    const DriveQueries* driveQueries_ = nullptr;
 
     // Editing state.
     QString currentPresetPath_;

@@ -158,14 +158,14 @@ SlotScan ScanSlot(int slot) {
 }
 
 void StageCopy(CartRow& row, const QString& presetTime, const QString& presetName) {
-    row.mark = QStringLiteral("*");
+    row.staged = true;
     row.timeText = presetTime;
     row.fileName = presetName;
 }
 
 void StageRemove(CartRow& row) {
     if (row.fileName.isEmpty()) return;
-    row.mark = QStringLiteral("*");
+    row.staged = true;
     row.timeText.clear();
     row.fileName.clear();
 }
@@ -173,7 +173,7 @@ void StageRemove(CartRow& row) {
 ApplyResult ApplyCartChanges(const CartRows& rows, const QString& presetPath, const QString& presetName) {
     const int count = std::min<int>(rows.size(), kSlotCount);
     const bool copies = std::any_of(rows.begin(), rows.begin() + count,
-                                    [](const CartRow& row) { return !row.mark.isEmpty() && !row.fileName.isEmpty(); });
+                                    [](const CartRow& row) { return row.staged && !row.fileName.isEmpty(); });
 
     // The preset is read before any slot folder is deleted: it may itself lie in a slot that is
     // about to be emptied, and deleting it first would lose it.
@@ -192,7 +192,7 @@ ApplyResult ApplyCartChanges(const CartRows& rows, const QString& presetPath, co
 
     for (int i = 0; i < count; ++i) {
         const CartRow& row = rows.at(i);
-        if (row.mark.isEmpty()) continue;
+        if (!row.staged) continue;
         const QString folder = SlotFolderPath(i + 1);
         if (!DeleteFolderTree(folder)) return ApplyResult{false, Messages::kCartCleanupFailed};
         if (row.fileName.isEmpty()) continue;

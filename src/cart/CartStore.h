@@ -16,15 +16,15 @@ inline constexpr int kPathLimit = 260;
 
 // One row of the cart window's list, row i for slot i + 1.
 struct CartRow {
-    QString mark;      // empty, or "*" for a staged change
-    QString timeText;  // FileTimeText of the slot's entry, or empty
-    QString fileName;  // empty for an empty slot
+    bool staged = false;  // a change waiting for OK; the window marks the row with "*"
+    QString timeText;     // FileTimeText of the slot's entry, or empty
+    QString fileName;     // empty for an empty slot
 };
 
 using CartRows = QVector<CartRow>;
 
 struct SlotListing {
-    CartRows rows;          // always kSlotCount rows, marks empty
+    CartRows rows;          // always kSlotCount rows, none staged
     bool anyEntry = false;  // at least one slot showed an entry
 };
 
@@ -65,7 +65,7 @@ SlotScan ScanSlot(int slot);
 void StageCopy(CartRow& row, const QString& presetTime, const QString& presetName);
 void StageRemove(CartRow& row);
 
-// Writes the marked rows, slot 1 first: each marked slot folder is deleted, and a row with a file
+// Writes the staged rows, slot 1 first: each staged slot folder is deleted, and a row with a file
 // name gets a copy of the preset under that name, with the preset's modification time. The first
 // failure ends the whole operation, leaving earlier slots applied and later slots untouched.
 ApplyResult ApplyCartChanges(const CartRows& rows, const QString& presetPath, const QString& presetName);

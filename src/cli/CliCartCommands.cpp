@@ -116,7 +116,7 @@ int RunRemove(const QStringList& args, QTextStream& out, QTextStream& err) {
 
     CartStore::CartRows rows = CartStore::ListSlots().rows;
     CartStore::StageRemove(rows[slot - 1]);
-    if (rows.at(slot - 1).mark.isEmpty()) {
+    if (!rows.at(slot - 1).staged) {
         // The window cannot stage an empty row either; the slot is already as asked.
         out << SlotLine(slot, rows.at(slot - 1)) << "\n";
         return kExitOk;

@@ -1,16 +1,14 @@
 #include "export/ExportCommand.h"
 
-#include "widgets/MessageBox.h"
 #include "card/CardExport.h"
+#include "catalogue/Messages.h"
 #include "export/IPTCExportDialog.h"
 #include "export/IPTCExportFileCartDialog.h"
-#include "catalogue/Messages.h"
+#include "widgets/MessageBox.h"
 
 namespace ExportCommand {
 
 namespace {
-
-const DriveQueries* testQueries = nullptr;
 
 // Where every path of the command after the question ends.
 class EndOfExport {
@@ -31,9 +29,8 @@ private:
 }  // namespace
 
 void OnExport(QWidget* owner, const State& state, const DriveQueries* queries) {
-    if (state.unsavedChanges &&
-        MessageBox::Show(owner, Messages::kExportUnsaved, MessageBox::Icon::Warning, MessageBox::Buttons::YesNo) !=
-            MessageBox::Answer::Yes) {
+    if (state.unsavedChanges && MessageBox::Show(owner, Messages::kExportUnsaved, MessageBox::Icon::Warning,
+                                                 MessageBox::Buttons::YesNo) != MessageBox::Answer::Yes) {
         return;
     }
 
@@ -44,24 +41,18 @@ void OnExport(QWidget* owner, const State& state, const DriveQueries* queries) {
 
     QString cameraFolder;
     {
-        IPTCExportDialog drives(owner, queries ? queries : testQueries);
+        IPTCExportDialog drives(owner, queries);
         if (drives.exec() != QDialog::Accepted) return;
         cameraFolder = drives.DestinationPath();
     }
 
-    const CardExportOutcome prepared = CardExport::PrepareCardFolder(cameraFolder);
-    if (!prepared) {
-        MessageBox::Error(owner, prepared.Message());
-        return;
-    }
-    const CardExportOutcome copied = CardExport::CopyCartToCard(cameraFolder);
-    if (!copied) {
-        MessageBox::Error(owner, copied.Message());
+    // The same steps as captoria-cli export, so the window and the command line end alike.
+    const CardExportOutcome outcome = CardExport::ExportCartToCard(cameraFolder);
+    if (!outcome) {
+        MessageBox::Error(owner, outcome.Message());
         return;
     }
     MessageBox::Information(owner, Messages::kExportCompleted);
 }
-
-void SetDriveQueriesForTesting(const DriveQueries* queries) { testQueries = queries; }
 
 }  // namespace ExportCommand

@@ -13,16 +13,12 @@ namespace ExportCommand {
 struct State {
     bool unsavedChanges = false;
     QString currentPresetPath;
-    int& lastCartRow;   // the row the cart window selects; updated once the cart window was shown
-    bool& exportMode;   // set while the cart window and the card steps run, cleared at the end
+    int& lastCartRow;  // the row the cart window selects; updated once the cart window was shown
+    bool& exportMode;  // set while the cart window and the card steps run, cleared at the end
 };
 
 // Runs the whole command with `owner` as the owner of its windows and messages. `queries` answers
-// the drive window's questions; nullptr means the system's own (or the one set for tests below).
+// the drive window's questions; nullptr means the system's own.
 void OnExport(QWidget* owner, const State& state, const DriveQueries* queries = nullptr);
-
-// Makes OnExport use `queries` when it is not given any, so tests of the main window can offer
-// drives of their own. nullptr restores the system's queries.
-void SetDriveQueriesForTesting(const DriveQueries* queries);
 
 }  // namespace ExportCommand

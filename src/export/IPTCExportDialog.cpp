@@ -3,14 +3,15 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QVariant>
 
-#include "widgets/DialogUnits.h"
-#include "widgets/MessageBox.h"
 #include "card/CardExport.h"
 #include "card/DriveScanner.h"
 #include "card/LinuxDriveQueries.h"
 #include "card/XpVolume.h"
 #include "catalogue/Messages.h"
+#include "widgets/DialogUnits.h"
+#include "widgets/MessageBox.h"
 
 const QString IPTCExportDialog::kPromptText = QStringLiteral("Select a drive to export to.");
 const QString IPTCExportDialog::kNoteText =
@@ -66,11 +67,10 @@ void IPTCExportDialog::CreateControls() {
 }
 
 void IPTCExportDialog::FillDriveList(const DriveQueries& queries) {
-    // Appended in the scan's order: the order of the drives, not of their labels.
+    // Appended in the scan's order: the order of the drives, not of their labels. Each entry
+    // carries its own root, since two cards may well show the same label.
     for (const QString& root : CardDriveScanner::ListCardDrives(queries)) {
-        const QString label = XpVolume(queries, root).GetDisplayName();
-        driveList_->addItem(label);
-        driveMap_.insert(label, root);
+        driveList_->addItem(XpVolume(queries, root).GetDisplayName(), root);
     }
     if (driveList_->count() > 0) {
         driveList_->setCurrentIndex(0);
@@ -79,10 +79,10 @@ void IPTCExportDialog::FillDriveList(const DriveQueries& queries) {
 }
 
 void IPTCExportDialog::OnExport() {
-    const auto it = driveMap_.constFind(driveList_->currentText());
-    if (it == driveMap_.constEnd()) return;
+    const QVariant root = driveList_->currentData();
+    if (!root.isValid()) return;
     // Missing levels are made here; a level that cannot be made surfaces when the export
     // prepares the camera folder.
-    destinationPath_ = CardExport::CreateCameraFolder(it.value());
+    destinationPath_ = CardExport::CreateCameraFolder(root.toString());
     accept();
 }

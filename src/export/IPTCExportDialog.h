@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QMap>
 #include <QString>
 #include <memory>
 
@@ -35,9 +34,6 @@ public:
     // Empty until Export was pressed; then the camera folder of the chosen drive, ending with "/".
     const QString& DestinationPath() const { return destinationPath_; }
 
-    // Label shown in the list -> drive root, one entry per listed drive.
-    const QMap<QString, QString>& DriveMap() const { return driveMap_; }
-
     void OnExport();
 
 private:
@@ -45,7 +41,6 @@ private:
     void FillDriveList(const DriveQueries& queries);
 
     std::unique_ptr<DriveQueries> ownQueries_;
-    QMap<QString, QString> driveMap_;
     QString destinationPath_;
 
     QLabel* note_ = nullptr;

@@ -8,10 +8,10 @@
 #include <QStyle>
 #include <QTableWidget>
 
+#include "catalogue/Messages.h"
 #include "widgets/ControlLookup.h"
 #include "widgets/DialogUnits.h"
 #include "widgets/MessageBox.h"
-#include "catalogue/Messages.h"
 
 using namespace CartStore;
 
@@ -24,6 +24,7 @@ constexpr int kMarkColumnWidth = 25;
 constexpr int kTimeColumnWidth = 100;
 
 const QString kNoteText = QStringLiteral("For single preset models, copy the preset file to \" No. [01:] \".");
+const QString kStagedMark = QStringLiteral("*");
 
 QString LastPathComponent(const QString& path) {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -131,12 +132,13 @@ void IPTCExportFileCartDialog::BuildLayout() {
 
 void IPTCExportFileCartDialog::FillList() {
     const SlotListing listing = ListSlots();
+    rows_ = listing.rows;
     int widestFileName = 0;
     for (int row = 0; row < kSlotCount; ++row) {
         for (int column = 0; column < 4; ++column) list_->setItem(row, column, new QTableWidgetItem);
         list_->item(row, kColumnNumber)->setText(SlotLabel(row + 1));
-        SetRow(row, listing.rows.at(row));
-        widestFileName = qMax(widestFileName, CellWidth(listing.rows.at(row).fileName));
+        ShowRow(row);
+        widestFileName = qMax(widestFileName, CellWidth(rows_.at(row).fileName));
     }
 
     const QModelIndex initial = list_->model()->index(selectedRow_, 0);
@@ -187,20 +189,11 @@ int IPTCExportFileCartDialog::CellWidth(const QString& text) const {
     return list_->fontMetrics().horizontalAdvance(text) + 2 * margin + 1;
 }
 
-void IPTCExportFileCartDialog::SetRow(int row, const CartRow& values) {
-    list_->item(row, kColumnMark)->setText(values.mark);
+void IPTCExportFileCartDialog::ShowRow(int row) {
+    const CartRow& values = rows_.at(row);
+    list_->item(row, kColumnMark)->setText(values.staged ? kStagedMark : QString());
     list_->item(row, kColumnTime)->setText(values.timeText);
     list_->item(row, kColumnFileName)->setText(values.fileName);
-}
-
-CartRows IPTCExportFileCartDialog::CurrentRows() const {
-    CartRows rows(kSlotCount);
-    for (int row = 0; row < kSlotCount; ++row) {
-        rows[row].mark = list_->item(row, kColumnMark)->text();
-        rows[row].timeText = list_->item(row, kColumnTime)->text();
-        rows[row].fileName = list_->item(row, kColumnFileName)->text();
-    }
-    return rows;
 }
 
 int IPTCExportFileCartDialog::CurrentSelection() const {
@@ -226,9 +219,8 @@ void IPTCExportFileCartDialog::OnItemChanged(const QItemSelection& selected, con
 void IPTCExportFileCartDialog::OnCopyToCart() {
     const int row = CurrentSelection();
     if (row < 0 || presetPath_.isEmpty() || presetFileName_.isEmpty()) return;
-    CartRow values = CurrentRows().at(row);
-    StageCopy(values, presetTimeText_, presetFileName_);
-    SetRow(row, values);
+    StageCopy(rows_[row], presetTimeText_, presetFileName_);
+    ShowRow(row);
     list_->resizeColumnToContents(kColumnMark);
     list_->resizeColumnToContents(kColumnTime);
     if (CellWidth(presetFileName_) >= fileNameColumnWidth_) list_->resizeColumnToContents(kColumnFileName);
@@ -237,17 +229,16 @@ void IPTCExportFileCartDialog::OnCopyToCart() {
 void IPTCExportFileCartDialog::OnRemove() {
     const int row = CurrentSelection();
     if (row < 0) return;
-    CartRow values = CurrentRows().at(row);
-    if (values.fileName.isEmpty()) return;
-    StageRemove(values);
-    SetRow(row, values);
+    if (rows_.at(row).fileName.isEmpty()) return;
+    StageRemove(rows_[row]);
+    ShowRow(row);
     list_->resizeColumnToContents(kColumnMark);
 }
 
 void IPTCExportFileCartDialog::OnOK() {
     // The window ends with OK whatever the outcome; a failure leaves the cart partly written and
     // says so while the window is still there to own the message.
-    const ApplyResult result = ApplyCartChanges(CurrentRows(), presetPath_, presetFileName_);
+    const ApplyResult result = ApplyCartChanges(rows_, presetPath_, presetFileName_);
     if (!result.ok) MessageBox::Error(this, result.message);
     accept();
 }

@@ -12,8 +12,8 @@ class QPushButton;
 class QTableWidget;
 
 // The cart window: the 20 slots as they are on disk, where the current preset is copied into slots
-// and slots are emptied. Changes are staged in the list's rows and written only by OK. In export
-// mode the same list is shown for confirmation only, and OK reads "Export".
+// and slots are emptied. Changes are staged in the window's rows, which the list shows, and written
+// only by OK. In export mode the same list is shown for confirmation only, and OK reads "Export".
 class IPTCExportFileCartDialog : public QDialog {
     Q_OBJECT
 
@@ -41,8 +41,8 @@ public:
     // The row selected last, for the next opening; valid after the window has closed.
     int SelectedRow() const { return selectedRow_; }
 
-    // The rows as the list shows them, staged marks included.
-    CartStore::CartRows CurrentRows() const;
+    // The 20 rows as the list shows them, staged changes included.
+    const CartStore::CartRows& Rows() const { return rows_; }
 
     bool IsExportMode() const { return exportMode_; }
 
@@ -58,8 +58,9 @@ private:
     int CurrentSelection() const;
     int ListClientWidth() const;
     int CellWidth(const QString& text) const;
-    void SetRow(int row, const CartStore::CartRow& values);
+    void ShowRow(int row);
 
+    CartStore::CartRows rows_;
     QString presetPath_;
     QString presetFileName_;
     QString presetTimeText_;

@@ -2,6 +2,7 @@
 // Save/Cart and Clear with their messages, closing, and a dropped file.
 #include <QAbstractItemView>
 #include <QAction>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QDropEvent>
@@ -21,11 +22,14 @@
 
 #include "app/CCaptoriaApp.h"
 #include "app/IPTCMainDialog.h"
+#include "card/CardExport.h"
 #include "cart/CartStore.h"
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Messages.h"
+#include "export/IPTCExportDialog.h"
 #include "export/IPTCExportFileCartDialog.h"
 #include "form/IPTCEditViewDialog.h"
+#include "support/FakeDrives.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestFiles.h"
 #include "widgets/ControlLookup.h"
@@ -183,6 +187,7 @@ private slots:
     void cartWindowAfterSave();
     void exportHandsOverTheWindowState_data();
     void exportHandsOverTheWindowState();
+    void exportOffersTheDrivesTheWindowWasGiven();
     void clear_data();
     void clear();
     void close_data();
@@ -1030,6 +1035,41 @@ void TestMainWindow::exportHandsOverTheWindowState() {
     QCOMPARE(window->UnsavedChanges(), edited);
     QCOMPARE(Button(window.get(), 1013)->isEnabled(), !edited);
     QCOMPARE(window->CurrentPresetPath(), InDir("A.xmp"));
+}
+
+void TestMainWindow::exportOffersTheDrivesTheWindowWasGiven() {
+    QTemporaryDir card;
+    QVERIFY(card.isValid());
+    const QString root = card.path() + QLatin1Char('/');
+    FakeDrives drives;
+    drives.Add(root, QStringLiteral("EOS_DIGITAL"));
+    WriteFile(CartStore::SlotFolderPath(2) + QStringLiteral("/two.xmp"), MinimalPreset("two"));
+
+    IPTCMainDialog window(QString(), kTallScreen, nullptr, &drives);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QStringList offered;
+    std::unique_ptr<GuiTest::ModalWatch> driveWindow;
+    GuiTest::ModalWatch cartWindow([&](QWidget* cart) {
+        driveWindow = std::make_unique<GuiTest::ModalWatch>([&](QWidget* drivesShown) {
+            auto* list = FindControlAs<QComboBox>(drivesShown, IPTCExportDialog::kDriveListId);
+            for (int i = 0; list && i < list->count(); ++i) offered << list->itemText(i);
+            // Only the scripted card is ever written to; drives of the machine running the test are not.
+            const bool scripted = list && list->currentData().toString() == root;
+            GuiTest::ClickControl(drivesShown,
+                                  scripted ? IPTCExportDialog::kExportButtonId : IPTCExportDialog::kCancelId);
+        });
+        GuiTest::ClickControl(cart, IPTCExportFileCartDialog::kIdOk);
+    });
+    QVERIFY(GuiTest::ClickControl(&window, 1010));
+
+    QVERIFY(cartWindow.ran());
+    QVERIFY(driveWindow && driveWindow->ran());
+    QCOMPARE(offered, QStringList{QStringLiteral("EOS_DIGITAL")});
+    QCOMPARE(ShownTexts(), QStringList{Messages::kExportCompleted});
+    QCOMPARE(QDir(CardExport::CameraFolderOf(root)).entryList(QDir::Files),
+             QStringList{QStringLiteral("IPTC_002.xmp")});
 }
 
 // ---- Clear ----

@@ -176,7 +176,7 @@ void TestCartStore::listingOfAMissingCart() {
     QCOMPARE(listing.rows.size(), kSlotCount);
     QVERIFY(!listing.anyEntry);
     for (const CartRow& row : listing.rows) {
-        QVERIFY(row.mark.isEmpty() && row.timeText.isEmpty() && row.fileName.isEmpty());
+        QVERIFY(!row.staged && row.timeText.isEmpty() && row.fileName.isEmpty());
     }
 }
 
@@ -200,7 +200,7 @@ void TestCartStore::listingShowsTheLastEntryOfEachSlot() {
     QCOMPARE(listing.rows.at(4).timeText, FileTimeText(Slot(5, QStringLiteral("Inner"))));
     QVERIFY(!listing.rows.at(4).timeText.isEmpty());
     QVERIFY(listing.rows.at(6).fileName.isEmpty());
-    for (const CartRow& row : listing.rows) QVERIFY(row.mark.isEmpty());
+    for (const CartRow& row : listing.rows) QVERIFY(!row.staged);
 }
 
 void TestCartStore::scanSlot_data() {
@@ -240,15 +240,15 @@ void TestCartStore::scanSlotDoesNotEnterLinks() {
 void TestCartStore::stagingChangesOnlyTheRow() {
     CartRow row;
     StageRemove(row);  // a row that shows nothing cannot be staged for removal
-    QVERIFY(row.mark.isEmpty());
+    QVERIFY(!row.staged);
 
     StageCopy(row, QStringLiteral("2024/04/05 13:07"), QStringLiteral("Wedding.xmp"));
-    QCOMPARE(row.mark, QStringLiteral("*"));
+    QVERIFY(row.staged);
     QCOMPARE(row.timeText, QStringLiteral("2024/04/05 13:07"));
     QCOMPARE(row.fileName, QStringLiteral("Wedding.xmp"));
 
     StageRemove(row);
-    QCOMPARE(row.mark, QStringLiteral("*"));
+    QVERIFY(row.staged);
     QVERIFY(row.timeText.isEmpty() && row.fileName.isEmpty());
 }
 
@@ -280,7 +280,7 @@ void TestCartStore::applyCopiesKeepTheTimeAndCreateTheCart() {
     const SlotListing listing = ListSlots();
     QCOMPARE(listing.rows.at(0).timeText, QStringLiteral("2024/04/05 13:07"));
     QCOMPARE(listing.rows.at(19).fileName, QStringLiteral("Wedding.xmp"));
-    QVERIFY(listing.rows.at(0).mark.isEmpty());
+    QVERIFY(!listing.rows.at(0).staged);
 }
 
 void TestCartStore::copyThenRemoveInOneRowEmptiesTheSlot() {

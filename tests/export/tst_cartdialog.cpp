@@ -13,14 +13,14 @@
 #include <QTest>
 #include <memory>
 
+#include "cart/CartStore.h"
+#include "catalogue/Messages.h"
+#include "export/IPTCExportFileCartDialog.h"
+#include "support/GuiTestSupport.h"
+#include "support/TestFiles.h"
 #include "widgets/ControlLookup.h"
 #include "widgets/DialogUnits.h"
 #include "widgets/MessageBox.h"
-#include "cart/CartStore.h"
-#include "export/IPTCExportFileCartDialog.h"
-#include "catalogue/Messages.h"
-#include "support/GuiTestSupport.h"
-#include "support/TestFiles.h"
 
 using Dialog = IPTCExportFileCartDialog;
 
@@ -74,6 +74,8 @@ private slots:
     void copyIntoTwoSlotsThenCancelChangesNothing();
     void okAppliesTheStagedRows();
     void okReportsAPresetThatIsGone();
+    void stagingInOneRow_data();
+    void stagingInOneRow();
     void withoutAPresetOnlyRemoveWorks();
     void selectedRowComesBack_data();
     void selectedRowComesBack();
@@ -323,6 +325,49 @@ void TestCartDialog::okReportsAPresetThatIsGone() {
     // Slot 2 was emptied and got nothing; slot 3 after it was not touched.
     QVERIFY(QDir(CartStore::SlotFolderPath(2)).isEmpty());
     QVERIFY(QFileInfo::exists(CartStore::SlotFolderPath(3) + QStringLiteral("/Three.xmp")));
+}
+
+void TestCartDialog::stagingInOneRow_data() {
+    QTest::addColumn<bool>("occupied");   // slot 4 holds Old.xmp when the window opens
+    QTest::addColumn<QString>("clicks");  // C: Copy to Cart, R: Remove, in this order
+    QTest::addColumn<bool>("staged");     // the row is staged, and its mark column shows "*"
+    QTest::addColumn<QString>("shownName");
+    const QString wedding = QStringLiteral("Wedding.xmp");
+    QTest::newRow("copy into an empty slot") << false << "C" << true << wedding;
+    QTest::newRow("copy over a preset") << true << "C" << true << wedding;
+    QTest::newRow("copy twice") << false << "CC" << true << wedding;
+    QTest::newRow("remove a preset") << true << "R" << true << "";
+    QTest::newRow("remove an empty slot") << false << "R" << false << "";
+    QTest::newRow("copy, then remove") << false << "CR" << true << "";
+    QTest::newRow("remove, then copy") << true << "RC" << true << wedding;
+}
+
+void TestCartDialog::stagingInOneRow() {
+    QFETCH(bool, occupied);
+    QFETCH(QString, clicks);
+    QFETCH(bool, staged);
+    QFETCH(QString, shownName);
+    const QString slot = CartStore::SlotFolderPath(4);
+    if (occupied) WriteFile(slot + QStringLiteral("/Old.xmp"), "old");
+
+    Dialog dialog(preset_, false, 0);
+    const GuiTest::ModalRun run = GuiTest::RunModal(dialog, [&](QDialog& window) {
+        QVERIFY(GuiTest::ClickRow(List(&window), 3));
+        for (const QChar click : clicks)
+            Click(&window, click == QLatin1Char('C') ? Dialog::kIdCopyToCart : Dialog::kIdRemove);
+        QCOMPARE(Cell(&window, 3, 0), staged ? QStringLiteral("*") : QString());
+        QCOMPARE(Cell(&window, 3, 3), shownName);
+        QCOMPARE(dialog.Rows().at(3).staged, staged);
+        QCOMPARE(dialog.Rows().at(3).fileName, shownName);
+        Click(&window, Dialog::kIdOk);
+    });
+    QVERIFY(run.interacted && !run.leftOpen);
+    QVERIFY(MessageBox::shown().isEmpty());
+
+    // OK leaves the slot as the row showed it: the preset alone, or no folder at all.
+    const QStringList expected = shownName.isEmpty() ? QStringList{} : QStringList{shownName};
+    QCOMPARE(QDir(slot).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), expected);
+    QCOMPARE(QFileInfo::exists(slot), !shownName.isEmpty());
 }
 
 void TestCartDialog::withoutAPresetOnlyRemoveWorks() {

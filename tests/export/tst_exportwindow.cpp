@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QSet>
@@ -17,52 +16,23 @@
 #include <functional>
 #include <memory>
 
-#include "widgets/ControlLookup.h"
-#include "widgets/DialogUnits.h"
-#include "widgets/MessageBox.h"
 #include "card/CardExport.h"
 #include "cart/CartStore.h"
-#include "card/DriveQueries.h"
+#include "catalogue/Messages.h"
 #include "export/ExportCommand.h"
 #include "export/IPTCExportDialog.h"
 #include "export/IPTCExportFileCartDialog.h"
-#include "catalogue/Messages.h"
+#include "support/FakeDrives.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestFiles.h"
+#include "widgets/ControlLookup.h"
+#include "widgets/DialogUnits.h"
+#include "widgets/MessageBox.h"
 
 using Answer = MessageBox::Answer;
 using Icon = MessageBox::Icon;
 
 namespace {
-
-// Removable drives with labels; everything about USB answers "nothing there".
-class FakeDrives : public DriveQueries {
-public:
-    void Add(const QString& root, const QString& label) {
-        roots_.append(root);
-        labels_.insert(root, label);
-    }
-
-    QStringList DriveRoots() const override { return roots_; }
-    std::optional<QString> VolumeNameOfRoot(const QString& root) const override {
-        return QStringLiteral("/dev/fake") + QString::number(roots_.indexOf(root));
-    }
-    bool IsRemovable(const QString&) const override { return true; }
-    int PresentUsbDevices(QList<UsbDeviceInterface>& devices) const override {
-        devices.clear();
-        return 0;
-    }
-    std::optional<QString> FirstChild(const QString&) const override { return std::nullopt; }
-    std::optional<QString> DeviceId(const QString&) const override { return std::nullopt; }
-    std::optional<QStringList> RemovalRelations(const QString&) const override { return std::nullopt; }
-    std::optional<QStringList> VolumeInterfaces(const QString&) const override { return std::nullopt; }
-    std::optional<QString> VolumeNameOfInterface(const QString&) const override { return std::nullopt; }
-    QString ShellDisplayName(const QString& root) const override { return labels_.value(root, root); }
-
-private:
-    QStringList roots_;
-    QHash<QString, QString> labels_;
-};
 
 QStringList Entries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
@@ -83,7 +53,7 @@ struct UserPlan {
     int driveIndex = 0;  // entry to choose in the drive window
     bool driveExport = true;
 
-    QStringList seen;          // windows in the order they showed
+    QStringList seen;  // windows in the order they showed
     bool exportModeInCart = false;
     bool driveExportEnabled = false;
 };
@@ -107,8 +77,8 @@ private:
             if (plan_.cartRow >= 0) {
                 GuiTest::ClickRow(FindControlAs<QTableWidget>(modal, IPTCExportFileCartDialog::kIdList), plan_.cartRow);
             }
-            GuiTest::ClickControl(modal, plan_.cartOk ? IPTCExportFileCartDialog::kIdOk
-                                                      : IPTCExportFileCartDialog::kIdCancel);
+            GuiTest::ClickControl(modal,
+                                  plan_.cartOk ? IPTCExportFileCartDialog::kIdOk : IPTCExportFileCartDialog::kIdCancel);
         } else if (qobject_cast<IPTCExportDialog*>(modal)) {
             plan_.seen << QStringLiteral("drives");
             plan_.driveExportEnabled = ExportButton(modal)->isEnabled();
@@ -139,6 +109,8 @@ private slots:
     void layoutFollowsTheTemplate_data();
     void layoutFollowsTheTemplate();
     void drivesAreListedInScanOrder();
+    void drivesWithTheSameLabelKeepTheirRoots_data();
+    void drivesWithTheSameLabelKeepTheirRoots();
     void noDriveLeavesOnlyCancel();
     void buttons_data();
     void buttons();
@@ -224,9 +196,46 @@ void TestExportWindow::drivesAreListedInScanOrder() {
     QCOMPARE(list->itemText(1), QStringLiteral("ANN (") + cardB_.chopped(1) + QLatin1Char(')'));
     QCOMPARE(list->currentIndex(), 0);
     QVERIFY(ExportButton(&window)->isEnabled());
-    QCOMPARE(window.DriveMap().value(list->itemText(0)), cardA_);
-    QCOMPARE(window.DriveMap().value(list->itemText(1)), cardB_);
+    QCOMPARE(list->itemData(0).toString(), cardA_);
+    QCOMPARE(list->itemData(1).toString(), cardB_);
     QVERIFY(window.DestinationPath().isEmpty());
+}
+
+void TestExportWindow::drivesWithTheSameLabelKeepTheirRoots_data() {
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QString>("chosen");  // "a" or "b"
+    QTest::newRow("first of the two") << 0 << "a";
+    QTest::newRow("second of the two") << 1 << "b";
+}
+
+void TestExportWindow::drivesWithTheSameLabelKeepTheirRoots() {
+    QFETCH(int, choice);
+    QFETCH(QString, chosen);
+    // Two cards formatted in cameras of one make carry the same label.
+    drives_ = FakeDrives();
+    drives_.Add(cardB_, QStringLiteral("EOS_DIGITAL"));
+    drives_.Add(cardA_, QStringLiteral("EOS_DIGITAL"));
+    {
+        IPTCExportDialog window(nullptr, &drives_);
+        QComboBox* list = DriveList(&window);
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(list->itemText(0), QStringLiteral("EOS_DIGITAL"));
+        QCOMPARE(list->itemText(1), QStringLiteral("EOS_DIGITAL"));
+        QCOMPARE(list->itemData(0).toString(), cardA_);
+        QCOMPARE(list->itemData(1).toString(), cardB_);
+    }
+
+    WriteFile(CartStore::SlotFolderPath(3) + QStringLiteral("/three.xmp"), MinimalPreset("three"));
+    UserPlan plan;
+    plan.driveIndex = choice;
+    RunCommand(false, plan);
+    QCOMPARE(plan.seen, (QStringList{QStringLiteral("cart"), QStringLiteral("drives")}));
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().first().text, Messages::kExportCompleted);
+    const QString card = chosen == QLatin1String("a") ? cardA_ : cardB_;
+    const QString other = chosen == QLatin1String("a") ? cardB_ : cardA_;
+    QCOMPARE(Entries(CardExport::CameraFolderOf(card)), QStringList{QStringLiteral("IPTC_003.xmp")});
+    QCOMPARE(Entries(other), QStringList{});
 }
 
 void TestExportWindow::noDriveLeavesOnlyCancel() {
@@ -249,10 +258,10 @@ void TestExportWindow::buttons_data() {
     QTest::addColumn<int>("choice");
     QTest::addColumn<int>("result");
     QTest::addColumn<QString>("created");  // "a", "b" or "" for no card
-    QTest::newRow("Export on the first drive") << int(IPTCExportDialog::kExportButtonId) << 0
-                                               << int(QDialog::Accepted) << "a";
-    QTest::newRow("Export on the second drive") << int(IPTCExportDialog::kExportButtonId) << 1
-                                                << int(QDialog::Accepted) << "b";
+    QTest::newRow("Export on the first drive")
+        << int(IPTCExportDialog::kExportButtonId) << 0 << int(QDialog::Accepted) << "a";
+    QTest::newRow("Export on the second drive")
+        << int(IPTCExportDialog::kExportButtonId) << 1 << int(QDialog::Accepted) << "b";
     QTest::newRow("Cancel") << int(IPTCExportDialog::kCancelId) << 1 << int(QDialog::Rejected) << "";
 }
 
@@ -286,7 +295,7 @@ void TestExportWindow::RunCommand(bool unsaved, UserPlan& plan) {
 
 void TestExportWindow::commandPaths_data() {
     QTest::addColumn<bool>("unsaved");
-    QTest::addColumn<int>("question");   // answer to the unsaved-edits question, if asked
+    QTest::addColumn<int>("question");  // answer to the unsaved-edits question, if asked
     QTest::addColumn<bool>("cartOk");
     QTest::addColumn<bool>("driveExport");
     QTest::addColumn<bool>("withDrives");
@@ -298,8 +307,8 @@ void TestExportWindow::commandPaths_data() {
     const QString completed = Messages::kExportCompleted;
     QTest::newRow("No to the question") << true << int(Answer::No) << true << true << true << QStringList{} << 4
                                         << Messages::kExportUnsaved;
-    QTest::newRow("Yes, then cart cancelled") << true << int(Answer::Yes) << false << true << true
-                                              << QStringList{"cart"} << 9 << Messages::kExportUnsaved;
+    QTest::newRow("Yes, then cart cancelled")
+        << true << int(Answer::Yes) << false << true << true << QStringList{"cart"} << 9 << Messages::kExportUnsaved;
     QTest::newRow("drive window cancelled") << false << 0 << true << false << true << both << 9 << QString();
     QTest::newRow("no drive") << false << 0 << true << true << false << both << 9 << QString();
     QTest::newRow("saved preset, exported") << false << 0 << true << true << true << both << 9 << completed;
