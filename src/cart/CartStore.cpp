@@ -98,6 +98,18 @@ bool IsPlainFileName(const QString& name) {
 
 }  // namespace
 
+QString ApplyResult::Message() const {
+    switch (status) {
+        case Status::Ok:
+            return QString();
+        case Status::CleanupFailed:
+            return Messages::kCartCleanupFailed;
+        case Status::SourceMissing:
+            return Messages::kCartSourceMissing;
+    }
+    return Messages::kCartSourceMissing;
+}
+
 QString CartRoot() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
            QStringLiteral("/Quvo Corporation/Captoria/");
@@ -194,11 +206,11 @@ ApplyResult ApplyCartChanges(const CartRows& rows, const QString& presetPath, co
         const CartRow& row = rows.at(i);
         if (!row.staged) continue;
         const QString folder = SlotFolderPath(i + 1);
-        if (!DeleteFolderTree(folder)) return ApplyResult{false, Messages::kCartCleanupFailed};
+        if (!DeleteFolderTree(folder)) return ApplyResult{ApplyResult::Status::CleanupFailed, i + 1};
         if (row.fileName.isEmpty()) continue;
         QDir().mkpath(folder);
         if (!readable || !WriteCopy(folder + QLatin1Char('/') + presetName, content, modified)) {
-            return ApplyResult{false, Messages::kCartSourceMissing};
+            return ApplyResult{ApplyResult::Status::SourceMissing, i + 1};
         }
     }
     return ApplyResult{};

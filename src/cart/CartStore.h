@@ -33,10 +33,22 @@ struct SlotScan {
     QString firstName;  // name, without folder, of the first file found
 };
 
+// How writing the staged rows ended. The window and captoria-cli show the same text for it.
 struct ApplyResult {
-    bool ok = true;
-    QString message;  // the product's message that ended the operation
-    explicit operator bool() const { return ok; }
+    enum class Status {
+        Ok,
+        CleanupFailed,  // a slot folder could not be emptied
+        SourceMissing,  // the preset could not be read, or its copy not written into the slot
+    };
+
+    Status status = Status::Ok;
+    int slot = 0;  // the slot (1 to 20) where the operation ended; 0 for Ok
+
+    bool ok() const { return status == Status::Ok; }
+    explicit operator bool() const { return ok(); }
+
+    // The message that ends a failed operation; empty for Ok.
+    QString Message() const;
 };
 
 // "<application data>/Quvo Corporation/Captoria/", ending with the separator. Not created here.

@@ -74,8 +74,8 @@ bool IsFitForCart(const QString& path, QTextStream& err) {
 int Apply(const CartStore::CartRows& rows, const QString& presetPath, const QString& presetName, int slot,
           QTextStream& out, QTextStream& err) {
     const CartStore::ApplyResult result = CartStore::ApplyCartChanges(rows, presetPath, presetName);
-    if (!result.ok) {
-        err << result.message << "\n";
+    if (!result.ok()) {
+        err << result.Message() << "\n";
         return kExitFailure;
     }
     out << SlotLine(slot, CartStore::ListSlots().rows.at(slot - 1)) << "\n";

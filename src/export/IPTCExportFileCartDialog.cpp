@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QTableWidget>
 
+#include "base/PathText.h"
 #include "catalogue/Messages.h"
 #include "widgets/ControlLookup.h"
 #include "widgets/DialogUnits.h"
@@ -26,10 +27,6 @@ constexpr int kTimeColumnWidth = 100;
 const QString kNoteText = QStringLiteral("For single preset models, copy the preset file to \" No. [01:] \".");
 const QString kStagedMark = QStringLiteral("*");
 
-QString LastPathComponent(const QString& path) {
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
 }  // namespace
 
 IPTCExportFileCartDialog::IPTCExportFileCartDialog(const QString& presetPath, bool exportMode, int initialRow,
@@ -45,7 +42,7 @@ IPTCExportFileCartDialog::IPTCExportFileCartDialog(const QString& presetPath, bo
         ok_->setText(QStringLiteral("Export"));
     } else {
         presetTimeText_ = presetPath_.isEmpty() ? QString() : FileTimeText(presetPath_);
-        presetFileName_ = LastPathComponent(presetPath_);
+        presetFileName_ = PathText::FileName(presetPath_);
         presetName_->setText(presetFileName_);
     }
 
@@ -239,6 +236,6 @@ void IPTCExportFileCartDialog::OnOK() {
     // The window ends with OK whatever the outcome; a failure leaves the cart partly written and
     // says so while the window is still there to own the message.
     const ApplyResult result = ApplyCartChanges(rows_, presetPath_, presetFileName_);
-    if (!result.ok) MessageBox::Error(this, result.message);
+    if (!result.ok()) MessageBox::Error(this, result.Message());
     accept();
 }

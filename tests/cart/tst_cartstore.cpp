@@ -257,7 +257,7 @@ void TestCartStore::applyWithoutMarksChangesNothing() {
     WriteFile(Slot(2, QStringLiteral("b.xmp")), "b");
     const QStringList before = Snapshot(CartRoot());
     const ApplyResult result = ApplyCartChanges(ListSlots().rows, preset_, QStringLiteral("Wedding.xmp"));
-    QVERIFY(result.ok);
+    QVERIFY(result.ok());
     QCOMPARE(Snapshot(CartRoot()), before);
 }
 
@@ -267,7 +267,7 @@ void TestCartStore::applyCopiesKeepTheTimeAndCreateTheCart() {
     StageCopy(rows[19], FileTimeText(preset_), QStringLiteral("Wedding.xmp"));
 
     const ApplyResult result = ApplyCartChanges(rows, preset_, QStringLiteral("Wedding.xmp"));
-    QVERIFY2(result.ok, qPrintable(result.message));
+    QVERIFY2(result.ok(), qPrintable(result.Message()));
     for (int slot : {1, 20}) {
         const QString copy = Slot(slot, QStringLiteral("Wedding.xmp"));
         QCOMPARE(ReadFile(copy), ReadFile(preset_));
@@ -288,7 +288,7 @@ void TestCartStore::copyThenRemoveInOneRowEmptiesTheSlot() {
     CartRows rows = ListSlots().rows;
     StageCopy(rows[1], FileTimeText(preset_), QStringLiteral("Wedding.xmp"));
     StageRemove(rows[1]);
-    QVERIFY(ApplyCartChanges(rows, preset_, QStringLiteral("Wedding.xmp")).ok);
+    QVERIFY(ApplyCartChanges(rows, preset_, QStringLiteral("Wedding.xmp")).ok());
     QVERIFY(!QFileInfo::exists(Slot(2)));
 }
 
@@ -299,7 +299,7 @@ void TestCartStore::copyReplacesEverythingInTheSlot() {
     CartRows rows = ListSlots().rows;
     QCOMPARE(rows.at(5).fileName, QStringLiteral("b.xmp"));
     StageCopy(rows[5], FileTimeText(preset_), QStringLiteral("Wedding.xmp"));
-    QVERIFY(ApplyCartChanges(rows, preset_, QStringLiteral("Wedding.xmp")).ok);
+    QVERIFY(ApplyCartChanges(rows, preset_, QStringLiteral("Wedding.xmp")).ok());
     QCOMPARE(QDir(Slot(6)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("Wedding.xmp")});
 }
@@ -313,7 +313,7 @@ void TestCartStore::copyOfAPresetLyingInItsOwnSlot() {
     StageCopy(rows[0], FileTimeText(inCart), QStringLiteral("Cart.xmp"));
     StageCopy(rows[1], FileTimeText(inCart), QStringLiteral("Cart.xmp"));
     const ApplyResult result = ApplyCartChanges(rows, inCart, QStringLiteral("Cart.xmp"));
-    QVERIFY2(result.ok, qPrintable(result.message));
+    QVERIFY2(result.ok(), qPrintable(result.Message()));
     QCOMPARE(ReadFile(inCart), QByteArray("cart preset"));
     QCOMPARE(ReadFile(Slot(2, QStringLiteral("Cart.xmp"))), QByteArray("cart preset"));
 }
@@ -328,8 +328,8 @@ void TestCartStore::applyStopsWhenTheSourceIsGone() {
     QVERIFY(QFile::remove(preset_));  // moved away after it was loaded
 
     const ApplyResult result = ApplyCartChanges(rows, preset_, QStringLiteral("Wedding.xmp"));
-    QVERIFY(!result.ok);
-    QCOMPARE(result.message, Messages::kCartSourceMissing);
+    QVERIFY(!result.ok());
+    QCOMPARE(result.Message(), Messages::kCartSourceMissing);
     QVERIFY(!QFileInfo::exists(Slot(1)));  // earlier rows applied
     QVERIFY(QFileInfo(Slot(3)).isDir());   // this slot exists, empty
     QVERIFY(QDir(Slot(3)).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
@@ -347,8 +347,8 @@ void TestCartStore::applyStopsWhenASlotCannotBeCleaned() {
     CartRows rows = ListSlots().rows;
     for (int row : {0, 1, 2}) StageCopy(rows[row], FileTimeText(preset_), QStringLiteral("Wedding.xmp"));
     const ApplyResult result = ApplyCartChanges(rows, preset_, QStringLiteral("Wedding.xmp"));
-    QVERIFY(!result.ok);
-    QCOMPARE(result.message, Messages::kCartCleanupFailed);
+    QVERIFY(!result.ok());
+    QCOMPARE(result.Message(), Messages::kCartCleanupFailed);
     QVERIFY(QFileInfo::exists(Slot(1, QStringLiteral("Wedding.xmp"))));  // earlier rows applied
     // This slot is partly emptied and gets no copy.
     QVERIFY(!QFileInfo::exists(Slot(2, QStringLiteral("a.xmp"))));
@@ -365,7 +365,7 @@ void TestCartStore::applyDoesNotReadAPipeInThePresetsPlace() {
     CartRows rows = ListSlots().rows;
     StageCopy(rows[0], QString(), QStringLiteral("Wedding.xmp"));
     const ApplyResult result = ApplyCartChanges(rows, preset_, QStringLiteral("Wedding.xmp"));
-    QCOMPARE(result.message, Messages::kCartSourceMissing);
+    QCOMPARE(result.Message(), Messages::kCartSourceMissing);
 }
 
 void TestCartStore::deleteRemovesSubfolders() {
@@ -406,7 +406,7 @@ void TestCartStore::deleteOfASlotThatIsItselfALink() {
     CartRows rows = ListSlots().rows;
     QCOMPARE(rows.at(3).fileName, QStringLiteral("IMG_0001.jpg"));
     StageCopy(rows[3], FileTimeText(preset_), QStringLiteral("Wedding.xmp"));
-    QVERIFY(ApplyCartChanges(rows, preset_, QStringLiteral("Wedding.xmp")).ok);
+    QVERIFY(ApplyCartChanges(rows, preset_, QStringLiteral("Wedding.xmp")).ok());
 
     QCOMPARE(Snapshot(outside_->path()), before);
     QVERIFY(!QFileInfo(Slot(4)).isSymLink());
