@@ -95,8 +95,8 @@ bool LoadPreset(XMPMetaFile& document, PresetRecord& record, const QString& path
 int SavePreset(XMPMetaFile& document, const PresetRecord& record, const QString& path, QTextStream& out,
                QTextStream& err) {
     const SaveCheck check = record.ValidateBeforeSave(document);
-    if (!check.ok) {
-        err << check.message << "\n";
+    if (!check.ok()) {
+        err << check.Message() << "\n";
         return kExitFailure;
     }
     const SaveResult saved = record.WriteToFile(document, path);
@@ -293,7 +293,7 @@ int RunCheck(const QStringList& args, QTextStream& out, QTextStream& err) {
         ++failures;
     }
     for (const SaveCheck& problem : record.CheckBeforeSave(document, false)) {
-        err << problem.message << "\n";
+        err << problem.Message() << "\n";
         ++failures;
     }
     if (failures > 0) return kExitFailure;

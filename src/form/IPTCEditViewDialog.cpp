@@ -130,8 +130,8 @@ bool IPTCEditViewDialog::ValidateBeforeSave() {
     // Without the toolkit the write that follows fails and says that it could not save.
     if (!document.IsUsable()) return true;
     const SaveCheck check = ToRecord().ValidateBeforeSave(document);
-    if (check.ok) return true;
-    MessageBox::Error(this, check.message);
+    if (check.ok()) return true;
+    MessageBox::Error(this, check.Message());
     return false;
 }
 

@@ -72,6 +72,20 @@ const EntryList& EmptyEntryList() {
 
 }  // namespace
 
+QString SaveCheck::Message() const {
+    switch (problem) {
+        case Problem::None:
+            return QString();
+        case Problem::NotUsAscii:
+            return Messages::UsAsciiSave(Catalogue::LabelOf(fieldId));
+        case Problem::CutOff:
+            return Messages::CutOff(Catalogue::LabelOf(fieldId));
+        case Problem::Failed:
+            break;
+    }
+    return Messages::kUnableToSave;
+}
+
 PresetRecord::PresetRecord() = default;
 
 QString PresetRecord::Text(int fieldId) const {
@@ -205,7 +219,7 @@ SaveResult PresetRecord::WriteToFile(XMPMetaFile& document, const QString& path)
 QVector<SaveCheck> PresetRecord::CheckBeforeSave(XMPMetaFile& document, bool stopAtFirst) const {
     QVector<SaveCheck> problems;
     if (!document.Reset()) {
-        problems.append({false, 0, Messages::kUnableToSave});
+        problems.append({SaveCheck::Problem::Failed, 0});
         return problems;
     }
     QString readBack;
@@ -215,7 +229,7 @@ QVector<SaveCheck> PresetRecord::CheckBeforeSave(XMPMetaFile& document, bool sto
         if (it == texts_.constEnd() || it.value().isEmpty()) continue;
         const QString& text = it.value();
         if ((row.rules & kRuleUsAsciiOnly) && !IsPrintableAscii(text)) {
-            problems.append({false, row.fieldId, Messages::UsAsciiSave(Catalogue::LabelOf(row.fieldId))});
+            problems.append({SaveCheck::Problem::NotUsAscii, row.fieldId});
             if (stopAtFirst) return problems;
             continue;
         }
@@ -224,13 +238,13 @@ QVector<SaveCheck> PresetRecord::CheckBeforeSave(XMPMetaFile& document, bool sto
         try {
             document.SetValue(row.propertyIndex, text);
         } catch (const XmpError&) {
-            problems.append({false, row.fieldId, Messages::kUnableToSave});
+            problems.append({SaveCheck::Problem::Failed, row.fieldId});
             if (stopAtFirst) return problems;
             continue;
         }
         document.GetValue(row.propertyIndex, readBack);
         if (readBack.size() > row.lengthLimit) {
-            problems.append({false, row.fieldId, Messages::CutOff(Catalogue::LabelOf(row.fieldId))});
+            problems.append({SaveCheck::Problem::CutOff, row.fieldId});
             if (stopAtFirst) return problems;
         }
     }

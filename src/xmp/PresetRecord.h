@@ -7,11 +7,23 @@
 #include "xmp/EntryList.h"
 #include "xmp/XMPMetaFile.h"
 
-// Outcome of the checks before saving.
+// Outcome of the checks before saving, for one field.
 struct SaveCheck {
-    bool ok = true;
-    int fieldId = 0;  // the field that failed
-    QString message;  // the product's message for it
+    enum class Problem {
+        None,
+        NotUsAscii,  // a US-ASCII-only field holds another character
+        CutOff,      // a list field no longer fits its limit once joined as a later load shows it
+        Failed,      // the toolkit refused the value or could not start
+    };
+
+    Problem problem = Problem::None;
+    int fieldId = 0;  // the field that failed; 0 when the toolkit could not start
+
+    bool ok() const { return problem == Problem::None; }
+    explicit operator bool() const { return ok(); }
+
+    // The product's message for the problem, naming the field; empty for None.
+    QString Message() const;
 };
 
 // The values of one preset as plain data: text per text field, the selected position per choice

@@ -357,9 +357,9 @@ private slots:
         record.SetText(fieldId, text);
         XMPMetaFile document;
         const SaveCheck check = record.ValidateBeforeSave(document);
-        QCOMPARE(check.ok, message.isEmpty());
-        QCOMPARE(check.message, message);
-        if (!check.ok) QCOMPARE(check.fieldId, fieldId);
+        QCOMPARE(check.ok(), message.isEmpty());
+        QCOMPARE(check.Message(), message);
+        if (!check.ok()) QCOMPARE(check.fieldId, fieldId);
     }
 
     void validateStopsAtFirstFailureCheckReportsAll() {
@@ -368,11 +368,11 @@ private slots:
         record.SetText(FieldId::kCreator, QString(75, u'a') + "," + QString(75, u'b'));
         XMPMetaFile document;
         const SaveCheck first = record.ValidateBeforeSave(document);
-        QVERIFY(!first.ok);
+        QVERIFY(!first.ok());
         QCOMPARE(first.fieldId, kPresetName);
         const QVector<SaveCheck> all = record.CheckBeforeSave(document, false);
         QCOMPARE(all.size(), 2);
-        QCOMPARE(all.at(1).message, Messages::CutOff(QStringLiteral("Creator/Photographer")));
+        QCOMPARE(all.at(1).Message(), Messages::CutOff(QStringLiteral("Creator/Photographer")));
     }
 
     void writeRefusesEmptyPath() {
