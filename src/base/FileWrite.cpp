@@ -49,8 +49,8 @@ bool ReplaceAtomically(const QString& target, const QByteArray& bytes, const QDa
     if (ok && modified.isValid()) {
         const qint64 ms = modified.toMSecsSinceEpoch();
         const qint64 seconds = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
-        const struct timespec times[2] = {{0, UTIME_OMIT},
-                                          {static_cast<time_t>(seconds), static_cast<long>((ms - seconds * 1000) * 1000000)}};
+        const struct timespec times[2] = {
+            {0, UTIME_OMIT}, {static_cast<time_t>(seconds), static_cast<long>((ms - seconds * 1000) * 1000000)}};
         ::futimens(fd, times);  // a file system that keeps no times still holds the whole file
     }
     ok = ok && ::fsync(fd) == 0;

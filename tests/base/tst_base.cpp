@@ -31,17 +31,51 @@ void TestBase::pathParts_data() {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("extension");
     QTest::addColumn<QString>("asPreset");  // WithExtension(path, ".xmp")
-    QTest::newRow("preset") << "/home/ann/Summer.xmp" << "Summer.xmp" << "/home/ann" << ".xmp" << "/home/ann/Summer.xmp";
-    QTest::newRow("other extension") << "/home/ann/Summer.txt" << "Summer.txt" << "/home/ann" << ".txt"
+    QTest::newRow("preset") << "/home/ann/Summer.xmp"
+                            << "Summer.xmp"
+                            << "/home/ann"
+                            << ".xmp"
+                            << "/home/ann/Summer.xmp";
+    QTest::newRow("other extension") << "/home/ann/Summer.txt"
+                                     << "Summer.txt"
+                                     << "/home/ann"
+                                     << ".txt"
                                      << "/home/ann/Summer.xmp";
-    QTest::newRow("in the root") << "/Summer.XMP" << "Summer.XMP" << "/" << ".XMP" << "/Summer.xmp";
-    QTest::newRow("bare name") << "Summer" << "Summer" << "" << "" << "Summer.xmp";
-    QTest::newRow("dot in a folder only") << "/home/ann.b/Summer" << "Summer" << "/home/ann.b" << ""
+    QTest::newRow("in the root") << "/Summer.XMP"
+                                 << "Summer.XMP"
+                                 << "/"
+                                 << ".XMP"
+                                 << "/Summer.xmp";
+    QTest::newRow("bare name") << "Summer"
+                               << "Summer"
+                               << ""
+                               << ""
+                               << "Summer.xmp";
+    QTest::newRow("dot in a folder only") << "/home/ann.b/Summer"
+                                          << "Summer"
+                                          << "/home/ann.b"
+                                          << ""
                                           << "/home/ann.b/Summer.xmp";
-    QTest::newRow("two dots") << "/p/archive.tar.gz" << "archive.tar.gz" << "/p" << ".gz" << "/p/archive.tar.xmp";
-    QTest::newRow("hidden file") << "/p/.hidden" << ".hidden" << "/p" << ".hidden" << "/p/.xmp";
-    QTest::newRow("trailing slash") << "/p/q/" << "" << "/p/q" << "" << "/p/q/.xmp";
-    QTest::newRow("empty") << "" << "" << "" << "" << ".xmp";
+    QTest::newRow("two dots") << "/p/archive.tar.gz"
+                              << "archive.tar.gz"
+                              << "/p"
+                              << ".gz"
+                              << "/p/archive.tar.xmp";
+    QTest::newRow("hidden file") << "/p/.hidden"
+                                 << ".hidden"
+                                 << "/p"
+                                 << ".hidden"
+                                 << "/p/.xmp";
+    QTest::newRow("trailing slash") << "/p/q/"
+                                    << ""
+                                    << "/p/q"
+                                    << ""
+                                    << "/p/q/.xmp";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << ""
+                           << ""
+                           << ".xmp";
 }
 
 void TestBase::pathParts() {
@@ -61,11 +95,21 @@ void TestBase::trailingSlash_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("without");
     QTest::addColumn<QString>("with");
-    QTest::newRow("drive root") << "/media/ann/CARD/" << "/media/ann/CARD" << "/media/ann/CARD/";
-    QTest::newRow("mount point") << "/media/ann/CARD" << "/media/ann/CARD" << "/media/ann/CARD/";
-    QTest::newRow("several") << "/media/ann/CARD//" << "/media/ann/CARD" << "/media/ann/CARD//";
-    QTest::newRow("the root") << "/" << "/" << "/";
-    QTest::newRow("only slashes") << "//" << "/" << "//";
+    QTest::newRow("drive root") << "/media/ann/CARD/"
+                                << "/media/ann/CARD"
+                                << "/media/ann/CARD/";
+    QTest::newRow("mount point") << "/media/ann/CARD"
+                                 << "/media/ann/CARD"
+                                 << "/media/ann/CARD/";
+    QTest::newRow("several") << "/media/ann/CARD//"
+                             << "/media/ann/CARD"
+                             << "/media/ann/CARD//";
+    QTest::newRow("the root") << "/"
+                              << "/"
+                              << "/";
+    QTest::newRow("only slashes") << "//"
+                                  << "/"
+                                  << "//";
 }
 
 void TestBase::trailingSlash() {

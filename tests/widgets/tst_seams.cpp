@@ -6,12 +6,12 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "support/GuiTestSupport.h"
 #include "widgets/ControlLookup.h"
 #include "widgets/DialogUnits.h"
 #include "widgets/FileDialog.h"
 #include "widgets/MessageBox.h"
 #include "widgets/Shell.h"
-#include "support/GuiTestSupport.h"
 
 using Answer = MessageBox::Answer;
 using Buttons = MessageBox::Buttons;
