@@ -75,7 +75,7 @@ bool IsDriveMount(const LinuxDriveQueries::MountEntry& mount) {
 }
 
 QString RootOf(const QString& mountPoint) {
-    return mountPoint == QLatin1String("/") ? mountPoint : mountPoint + QLatin1Char('/');
+    return PathText::WithTrailingSlash(mountPoint);
 }
 
 QString MountPointOf(const QString& root) {
