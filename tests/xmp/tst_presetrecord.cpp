@@ -198,12 +198,15 @@ private slots:
         QCOMPARE(PresetRecord::CountryCodeLoadRule(text), expected);
     }
 
-    // The load rule applies to both country-code fields, and to no other field.
+    // The load rule applies to both country-code fields of the form, and to no other field: the
+    // Location Shown member keeps the code the file holds, cut to its limit like any member.
     void countryCodesOnLoad() {
-        const QString path = WriteRaw(QStringLiteral("codes.xmp"), [](XMPMetaFile& d) {
+        const int shownCode = Catalogue::PropertyIndexOf(FieldId::kShownCountryCode);
+        const QString path = WriteRaw(QStringLiteral("codes.xmp"), [shownCode](XMPMetaFile& d) {
             d.SetValue(31, QStringLiteral("fra"));
             d.SetValue(38, QStringLiteral("Spain"));
             d.SetValue(30, QStringLiteral("fra"));
+            d.SetStructEntries({{{shownCode, QStringLiteral("r22x")}}});
         });
         XMPMetaFile document;
         PresetRecord record;
@@ -211,6 +214,8 @@ private slots:
         QCOMPARE(record.Text(kCountryCode), QStringLiteral("FRA"));
         QCOMPARE(record.Text(kLocationCountryCode), QString());
         QCOMPARE(record.Text(FieldId::kCountry), QStringLiteral("fra"));
+        QCOMPARE(record.Entries(kLocationShown).size(), 1);
+        QCOMPARE(record.Entries(kLocationShown).first().at(shownCode), QStringLiteral("r22"));
     }
 
     void cutsOnLoad() {
