@@ -39,10 +39,6 @@ constexpr int kWheelNotch = 120;
 const QString kPresetFilter = QStringLiteral("XMP file(*.xmp)");
 const QString kPresetSuffix = QStringLiteral("xmp");
 
-bool IsPresetExtension(const QString& path) {
-    return PathText::HasExtension(path, QStringLiteral(".xmp"));
-}
-
 }  // namespace
 
 IPTCMainDialog::IPTCMainDialog(const QString& commandLinePath, int fullScreenClientHeight, QWidget* parent,
@@ -85,7 +81,7 @@ IPTCMainDialog::IPTCMainDialog(const QString& commandLinePath, int fullScreenCli
 
     cartButton_->setEnabled(false);
 
-    if (IsPresetExtension(commandLinePath_)) {
+    if (XMPMetaFile::IsPresetExtension(commandLinePath_)) {
         // A path typed in a terminal is relative to where it was typed; the cart copies it later.
         const QString path = QDir::isRelativePath(commandLinePath_) ? QDir::current().absoluteFilePath(commandLinePath_)
                                                                     : commandLinePath_;
@@ -261,7 +257,7 @@ bool IPTCMainDialog::LoadPresetFile(const QString& path) {
     const QFileInfo info(path);
     const qint64 size = info.isFile() ? info.size() : -1;
 
-    bool read = IsPresetExtension(path);
+    bool read = XMPMetaFile::IsPresetExtension(path);
     if (read) {
         const QScopedValueRollback<bool> quiet(ignoreEdits_, true);
         read = form_->FillFromFile(path);

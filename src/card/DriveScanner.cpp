@@ -9,10 +9,6 @@ namespace CardDriveScanner {
 
 namespace {
 
-QString MountPointOf(const QString& root) {
-    return PathText::WithoutTrailingSlash(root);
-}
-
 struct RootOrder {
     bool operator()(const QString& a, const QString& b) const { return RootLess(a, b); }
 };
@@ -20,7 +16,7 @@ struct RootOrder {
 }  // namespace
 
 bool RootLess(const QString& a, const QString& b) {
-    return MountPointOf(a) < MountPointOf(b);
+    return PathText::WithoutTrailingSlash(a) < PathText::WithoutTrailingSlash(b);
 }
 
 QList<DriveVolume> ListDriveVolumes(const DriveQueries& queries) {

@@ -74,14 +74,6 @@ bool IsDriveMount(const LinuxDriveQueries::MountEntry& mount) {
     return mount.source.startsWith(QLatin1String("/dev/")) && mount.fsRoot == QLatin1String("/");
 }
 
-QString RootOf(const QString& mountPoint) {
-    return PathText::WithTrailingSlash(mountPoint);
-}
-
-QString MountPointOf(const QString& root) {
-    return PathText::WithoutTrailingSlash(root);
-}
-
 // The mount that is visible at each mount point: a later mount hides an earlier one there.
 QHash<QString, LinuxDriveQueries::MountEntry> VisibleMounts(const QList<LinuxDriveQueries::MountEntry>& mounts) {
     QHash<QString, LinuxDriveQueries::MountEntry> visible;
@@ -147,7 +139,7 @@ QList<LinuxDriveQueries::MountEntry> LinuxDriveQueries::ReadMounts() const {
 
 std::optional<LinuxDriveQueries::MountEntry> LinuxDriveQueries::DriveMountAt(const QString& root) const {
     const auto visible = VisibleMounts(ReadMounts());
-    const auto it = visible.constFind(MountPointOf(root));
+    const auto it = visible.constFind(PathText::WithoutTrailingSlash(root));
     if (it == visible.constEnd() || !IsDriveMount(*it)) return std::nullopt;
     return *it;
 }
@@ -191,7 +183,7 @@ QStringList LinuxDriveQueries::DriveRoots() const {
     QStringList roots;
     const auto visible = VisibleMounts(ReadMounts());
     for (auto it = visible.cbegin(); it != visible.cend(); ++it) {
-        if (IsDriveMount(it.value())) roots.append(RootOf(it.key()));
+        if (IsDriveMount(it.value())) roots.append(PathText::WithTrailingSlash(it.key()));
     }
     std::sort(roots.begin(), roots.end(), CardDriveScanner::RootLess);
     return roots;

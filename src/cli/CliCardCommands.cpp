@@ -37,10 +37,6 @@ CommandSyntax ExportSyntax() {
     return syntax;
 }
 
-QString MountPointOf(const QString& root) {
-    return PathText::WithoutTrailingSlash(root);
-}
-
 }  // namespace
 
 // One line per drive the export window would offer, in its order: the mount point (what
@@ -56,7 +52,7 @@ int RunDrives(const QStringList& args, QTextStream& out, QTextStream& err, const
         return kExitOk;
     }
     for (const QString& root : roots) {
-        out << MountPointOf(root) << '\t' << XpVolume(queries, root).GetDisplayName() << '\n';
+        out << PathText::WithoutTrailingSlash(root) << '\t' << XpVolume(queries, root).GetDisplayName() << '\n';
     }
     return kExitOk;
 }

@@ -3,7 +3,6 @@
 
 #include <QFileInfo>
 
-#include "base/PathText.h"
 #include "cart/CartStore.h"
 #include "catalogue/Messages.h"
 #include "cli/CliArguments.h"
@@ -44,10 +43,6 @@ QString SlotLine(int slot, const CartStore::CartRow& row) {
     return CartStore::SlotLabel(slot) + QLatin1Char('\t') + row.timeText + QLatin1Char('\t') + row.fileName;
 }
 
-bool HasPresetExtension(const QString& name) {
-    return PathText::HasExtension(name, QStringLiteral(".xmp"));
-}
-
 // The window lets a preset into the cart only when its name fits a slot, it reads as a preset and
 // it is no larger than a preset may be. Every reason that applies is printed, in the order in
 // which opening the file in the window would show them.
@@ -60,7 +55,7 @@ bool IsFitForCart(const QString& path, QTextStream& err) {
         fit = false;
     }
     XMPMetaFile document;
-    if (!HasPresetExtension(name) || !info.isFile() || !document.Load(path)) {
+    if (!XMPMetaFile::IsPresetExtension(name) || !info.isFile() || !document.Load(path)) {
         err << Messages::CannotRead(info.absoluteFilePath()) << "\n";
         return false;
     }

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "base/PathText.h"
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Messages.h"
 #include "catalogue/Vocabularies.h"
@@ -78,15 +77,10 @@ QString FullPath(const QString& path) {
     return QFileInfo(path).absoluteFilePath();
 }
 
-// The load routine opens ".xmp" files only, whatever their letter case.
-bool HasPresetExtension(const QString& path) {
-    return PathText::HasExtension(path, QStringLiteral(".xmp"));
-}
-
 // Fills the record as opening the file in the window would; prints the product's message when the
 // file cannot be read.
 bool LoadPreset(XMPMetaFile& document, PresetRecord& record, const QString& path, QTextStream& err) {
-    if (HasPresetExtension(path) && QFileInfo(path).isFile() && record.FillFromFile(document, path)) return true;
+    if (XMPMetaFile::IsPresetExtension(path) && QFileInfo(path).isFile() && record.FillFromFile(document, path)) return true;
     err << Messages::CannotRead(FullPath(path)) << "\n";
     return false;
 }

@@ -158,7 +158,7 @@ void XMPMetaFile::SetStructEntries(const EntryList& list) {
 bool XMPMetaFile::Load(const QString& path) {
     if (!wrapper_) return false;
     try {
-        if (PathText::HasExtension(path, QStringLiteral(".xmp"))) return LoadPreset(*wrapper_, path);
+        if (IsPresetExtension(path)) return LoadPreset(*wrapper_, path);
         if (IsRawExtension(path)) return LoadRaw(*wrapper_, path);
         return LoadThroughFileHandlers(*wrapper_, path);
     } catch (const XmpError&) {
@@ -182,6 +182,10 @@ SaveResult XMPMetaFile::Save(const QString& path) {
 
 QString XMPMetaFile::TargetPathFor(const QString& path) {
     return PathText::WithExtension(path, QStringLiteral(".xmp"));
+}
+
+bool XMPMetaFile::IsPresetExtension(const QString& path) {
+    return PathText::HasExtension(path, QStringLiteral(".xmp"));
 }
 
 bool XMPMetaFile::IsRawExtension(const QString& path) {

@@ -51,6 +51,10 @@ public:
     // The file a Save of `path` writes: same folder and base name, extension ".xmp".
     static QString TargetPathFor(const QString& path);
 
+    // Whether `path` names a preset: extension ".xmp" in any letter case. Load reads such a file as
+    // one packet; the window and captoria-cli open only these.
+    static bool IsPresetExtension(const QString& path);
+
     // Whether `path` takes the raw branch of Load (extension compared without regard to case).
     static bool IsRawExtension(const QString& path);
 
