@@ -30,6 +30,10 @@ inline const QString kReplaceConfirm = QStringLiteral("%s already exists.\nDo yo
 inline const QString kExitConfirm =
     QStringLiteral("Your changes will not be saved. Do you want to exit the application?");
 
+// Structured-entry editor.
+inline const QString kRemoveTabConfirm = QStringLiteral("Do you want to remove the tab?");
+inline const QString kDiscardEditConfirm = QStringLiteral("Your edit will be discarded.\nDo you want to continue?");
+
 // Input rules.
 inline const QString kUsAscii = QStringLiteral("Only US-ASCII characters are allowed in %s.");
 inline const QString kUsAsciiSave = QStringLiteral("Unable to save the file. Only US-ASCII characters are allowed in %s.");

@@ -1,9 +1,11 @@
 #include "form/FormLayout.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
@@ -48,7 +50,16 @@ QString EditButtonCaption() {
 
 }  // namespace
 
-FormLayout::FormLayout(QWidget* form, double sx, double sy) : QWidget(form), sx_(sx), sy_(sy) {
+FormLayout::Look FormLayout::FormLook() {
+    return Look{kStaticTextColour, true, true};
+}
+
+FormLayout::Look FormLayout::PageLook() {
+    return Look{QApplication::palette().color(QPalette::WindowText), false, false};
+}
+
+FormLayout::FormLayout(QWidget* form, double sx, double sy, const Look& look)
+    : QWidget(form), sx_(sx), sy_(sy), look_(look) {
     setFocusPolicy(Qt::NoFocus);
 }
 
@@ -60,21 +71,26 @@ QPointF FormLayout::ScaleFactors() {
 }
 
 int FormLayout::Build(int formWidth) {
+    const QVector<CatalogueSection>& sections = Catalogue::Sections();
+    return Build(formWidth, sections.constData(), static_cast<int>(sections.size()));
+}
+
+int FormLayout::Build(int width, const CatalogueSection* sections, int count) {
     Q_ASSERT(focusOrder_.isEmpty());
-    width_ = formWidth;
+    width_ = width;
     headerFont_ = font();
     headerFont_.setPixelSize(qMax(1, static_cast<int>(QFontInfo(font()).pixelSize() * 1.5)));
 
     const int half = width_ / 2;
     int y = kFirstY;
-    for (const CatalogueSection& section : Catalogue::Sections()) {
+    for (const CatalogueSection* section = sections; section != sections + count; ++section) {
         const int headerRight = Scaled(width_ - kHeaderWidthLess, sx_) + kMargin;
         const int headerBottom = Scaled(kHeaderHeight, sy_) + y;
-        headers_.append({section.caption, QRect(kMargin, y, headerRight - kMargin, headerBottom - y), kHeaderFlags});
+        headers_.append({section->caption, QRect(kMargin, y, headerRight - kMargin, headerBottom - y), kHeaderFlags});
 
         const int rowsTop = y + Scaled(kHeaderToRows, sy_);
-        const int leftEnd = LayOutColumn(section.left, kMargin, rowsTop);
-        const int rightEnd = LayOutColumn(section.right, half + Scaled(12, sx_), rowsTop);
+        const int leftEnd = LayOutColumn(section->left, kMargin, rowsTop);
+        const int rightEnd = LayOutColumn(section->right, half + Scaled(12, sx_), rowsTop);
         y = qMax(leftEnd, rightEnd) + Scaled(kSectionGap, sy_);
     }
     resize(width_, y);
@@ -130,6 +146,8 @@ int FormLayout::LayOutColumn(const QVector<FieldRow>& rows, int x, int y) {
             auto* select = new QPushButton(SelectButtonCaption(), this);
             const int left = right + Scaled(kSelectGap, sx_);
             select->setGeometry(left, cy, width_ - edge - left, bottom - cy);
+            // Read out with its row, as several rows share the visible caption.
+            select->setAccessibleName(SelectButtonCaption() + u' ' + row.label);
             Register(select,
                      row.fieldId == FieldId::kCountryCode ? FieldId::kSelectCountryCode : FieldId::kSelectLocationCode);
         }
@@ -156,11 +174,15 @@ QWidget* FormLayout::CreateControl(const FieldRow& row, const QRect& rect) {
             break;
         case kControlEditButton:
             control = new QPushButton(EditButtonCaption(), this);
+            control->setAccessibleName(EditButtonCaption() + u' ' + row.label);
             break;
         case kControlChoice: {
             auto* choice = new QComboBox(this);
             choice->setEditable(false);
-            for (const ChoiceEntry& entry : Catalogue::ChoiceListOf(row.fieldId)) choice->addItem(entry.displayText);
+            for (const ChoiceEntry& entry : Catalogue::ChoiceListOf(row.fieldId)) {
+                if (!look_.emptyChoiceEntry && entry.storedValue.isEmpty()) continue;
+                choice->addItem(entry.displayText, entry.storedValue);
+            }
             choice->setCurrentIndex(-1);
             choice->setToolTip(row.helpText);
             control = choice;
@@ -169,6 +191,10 @@ QWidget* FormLayout::CreateControl(const FieldRow& row, const QRect& rect) {
         default:
             return nullptr;
     }
+    // The label is painted, not a widget that could name the control; assistive technology reads
+    // the name and the help text from the control itself.
+    if (control->accessibleName().isEmpty()) control->setAccessibleName(row.label);
+    control->setAccessibleDescription(row.helpText);
     control->setGeometry(rect);
     Register(control, row.fieldId);
     return control;
@@ -207,6 +233,38 @@ void FormLayout::SetChoiceOf(int id, int position) {
     choice->setCurrentIndex(position >= 0 && position < choice->count() ? position : -1);
 }
 
+QString FormLayout::ChoiceValueOf(int id) const {
+    auto* choice = qobject_cast<QComboBox*>(Control(id));
+    return choice && choice->currentIndex() >= 0 ? choice->currentData().toString() : QString();
+}
+
+void FormLayout::SetChoiceValueOf(int id, const QString& value) {
+    auto* choice = qobject_cast<QComboBox*>(Control(id));
+    if (!choice) return;
+    if (value.isEmpty()) {
+        choice->setCurrentIndex(-1);
+        return;
+    }
+    for (int i = 0; i < choice->count(); ++i) {
+        // Stored values compare exactly, letter case included.
+        if (choice->itemData(i).toString() == value) {
+            choice->setCurrentIndex(i);
+            return;
+        }
+    }
+    choice->addItem(value, value);
+    choice->setCurrentIndex(choice->count() - 1);
+}
+
+bool FormLayout::ShowToolTip(QObject* watched, QHelpEvent* event) const {
+    // Events of a scrolling text field arrive at its viewport, which carries no control id.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    QWidget* control = widget && !widget->property(kControlIdProperty).isValid() ? widget->parentWidget() : widget;
+    if (!control || control->toolTip().isEmpty()) return false;
+    QToolTip::showText(event->globalPos(), WrappedToolTip(control->toolTip()), control);
+    return true;
+}
+
 QString FormLayout::WrappedToolTip(const QString& text) const {
     if (toolTipWidth_ <= 0 || text.isEmpty()) return text;
     QTextLayout layout(text, QToolTip::font());
@@ -229,6 +287,7 @@ void FormLayout::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setPen(QPen(kUnderlineColour, 1));
     for (const StaticText& header : headers_) {
+        if (!look_.underlineHeaders) break;
         const QRect& r = header.rect;
         const int left = r.x() - 5;
         const int right = r.x() + r.width();  // exclusive, as the line's end point
@@ -237,7 +296,7 @@ void FormLayout::paintEvent(QPaintEvent* event) {
     }
 
     const QRect dirty = event->rect();
-    painter.setPen(kStaticTextColour);
+    painter.setPen(look_.text);
     painter.setFont(headerFont_);
     PaintStatics(painter, headers_, dirty);
     painter.setFont(font());

@@ -9,21 +9,37 @@
 #include "catalogue/FieldCatalogue.h"
 
 class QComboBox;
+class QHelpEvent;
 class QPainter;
 class QPushButton;
 
-// The form's content: every section header, label and control, built from the field catalogue and
-// laid out in pixels for the screen's scale factors. The form moves this one widget to scroll, so
-// the controls and the section underlines it paints move together. Owns everything it creates.
+// The content of the form and of the structured-entry editor's pages: every section header, label
+// and control, built from the field catalogue and laid out in pixels for the screen's scale factors.
+// The form moves this one widget to scroll, so the controls and the section underlines it paints
+// move together. Owns everything it creates.
 class FormLayout : public QWidget {
     Q_OBJECT
 
 public:
+    // How the painted texts and the choice lists look where the layout is used.
+    struct Look {
+        QColor text;                   // headers and labels
+        bool underlineHeaders = true;  // a line below each section header
+        bool emptyChoiceEntry = true;  // choice lists offer their empty entry (no value)
+    };
+    // Light text on the dark form, underlined sections, choice lists that can be emptied.
+    static Look FormLook();
+    // Window text on an editor page; the caption is not underlined and a chosen type cannot be
+    // taken back to none.
+    static Look PageLook();
+
     // `sx`, `sy`: the scale factors (see ScaleFactors).
-    FormLayout(QWidget* form, double sx, double sy);
+    FormLayout(QWidget* form, double sx, double sy, const Look& look = FormLook());
 
     // Builds every row for a form `formWidth` pixels wide and returns the content height. Once only.
     int Build(int formWidth);
+    // The same for `count` sections from `sections`, for example one structure kind on a page.
+    int Build(int width, const CatalogueSection* sections, int count);
 
     // The screen's logical dots per inch, clamped to 96..192, over 96; 1.0 while no screen answers.
     static QPointF ScaleFactors();
@@ -58,6 +74,17 @@ public:
     int ChoiceOf(int id) const;
     void SetChoiceOf(int id, int position);
 
+    // The stored value of a choice list's selected item; empty for none.
+    QString ChoiceValueOf(int id) const;
+    // Selects the item that stores `value` exactly. A value that no item stores is kept as an extra
+    // item at the end, showing the stored text, so it is neither hidden nor lost; an empty value
+    // clears the selection.
+    void SetChoiceValueOf(int id, const QString& value);
+
+    // Shows the control's help text wrapped at the tooltip width for a tooltip event of the control
+    // or of its viewport. Returns whether the event was handled.
+    bool ShowToolTip(QObject* watched, QHelpEvent* event) const;
+
     // The width long help texts wrap at, and a help text wrapped to it for display.
     int ToolTipWidth() const { return toolTipWidth_; }
     QString WrappedToolTip(const QString& text) const;
@@ -73,6 +100,7 @@ private:
 
     double sx_;
     double sy_;
+    Look look_;
     int width_ = 0;  // the form's width W, measured once
     int toolTipWidth_ = 0;
     QFont headerFont_;

@@ -1,5 +1,6 @@
 #include "form/IPTCEditViewDialog.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
@@ -11,13 +12,14 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
-#include <QToolTip>
 #include <QUrl>
 
 #include "BuildSettings.h"
 #include "base/PathText.h"
 #include "catalogue/FieldCatalogue.h"
+#include "form/CTabViewDialog.h"
 #include "form/FormLayout.h"
+#include "form/IPTCSelectCountryCodeDialog.h"
 #include "form/InputRules.h"
 #include "form/MultiLineEdit.h"
 #include "widgets/ControlLookup.h"
@@ -76,7 +78,31 @@ void IPTCEditViewDialog::SetUp() {
         if (auto* area = qobject_cast<QAbstractScrollArea*>(control)) area->viewport()->installEventFilter(this);
     }
     ConnectEditReports();
+    for (int kind = FieldId::kFirstKind; kind <= FieldId::kLastKind; ++kind) {
+        if (auto* edit = qobject_cast<QAbstractButton*>(layout_->Control(kind)))
+            connect(edit, &QAbstractButton::clicked, this, [this, kind] { EditEntries(kind); });
+    }
+    for (int select : {FieldId::kSelectCountryCode, FieldId::kSelectLocationCode}) {
+        if (auto* button = qobject_cast<QAbstractButton*>(layout_->Control(select)))
+            connect(button, &QAbstractButton::clicked, this, [this, select] { PickCountryCode(select); });
+    }
     layout_->show();
+}
+
+bool IPTCEditViewDialog::EditEntries(int kindId) {
+    if (kindId < FieldId::kFirstKind || kindId > FieldId::kLastKind) return false;
+    EntryList copy = entries_.value(kindId);
+    CTabViewDialog editor(this, kindId, copy);
+    if (editor.exec() != QDialog::Accepted || !editor.IsModified()) return false;
+    entries_[kindId] = copy;
+    emit Modified();
+    return true;
+}
+
+bool IPTCEditViewDialog::PickCountryCode(int selectId) {
+    if (!layout_) return false;
+    const int codeId = selectId == FieldId::kSelectCountryCode ? FieldId::kCountryCode : FieldId::kTakenCountryCode;
+    return IPTCSelectCountryCodeDialog::Pick(qobject_cast<QLineEdit*>(layout_->Control(codeId)), this);
 }
 
 void IPTCEditViewDialog::ConnectEditReports() {
@@ -249,16 +275,9 @@ bool IPTCEditViewDialog::eventFilter(QObject* watched, QEvent* event) {
             if (key == Qt::Key_Tab || key == Qt::Key_Backtab) KeepFocusVisible();
             return false;
         }
-        case QEvent::ToolTip: {
+        case QEvent::ToolTip:
             // Long help texts wrap at the form's tooltip width.
-            auto* widget = qobject_cast<QWidget*>(watched);
-            QWidget* control =
-                widget && !widget->property(kControlIdProperty).isValid() ? widget->parentWidget() : widget;
-            if (!control || control->toolTip().isEmpty() || !layout_) return false;
-            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(),
-                               layout_->WrappedToolTip(control->toolTip()), control);
-            return true;
-        }
+            return layout_ && layout_->ShowToolTip(watched, static_cast<QHelpEvent*>(event));
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             // A file dropped anywhere on the form opens, over a text field as well.

@@ -49,6 +49,14 @@ public:
     void FromRecord(const PresetRecord& record);
 
     EntryList& Entries(int kindId) { return entries_[kindId]; }
+
+    // The "Edit" button of a structure kind: runs the structured-entry editor on a copy of the kind's
+    // list and takes the copy back only when the editor ends with OK and a change. Returns whether
+    // the list was replaced (which reports Modified).
+    bool EditEntries(int kindId);
+
+    // A "Select" button: runs the country picker for the code field beside it.
+    bool PickCountryCode(int selectId);
     XMPMetaFile& Document();
 
     // The built content: headers, labels and every control by field id (nullptr before SetUp).
