@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "cart/CartStore.h"
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Messages.h"
 #include "catalogue/Vocabularies.h"
@@ -276,11 +277,18 @@ int RunCheck(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (!parsed) return kExitUsage;
     const QString path = parsed->positionals.first();
 
+    int failures = 0;
+    // The name the cart would give the file: that of its absolute path, as "cart add" takes it.
+    // Opening the file in the window warns about it first, before the file is read.
+    if (!CartStore::IsFitForCart(QFileInfo(FullPath(path)).fileName())) {
+        err << Messages::kLoadNameTooLong << "\n";
+        ++failures;
+    }
+
     XMPMetaFile document;
     PresetRecord record;
     if (!LoadPreset(document, record, path, err)) return kExitFailure;
 
-    int failures = 0;
     const qint64 size = QFileInfo(path).size();
     if (size > kPresetSizeLimit) {
         err << Messages::LoadTooLarge(size) << "\n";

@@ -103,6 +103,9 @@ MessageBox::Answer MessageBox::Show(QWidget* owner, const QString& text, Icon ic
     }
 
     QMessageBox box(ToQt(icon), Messages::kCaption, DisplayText(text), QMessageBox::NoButton, owner);
+    // Texts carry file names, and a name may hold "<b>" or "&lt;"; Qt would guess such a text to be
+    // rich text and show it formatted.
+    box.setTextFormat(Qt::PlainText);
     for (Answer answer : offered) box.addButton(ToQt(answer));
     box.setDefaultButton(ToQt(defaultButton));
     // A box that cannot be cancelled still closes with Escape, as the platform's boxes do.

@@ -7,7 +7,7 @@
 class QWidget;
 
 // Every message box of the product goes through here: caption "Captoria", one icon, fixed buttons,
-// the text exactly as given ("\r\n" shows as a line break). In test mode nothing opens: each call
+// the text exactly as given, as plain text ("\r\n" shows as a line break). In test mode nothing opens: each call
 // is recorded and answered from a queue, so window tests can follow a command to its end.
 class MessageBox {
 public:

@@ -101,6 +101,23 @@ void AppendIndex(std::string& path, int index) {
     path += ']';
 }
 
+// Texts reach the toolkit as UTF-8. A surrogate without its pair becomes U+FFFD, as Windows' UTF-8
+// conversion writes it; Qt's conversion would write "?", which reads back as a real question mark.
+QByteArray ToolkitText(const QString& text) {
+    if (text.isValidUtf16()) return text.toUtf8();
+    QString repaired = text;
+    QChar* c = repaired.data();
+    const QChar* end = c + repaired.size();
+    for (; c != end; ++c) {
+        if (c->isHighSurrogate() && c + 1 != end && (c + 1)->isLowSurrogate()) {
+            ++c;
+        } else if (c->isSurrogate()) {
+            *c = QChar::ReplacementCharacter;
+        }
+    }
+    return repaired.toUtf8();
+}
+
 QByteArrayView TopLevelName(const PropertyDescriptor& d) {
     if (d.isStructField) return d.arrayName;
     const qsizetype slash = d.path.indexOf('/');
@@ -328,7 +345,7 @@ bool XMPMetaWrapper::GetValue(int propertyIndex, QString& value) const {
 void XMPMetaWrapper::SetValue(int propertyIndex, const QString& value) {
     const PropertyDescriptor* d = DescriptorOf(propertyIndex);
     if (!d) return;
-    const QByteArray utf8 = value.toUtf8();
+    const QByteArray utf8 = ToolkitText(value);
     const char* schema = d->schema.constData();
     XmpScratch& s = *scratch_;
     try {
@@ -420,7 +437,7 @@ void XMPMetaWrapper::SetStructEntries(const EntryList& list) {
                 const PropertyDescriptor* d = DescriptorOf(index);
                 if (!d || !d->isStructField) continue;
                 const bool sameItem = previous && previous->schema == d->schema && previous->arrayName == d->arrayName;
-                WriteStructField(*meta_, s, index, *d, item, text.toUtf8(), sameItem);
+                WriteStructField(*meta_, s, index, *d, item, ToolkitText(text), sameItem);
                 previous = d;
             }
         }

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "xmp/PacketRoot.h"
 #include "xmp/XMPMetaWrapper.h"
 
 namespace {
@@ -259,7 +260,35 @@ void XmpMeta::RemoveProperties() {
 
 bool XmpMeta::ParseFromBuffer(const char* bytes, size_t size) {
     if (!bytes && size != 0) return false;
-    return xmp_parse(ptr_, bytes ? bytes : "", size);
+    if (!xmp_parse(ptr_, bytes ? bytes : "", size)) return false;
+    // xmp_parse passes over an rdf:RDF outside x:xmpmeta and reports success with nothing read. Only
+    // an empty result can come from such a packet; it is parsed again with the wrapper added.
+    if (!IsEmpty()) return true;
+    QByteArray wrapped;
+    switch (PacketRoot::WrapBareRdf(QByteArrayView(bytes, static_cast<qsizetype>(size)), wrapped)) {
+        case PacketRoot::Outcome::NoBareRdf:
+            return true;
+        case PacketRoot::Outcome::Unreadable:
+            return false;
+        case PacketRoot::Outcome::Wrapped:
+            break;
+    }
+    XmpMeta reparsed;
+    if (!xmp_parse(reparsed.ptr_, wrapped.constData(), static_cast<size_t>(wrapped.size()))) return false;
+    Swap(reparsed);
+    return true;
+}
+
+bool XmpMeta::IsEmpty() const {
+    XmpIteratorPtr iterator = xmp_iterator_new(ptr_, nullptr, nullptr, XMP_ITER_JUSTCHILDREN);
+    if (!iterator) return false;
+    XmpString schema;
+    XmpString name;
+    XmpString value;
+    uint32_t options = 0;
+    const bool any = xmp_iterator_next(iterator, schema.get(), name.get(), value.get(), &options);
+    xmp_iterator_free(iterator);
+    return !any;
 }
 
 bool XmpMeta::SerializeToBuffer(QByteArray& out, uint32_t options, uint32_t padding, const char* newline,

@@ -106,8 +106,11 @@ public:
     void RemoveProperties();
 
     // Parses one complete packet into this object; false leaves the toolkit's state of this object
-    // undefined, so parse into a fresh object and swap.
+    // undefined, so parse into a fresh object and swap. The packet's rdf:RDF is read wherever it
+    // stands, inside x:xmpmeta or not (see PacketRoot).
     bool ParseFromBuffer(const char* bytes, size_t size);
+    // Whether the object holds no property at all.
+    bool IsEmpty() const;
     bool SerializeToBuffer(QByteArray& out, uint32_t options, uint32_t padding, const char* newline, const char* indent,
                            int baseIndent) const;
 

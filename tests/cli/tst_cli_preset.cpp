@@ -9,9 +9,11 @@
 #include <QtTest>
 
 #include "BuildSettings.h"
+#include "cart/CartStore.h"
 #include "catalogue/Messages.h"
 #include "cli/CliMain.h"
 #include "support/CliRun.h"
+#include "support/TempHome.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -443,6 +445,48 @@ private slots:
             QCOMPARE(r.out, QString());
             QCOMPARE(r.err, Messages::CannotRead(QFileInfo(path).absoluteFilePath()) + "\n");
         }
+    }
+
+    // check names every rule that keeps a file out of the cart, in the words and order of "cart add";
+    // the name judged is the file name of the absolute path, as the cart takes it.
+    void checkAppliesTheCartNameRule_data() {
+        QTest::addColumn<int>("probeLength");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("messages");  // "%path": the "Cannot read" message of the file
+        const QByteArray large = LargePacket(700);
+        QTest::newRow("probe path of 259") << 259 << SampleBytes() << QStringList();
+        QTest::newRow("probe path of 260") << 260 << SampleBytes() << QStringList{Messages::kLoadNameTooLong};
+        QTest::newRow("probe path of 260, over 52KB")
+            << 260 << large << QStringList{Messages::kLoadNameTooLong, Messages::LoadTooLarge(large.size())};
+        QTest::newRow("probe path of 260, unreadable")
+            << 260 << QByteArray("no packet here") << QStringList{Messages::kLoadNameTooLong, "%path"};
+    }
+    void checkAppliesTheCartNameRule() {
+        QFETCH(int, probeLength);
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, messages);
+        TempHome home;  // the cart root decides the probe path, and "cart add" writes into the cart
+        QVERIFY(home.isValid());
+        const int prefix = CartStore::CartProbePath(QString()).size();
+        const QString path = Path(QString(probeLength - prefix - 4, QLatin1Char('n')) + QStringLiteral(".xmp"));
+        QVERIFY(WriteAll(path, content));
+        QCOMPARE(CartStore::CartProbePath(QFileInfo(path).fileName()).size(), probeLength);
+        messages.replaceInStrings(QStringLiteral("%path"), Messages::CannotRead(path));
+
+        const CliResult checked = Run({"check", path});
+        if (messages.isEmpty()) {
+            QCOMPARE(checked.status, kExitOk);
+            QCOMPARE(checked.out, QStringLiteral("OK\n"));
+            QCOMPARE(checked.err, QString());
+        } else {
+            QCOMPARE(checked.status, kExitFailure);
+            QCOMPARE(checked.out, QString());
+            QCOMPARE(checked.err, messages.join("\n") + "\n");
+        }
+        const CliResult added = Run({"cart", "add", "1", path});
+        QCOMPARE(added.status, checked.status);
+        QCOMPARE(added.err, checked.err);
+        QVERIFY(QFile::remove(path));
     }
 
     void usageErrors_data() {

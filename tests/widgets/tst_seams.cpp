@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "catalogue/Messages.h"
 #include "support/GuiTestSupport.h"
 #include "widgets/ControlLookup.h"
 #include "widgets/DialogUnits.h"
@@ -36,6 +37,8 @@ private slots:
     void messageBoxRecordsInOrder();
     void realMessageBox_data();
     void realMessageBox();
+    void realMessageBoxShowsPlainText_data();
+    void realMessageBoxShowsPlainText();
 
     void fileDialogAnswersFromQueue();
 
@@ -167,6 +170,41 @@ void TestSeams::realMessageBox() {
     QCOMPARE(shownIcon, qtIcon);
     QCOMPARE(shownDefault, qtDefault);
     QVERIFY(MessageBox::shown().isEmpty());
+}
+
+void TestSeams::realMessageBoxShowsPlainText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("tag in a file name") << Messages::CannotRead(QStringLiteral("/home/ann/<b>bold</b>.xmp"));
+    QTest::newRow("entity in a file name") << Messages::ReplaceConfirm(QStringLiteral("a &lt; b.xmp"));
+}
+
+// File names go into message texts as they stand; Qt, left to guess, takes such a text for rich
+// text and shows "<b>" as bold and "&lt;" as "<".
+void TestSeams::realMessageBoxShowsPlainText() {
+    QFETCH(QString, text);
+    QVERIFY(Qt::mightBeRichText(text));
+
+    MessageBox::setTestMode(false);
+    int boxFormat = -1;
+    int labelFormat = -1;
+    QString labelText;
+    GuiTest::ModalWatch watch([&](QWidget* window) {
+        auto* box = qobject_cast<QMessageBox*>(window);
+        if (!box) return;
+        boxFormat = box->textFormat();
+        if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+            labelFormat = label->textFormat();
+            labelText = label->text();
+        }
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    MessageBox::Show(nullptr, text, Icon::Warning, Buttons::YesNo);
+    MessageBox::setTestMode(true);
+
+    QVERIFY(watch.ran());
+    QCOMPARE(boxFormat, int(Qt::PlainText));
+    QCOMPARE(labelFormat, int(Qt::PlainText));
+    QCOMPARE(labelText, MessageBox::DisplayText(text));
 }
 
 void TestSeams::fileDialogAnswersFromQueue() {

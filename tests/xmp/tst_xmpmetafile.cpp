@@ -71,6 +71,13 @@ QByteArray SmallPacket(const QString& headline) {
     return Serialized(document);
 }
 
+// An rdf:RDF holding `headline`, without x:xmpmeta around it.
+QByteArray BareRdf(const QByteArray& headline) {
+    return "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\""
+           " xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\" photoshop:Headline=\"" +
+           headline + "\"/></rdf:RDF>";
+}
+
 QStringList EntriesOf(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
@@ -132,6 +139,8 @@ private slots:
     void loadPresetBytes_data();
     void loadPresetBytes();
     void loadRefusesWhatIsNoFile();
+    void loadRdfOutsideXmpMeta_data();
+    void loadRdfOutsideXmpMeta();
 
     void isRawExtension_data();
     void isRawExtension();
@@ -368,6 +377,52 @@ void TestXmpMetaFile::loadPresetBytes() {
     QCOMPARE(Value(document, 13), loads ? QStringLiteral("Loaded") : QStringLiteral("Before"));
 }
 
+void TestXmpMetaFile::loadRdfOutsideXmpMeta_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("headline");
+
+    // The preset reader wants to see the root tag early; these packets show it in a comment only.
+    const QByteArray note = "<!-- no <x:xmpmeta> here -->\n";
+    const QByteArray rdf = BareRdf("Loaded");
+    const QByteArray meta = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">";
+    const QByteArray emptyRdf = "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/>";
+    QTest::newRow("bare rdf:RDF") << note + rdf << "Loaded";
+    QTest::newRow("bare rdf:RDF in a packet wrapper")
+        << "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n" + note + rdf + "\n" +
+               QByteArray(100, ' ') + "\n<?xpacket end=\"w\"?>"
+        << "Loaded";
+    QTest::newRow("bare rdf:RDF after a byte-order mark") << "\xEF\xBB\xBF" + note + rdf << "Loaded";
+    QTest::newRow("bare rdf:RDF in 8-bit text") << note + BareRdf("K\xF6ln") << "K\u00F6ln";
+    QTest::newRow("bare rdf:RDF with a non-ASCII headline") << note + BareRdf("K\xC3\xB6ln") << "K\u00F6ln";
+    QTest::newRow("x:xmpmeta of another namespace") << "<x:xmpmeta xmlns:x=\"adobe:ns:meta\">" + rdf + "</x:xmpmeta>"
+                                                    << "Loaded";
+    QTest::newRow("rdf:RDF inside another element of x:xmpmeta")
+        << meta + "<wrapper xmlns=\"urn:example\">" + rdf + "</wrapper></x:xmpmeta>"
+        << "Loaded";
+    // Empty packets load empty, with x:xmpmeta or without.
+    QTest::newRow("empty rdf:RDF inside x:xmpmeta") << meta + emptyRdf + "</x:xmpmeta>"
+                                                    << "";
+    QTest::newRow("empty bare rdf:RDF") << note + emptyRdf << "";
+    QTest::newRow("x:xmpmeta without rdf:RDF") << meta + "</x:xmpmeta>"
+                                               << "";
+    // The toolkit takes the rdf:RDF inside x:xmpmeta over any other, as it always did.
+    QTest::newRow("empty rdf:RDF inside x:xmpmeta, then a bare one")
+        << "<wrapper xmlns=\"urn:example\">" + meta + emptyRdf + "</x:xmpmeta>" + rdf + "</wrapper>"
+        << "";
+}
+
+// The toolkit's parser, asked to require x:xmpmeta, passes over any other rdf:RDF and reports an
+// empty packet; the preset reader takes such a packet's rdf:RDF as the toolkit does unasked.
+void TestXmpMetaFile::loadRdfOutsideXmpMeta() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, headline);
+    QVERIFY(WriteFile(Path("bare.xmp"), bytes));
+    XMPMetaFile document;
+    document.SetValue(13, QStringLiteral("Before"));
+    QVERIFY(document.Load(Path("bare.xmp")));
+    QCOMPARE(Value(document, 13), headline);
+}
+
 void TestXmpMetaFile::loadRefusesWhatIsNoFile() {
     XMPMetaFile document;
     document.SetValue(13, QStringLiteral("Before"));
@@ -427,6 +482,12 @@ void TestXmpMetaFile::loadRaw_data() {
     QTest::newRow("no directory") << QByteArray("II*\0\x08\0\0\0\x01", 9) << false;
     QTest::newRow("empty file") << QByteArray() << false;
     QTest::newRow("packet not XMP") << Tiff(QByteArray(300, 'x'), 3, 1) << false;
+    const QByteArray bare = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>" + BareRdf("Loaded") +
+                            QByteArray(200, ' ') + "<?xpacket end=\"w\"?>";
+    QTest::newRow("bare rdf:RDF") << Tiff(bare, 3, 1) << true;
+    const QString utf16Text = QString::fromUtf8(BareRdf("Loaded"));
+    const QByteArray utf16(reinterpret_cast<const char*>(utf16Text.utf16()), utf16Text.size() * 2);
+    QTest::newRow("bare rdf:RDF in UTF-16") << Tiff("\xFF\xFE" + utf16, 3, 1) << true;
 }
 
 void TestXmpMetaFile::loadRaw() {
@@ -461,7 +522,7 @@ void TestXmpMetaFile::loadThroughFileHandlers() {
 void TestXmpMetaFile::fixturesFromOtherPrograms_data() {
     QTest::addColumn<QString>("fixture");
     for (const char* name :
-         {"attribute-form.xmp", "element-form.xmp", "several-descriptions.xmp", "packet-wrapper.xmp"})
+         {"attribute-form.xmp", "element-form.xmp", "several-descriptions.xmp", "packet-wrapper.xmp", "bare-rdf.xmp"})
         QTest::newRow(name) << kFixtures + QString::fromUtf8(name);
 }
 

@@ -96,6 +96,8 @@ private slots:
     void writeIntoUnexpectedFormThrows();
 
     void lineBreaksInTextAreKept();
+    void unpairedSurrogatesBecomeReplacementCharacters_data();
+    void unpairedSurrogatesBecomeReplacementCharacters();
     void serialisationIsByteStable();
     void freshObjectWritesLikeAParsedOne_data();
     void freshObjectWritesLikeAParsedOne();
@@ -488,6 +490,41 @@ void TestXmpMetaWrapper::lineBreaksInTextAreKept() {
     r.Finish();
     QCOMPARE(Value(r.read, 9), QStringLiteral("first\r\nsecond"));
     QCOMPARE(Value(r.read, 50), QStringLiteral("a\r\nb\r\n"));
+}
+
+void TestXmpMetaWrapper::unpairedSurrogatesBecomeReplacementCharacters_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    const QChar high(0xD83D);
+    const QChar low(0xDE00);
+    const QChar replacement(QChar::ReplacementCharacter);
+    const QString pair = QString(high) + low;
+    QTest::newRow("high surrogate at the end") << QStringLiteral("ab") + high << QStringLiteral("ab") + replacement;
+    QTest::newRow("low surrogate first") << low + QStringLiteral("ab") << replacement + QStringLiteral("ab");
+    QTest::newRow("high surrogate before a letter")
+        << QStringLiteral("a") + high + QStringLiteral("b") << QStringLiteral("a") + replacement + QStringLiteral("b");
+    QTest::newRow("two high surrogates, then a low one") << QString(high) + pair << replacement + pair;
+    QTest::newRow("a pair stays") << QStringLiteral("a") + pair << QStringLiteral("a") + pair;
+}
+
+// Every kind of write converts its text the same way: a simple text, a language alternative, a
+// list and a structure member.
+void TestXmpMetaWrapper::unpairedSurrogatesBecomeReplacementCharacters() {
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    Reread r;
+    r.written.SetValue(13, text);
+    r.written.SetValue(9, text);
+    r.written.SetValue(14, text);
+    r.written.SetStructEntries({{{42, text}}});
+    r.Finish();
+    QVERIFY2(!r.packet.contains('?'), r.packet.constData());
+    QCOMPARE(Value(r.read, 13), expected);
+    QCOMPARE(Value(r.read, 9), expected);
+    QCOMPARE(Value(r.read, 14), expected);
+    EntryList shown;
+    QVERIFY(r.read.GetStructEntries(Catalogue::MemberIndexes(kLocationShown), shown));
+    QCOMPARE(shown, (EntryList{{{42, expected}}}));
 }
 
 void TestXmpMetaWrapper::serialisationIsByteStable() {
