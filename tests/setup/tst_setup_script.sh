@@ -110,7 +110,7 @@ check() {
     fi
 }
 
-installing="setup: installing the Debian packages that Captoria needs: cmake qt6-base-dev"
+told_missing="setup: these Debian packages that Captoria needs are missing: cmake qt6-base-dev"
 as_root="setup: as root, install them with:
     apt-get update && apt-get install -y --no-install-recommends cmake qt6-base-dev
 setup: then run this command again."
@@ -123,28 +123,29 @@ apt-get install -y --no-install-recommends cmake qt6-base-dev (DEBIAN_FRONTEND=n
 
 # The three ways sudo cannot help: the packages, the root command, a failure, nothing installed.
 run none absent 1000 "cmake qt6-base-dev"
-check "sudo not installed" 1 "$installing
-setup: installing needs root, and sudo is not installed.
+check "sudo not installed" 1 "$told_missing
+setup: installing them needs root, and sudo is not installed.
 $as_root" ""
 
 run none password 1000 "cmake qt6-base-dev"
-check "no terminal to ask for the password" 1 "$installing
-setup: installing needs root, and sudo needs alice's password, but there is no terminal to ask for it.
+check "no terminal to ask for the password" 1 "$told_missing
+setup: installing them needs root, and sudo needs alice's password, but there is no terminal to ask for it.
 $as_root" "sudo -n true"
 
 if [ -n "$script_bin" ] && env -i "$script_bin" -qec true /dev/null </dev/null >/dev/null 2>&1; then
     run tty refused 1000 "cmake qt6-base-dev"
-    check "user not allowed to use sudo" 1 "$installing
-setup: installing needs root; sudo asks for alice's password.
+    check "user not allowed to use sudo" 1 "$told_missing
+setup: installing them needs root; sudo asks for alice's password.
 alice is not in the sudoers file.
-setup: installing needs root, and sudo did not give it: alice may not use sudo here, or the password was not accepted.
+setup: installing them needs root, and sudo did not give it: alice may not use sudo here, or the password was not accepted.
 $as_root" "sudo -n true
 sudo -v"
 
     # sudo asks in the terminal, then installs; apt-get gets the front end through sudo.
     run tty password 1000 "cmake qt6-base-dev"
-    check "password asked in the terminal" 0 "$installing
-setup: installing needs root; sudo asks for alice's password.
+    check "password asked in the terminal" 0 "$told_missing
+setup: installing them needs root; sudo asks for alice's password.
+setup: installing them with apt-get
 setup: packages installed." "sudo -n true
 sudo -v
 $sudo_calls"
@@ -155,13 +156,15 @@ fi
 
 # sudo without a password, as on a build machine: no question, no terminal needed.
 run none nopasswd 1000 "cmake qt6-base-dev"
-check "sudo without a password" 0 "$installing
+check "sudo without a password" 0 "$told_missing
+setup: installing them with apt-get
 setup: packages installed." "sudo -n true
 $sudo_calls"
 
 # Root installs directly; sudo is not needed at all.
 run none absent 0 "cmake qt6-base-dev"
-check "root" 0 "$installing
+check "root" 0 "$told_missing
+setup: installing them with apt-get
 setup: packages installed." "$apt_calls"
 
 # Nothing missing: silent, and neither sudo nor apt-get runs.
@@ -171,7 +174,8 @@ check "nothing missing" 0 "" ""
 # apt-get fails: the set-up fails and says so.
 touch "$work/apt-fails"
 run none absent 0 "cmake qt6-base-dev"
-check "apt-get fails" 1 "$installing
+check "apt-get fails" 1 "$told_missing
+setup: installing them with apt-get
 setup: apt-get could not install the packages; its messages above say why." "apt-get update (DEBIAN_FRONTEND=noninteractive)"
 rm -f "$work/apt-fails"
 
