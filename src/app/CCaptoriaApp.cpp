@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "BuildSettings.h"
 #include "app/IPTCMainDialog.h"
 
 namespace {
@@ -27,6 +28,35 @@ CCaptoriaApp::CCaptoriaApp(int& argc, char** argv) : QApplication(argc, argv) {
     icon.addFile(QStringLiteral(":/icons/captoria-48.png"), QSize(48, 48));
     icon.addFile(QStringLiteral(":/icons/captoria-256.png"), QSize(256, 256));
     setWindowIcon(icon);
+}
+
+std::optional<int> CCaptoriaApp::AnswerInfoOption(int argc, char** argv) {
+    if (argc != 2) return std::nullopt;
+    const QByteArray option(argv[1]);
+    QByteArray text;
+    if (option == "--help" || option == "-h")
+        text = Usage().toUtf8();
+    else if (option == "--version")
+        text = QByteArray("captoria ") + BuildSettings::kProductVersion + '\n';
+    else
+        return std::nullopt;
+    std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+QString CCaptoriaApp::Usage() {
+    return QStringLiteral(
+        "Usage: captoria [PRESET.xmp]\n"
+        "\n"
+        "Opens the Captoria window, where an IPTC metadata preset is filled in, saved, put into the\n"
+        "cart and exported to a memory card. A preset named on the command line is loaded into the\n"
+        "window at start (the whole rest of the command line is one path).\n"
+        "\n"
+        "Options:\n"
+        "  -h, --help   show this text\n"
+        "  --version    show the version\n"
+        "\n"
+        "captoria-cli does the same work without a window: captoria-cli --help.\n");
 }
 
 int CCaptoriaApp::Run(const std::function<void(QDialog&)>& beforeExec) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class QDialog;
 
@@ -11,6 +12,12 @@ class QDialog;
 class CCaptoriaApp : public QApplication {
 public:
     CCaptoriaApp(int& argc, char** argv);
+
+    // "--help" or "-h", or "--version", as the only argument: writes the usage or the version to
+    // standard output and gives the exit status. Asked before the application object exists, so
+    // that neither needs a display. Any other command line is a preset path: no status.
+    static std::optional<int> AnswerInfoOption(int argc, char** argv);
+    static QString Usage();
 
     // `beforeExec` sees the main window once it is set up and before it shows; the start-up
     // benchmark uses it to take the moment the window is ready, on the very path the program runs.

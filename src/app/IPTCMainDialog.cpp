@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QWheelEvent>
 #include <climits>
+#include <utility>
 
 #include "base/PathText.h"
 #include "cart/CartStore.h"
@@ -85,6 +86,9 @@ IPTCMainDialog::IPTCMainDialog(const QString& commandLinePath, int fullScreenCli
         // A path typed in a terminal is relative to where it was typed; the cart copies it later.
         const QString path = QDir::isRelativePath(commandLinePath_) ? QDir::current().absoluteFilePath(commandLinePath_)
                                                                     : commandLinePath_;
+        // A box about a file the user has not seen a window for yet would stand alone on the
+        // screen; the confirmation asks before the window shows, the rest waits for it.
+        const QScopedValueRollback<bool> hold(holdLoadMessages_, true);
         LoadPresetFile(path);
     }
 }
@@ -247,7 +251,8 @@ bool IPTCMainDialog::LoadPresetFile(const QString& path) {
         return false;
 
     currentProbePath_ = CartStore::CartProbePath(PathText::FileName(path));
-    if (currentProbePath_.size() >= CartStore::kPathLimit) MessageBox::Warning(this, Messages::kLoadNameTooLong);
+    if (currentProbePath_.size() >= CartStore::kPathLimit)
+        LoadMessage(MessageBox::Icon::Warning, Messages::kLoadNameTooLong);
 
     {
         const QScopedValueRollback<bool> quiet(ignoreEdits_, true);
@@ -264,7 +269,7 @@ bool IPTCMainDialog::LoadPresetFile(const QString& path) {
     }
     if (!read) {
         defaultFolder_.clear();
-        MessageBox::Error(this, Messages::CannotRead(path));
+        LoadMessage(MessageBox::Icon::Error, Messages::CannotRead(path));
         return false;
     }
 
@@ -272,13 +277,25 @@ bool IPTCMainDialog::LoadPresetFile(const QString& path) {
     UpdateTitle(path);
     bool exportable = currentProbePath_.size() < CartStore::kPathLimit;
     if (size > kPresetSizeLimit) {
-        MessageBox::Warning(this, Messages::LoadTooLarge(size));
+        LoadMessage(MessageBox::Icon::Warning, Messages::LoadTooLarge(size));
         exportable = false;
     }
     currentPresetPath_ = path;
     unsavedChanges_ = false;
     SetCartState(exportable);
     return true;
+}
+
+void IPTCMainDialog::LoadMessage(MessageBox::Icon icon, const QString& text) {
+    if (holdLoadMessages_)
+        heldMessages_.append({icon, text});
+    else
+        MessageBox::Show(this, text, icon, MessageBox::Buttons::Ok);
+}
+
+void IPTCMainDialog::ShowHeldMessages() {
+    const QList<QPair<MessageBox::Icon, QString>> messages = std::exchange(heldMessages_, {});
+    for (const auto& [icon, text] : messages) MessageBox::Show(this, text, icon, MessageBox::Buttons::Ok);
 }
 
 bool IPTCMainDialog::SavesIntoCart(const QString& path) const {
@@ -455,6 +472,13 @@ void IPTCMainDialog::reject() {
                                             MessageBox::Buttons::YesNo) != MessageBox::Answer::Yes)
         return;
     QDialog::reject();
+}
+
+void IPTCMainDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Queued, so that the boxes come once the window is on the screen.
+    if (!heldMessages_.isEmpty())
+        QMetaObject::invokeMethod(this, &IPTCMainDialog::ShowHeldMessages, Qt::QueuedConnection);
 }
 
 void IPTCMainDialog::keyPressEvent(QKeyEvent* event) {

@@ -2,7 +2,11 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QList>
+#include <QPair>
 #include <QString>
+
+#include "widgets/MessageBox.h"
 
 class DriveQueries;
 class IPTCEditViewDialog;
@@ -52,7 +56,9 @@ public:
 
     // Sets the window up completely: builds the form, fits the window to a screen whose full-screen
     // client height is `fullScreenClientHeight` (-1: the primary screen's) and, when the command line
-    // names an ".xmp" file, loads it before the window is first shown. Export offers the drives that
+    // names an ".xmp" file, loads it before the window is first shown. The load's confirmation comes
+    // then; what the load reports after it (the file cannot be read, is too large, has a name too
+    // long for the cart) waits until the window is on the screen. Export offers the drives that
     // `driveQueries` reports (nullptr: the system's own); they must outlive the window.
     explicit IPTCMainDialog(const QString& commandLinePath, int fullScreenClientHeight = -1, QWidget* parent = nullptr,
                             const DriveQueries* driveQueries = nullptr);
@@ -111,6 +117,7 @@ public slots:
     void reject() override;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -122,6 +129,10 @@ private:
     void SetCartState(bool cartEnabled);
     bool SavesIntoCart(const QString& path) const;
     bool ConfirmReplace(const QString& path);
+    // A message of the load: shown at once, or kept for the window's first showing while
+    // `holdLoadMessages_` is set.
+    void LoadMessage(MessageBox::Icon icon, const QString& text);
+    void ShowHeldMessages();
     int ScrollTop() const;
     int NewScrollPosition(int code, int value) const;
     void MoveContentTo(int position);
@@ -141,6 +152,9 @@ private:
 
     // Filling or emptying the form raises edit reports; the command that does it sets the final state.
     bool ignoreEdits_ = false;
+    // The messages of the load of the command-line path, kept until the window shows.
+    bool holdLoadMessages_ = false;
+    QList<QPair<MessageBox::Icon, QString>> heldMessages_;
     // The scroll bar's maximum in the layout's terms: the last position plus one page.
     int scrollRange_ = 0;
 

@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QQueue>
+#include <QWidget>
 
 #include "catalogue/Messages.h"
 
@@ -97,6 +98,7 @@ MessageBox::Answer MessageBox::Show(QWidget* owner, const QString& text, Icon ic
     TestState& state = State();
     if (state.on) {
         Shown record{Messages::kCaption, text, icon, buttons, defaultButton, owner, defaultButton};
+        record.ownerVisible = owner && owner->isVisible();
         if (!state.answers.isEmpty()) record.answer = state.answers.dequeue();
         state.shown.append(record);
         return record.answer;

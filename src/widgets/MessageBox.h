@@ -24,6 +24,7 @@ public:
         Answer defaultButton = Answer::None;
         QPointer<QWidget> owner;
         Answer answer = Answer::None;
+        bool ownerVisible = false;  // the owner was on the screen when the box came
     };
 
     // Shows a modal box owned by `owner` and returns the button pressed. `defaultButton` None means

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -20,6 +21,7 @@
 #include <QWheelEvent>
 #include <memory>
 
+#include "BuildSettings.h"
 #include "app/CCaptoriaApp.h"
 #include "app/IPTCMainDialog.h"
 #include "card/CardExport.h"
@@ -155,6 +157,8 @@ private slots:
     void commandLinePath();
     void commandLineLoad_data();
     void commandLineLoad();
+    void infoOptions_data();
+    void infoOptions();
     void layoutAtStart();
     void windowMenu();
     void updatesButton();
@@ -237,30 +241,41 @@ void TestMainWindow::commandLinePath() {
 void TestMainWindow::commandLineLoad_data() {
     QTest::addColumn<QStringList>("arguments");  // "%dir" stands for the presets folder
     QTest::addColumn<QString>("loaded");         // currentPresetPath afterwards
-    QTest::addColumn<QStringList>("messages");
-    const QString cannotRead = Messages::CannotRead(QStringLiteral("%dir/a.xmp %dir/b.xmp"));
-    QTest::newRow("quoted .XMP") << QStringList{"captoria", "\"%dir/My Preset.XMP\""} << "%dir/My Preset.XMP"
-                                 << QStringList{Messages::kLoadConfirm};
+    QTest::addColumn<QStringList>("beforeShow");
+    QTest::addColumn<QStringList>("afterShow");
+    const QStringList confirm{Messages::kLoadConfirm};
+    const QString twoPaths = Messages::CannotRead(QStringLiteral("%dir/a.xmp %dir/b.xmp"));
+    const QString tooLarge = Messages::LoadTooLarge(kPresetSizeLimit + 1);
+    QTest::newRow("quoted .XMP") << QStringList{"captoria", "\"%dir/My Preset.XMP\""} << "%dir/My Preset.XMP" << confirm
+                                 << QStringList{};
     QTest::newRow("split at the blank") << QStringList{"captoria", "%dir/My", "Preset.XMP"} << "%dir/My Preset.XMP"
-                                        << QStringList{Messages::kLoadConfirm};
-    QTest::newRow("other extension") << QStringList{"captoria", "%dir/My Preset.txt"} << QString() << QStringList{};
-    QTest::newRow("lone quote") << QStringList{"captoria", "\""} << QString() << QStringList{};
-    QTest::newRow("two paths ending in .xmp") << QStringList{"captoria", "%dir/a.xmp", "%dir/b.xmp"} << QString()
-                                              << QStringList{Messages::kLoadConfirm, cannotRead};
+                                        << confirm << QStringList{};
+    QTest::newRow("other extension") << QStringList{"captoria", "%dir/My Preset.txt"} << QString() << QStringList{}
+                                     << QStringList{};
+    QTest::newRow("lone quote") << QStringList{"captoria", "\""} << QString() << QStringList{} << QStringList{};
+    QTest::newRow("two paths ending in .xmp")
+        << QStringList{"captoria", "%dir/a.xmp", "%dir/b.xmp"} << QString() << confirm << QStringList{twoPaths};
     QTest::newRow("two paths ending otherwise")
-        << QStringList{"captoria", "%dir/a.xmp", "%dir/b.txt"} << QString() << QStringList{};
+        << QStringList{"captoria", "%dir/a.xmp", "%dir/b.txt"} << QString() << QStringList{} << QStringList{};
     QTest::newRow("relative to the working folder")
-        << QStringList{"captoria", "My Preset.XMP"} << "%dir/My Preset.XMP" << QStringList{Messages::kLoadConfirm};
+        << QStringList{"captoria", "My Preset.XMP"} << "%dir/My Preset.XMP" << confirm << QStringList{};
+    QTest::newRow("missing file") << QStringList{"captoria", "%dir/Missing.xmp"} << QString() << confirm
+                                  << QStringList{Messages::CannotRead(QStringLiteral("%dir/Missing.xmp"))};
+    QTest::newRow("too large, loaded with a warning")
+        << QStringList{"captoria", "%dir/Large.xmp"} << "%dir/Large.xmp" << confirm << QStringList{tooLarge};
 }
 
 void TestMainWindow::commandLineLoad() {
     QFETCH(QStringList, arguments);
     QFETCH(QString, loaded);
-    QFETCH(QStringList, messages);
+    QFETCH(QStringList, beforeShow);
+    QFETCH(QStringList, afterShow);
     for (const char* name : {"My Preset.XMP", "My Preset.txt", "a.xmp", "b.xmp"})
         QVERIFY(WritePreset(InDir(name), "Cmd"));
+    QVERIFY(WritePreset(InDir("Large.xmp"), "Cmd", kPresetSizeLimit + 1));
     for (QString& text : arguments) text.replace(QLatin1String("%dir"), Dir());
-    for (QString& text : messages) text.replace(QLatin1String("%dir"), Dir());
+    for (QStringList* texts : {&beforeShow, &afterShow})
+        for (QString& text : *texts) text.replace(QLatin1String("%dir"), Dir());
     loaded.replace(QLatin1String("%dir"), Dir());
 
     const QString oldCurrent = QDir::currentPath();
@@ -268,12 +283,51 @@ void TestMainWindow::commandLineLoad() {
     IPTCMainDialog window(CCaptoriaApp::CommandLinePath(arguments), kTallScreen);
     QDir::setCurrent(oldCurrent);
 
-    // The confirmation comes before the window is first shown.
+    // The confirmation comes before the window is first shown, with the load done behind it.
     QVERIFY(!window.isVisible());
-    QCOMPARE(ShownTexts(), messages);
+    QCOMPARE(ShownTexts(), beforeShow);
     QCOMPARE(window.CurrentPresetPath(), loaded);
     QCOMPARE(Headline(window), loaded.isEmpty() ? QString() : QStringLiteral("Cmd"));
     QCOMPARE(window.windowTitle(), loaded.isEmpty() ? QStringLiteral("Captoria") : IPTCMainDialog::TitleFor(loaded));
+
+    // What the load then has to say waits for the window and stands over it.
+    window.show();
+    QTRY_COMPARE(ShownTexts(), beforeShow + afterShow);
+    QTest::qWait(50);
+    QCOMPARE(ShownTexts(), beforeShow + afterShow);
+    for (qsizetype i = beforeShow.size(); i < MessageBox::shown().size(); ++i) {
+        QCOMPARE(MessageBox::shown()[i].owner.data(), &window);
+        QVERIFY(MessageBox::shown()[i].ownerVisible);
+    }
+}
+
+void TestMainWindow::infoOptions_data() {
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("out");
+    const QString version = QStringLiteral("captoria ") + QString::fromLatin1(BuildSettings::kProductVersion) + '\n';
+    QTest::newRow("--help") << "--help" << CCaptoriaApp::Usage();
+    QTest::newRow("-h") << "-h" << CCaptoriaApp::Usage();
+    QTest::newRow("--version") << "--version" << version;
+}
+
+void TestMainWindow::infoOptions() {
+    QFETCH(QString, option);
+    QFETCH(QString, out);
+    QVERIFY(CCaptoriaApp::Usage().startsWith(QStringLiteral("Usage: captoria [PRESET.xmp]\n")));
+    // No display to connect to: a window program that got as far as its application object would
+    // stop there.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(CAPTORIA_APP_PATH), {option});
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(QString::fromUtf8(program.readAllStandardError()), QString());
+    QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()), out);
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
 }
 
 // ---- Layout ----

@@ -16,6 +16,7 @@
 #include "card/CardExport.h"
 #include "cart/CartStore.h"
 #include "catalogue/Messages.h"
+#include "support/RootCases.h"
 #include "support/TempHome.h"
 #include "support/TestFiles.h"
 
@@ -420,9 +421,9 @@ void TestCardExport::exportToAMountedFileSystem_data() {
 void TestCardExport::exportToAMountedFileSystem() {
     QFETCH(QString, size);
     QFETCH(bool, completes);
-    if (::geteuid() != 0) QSKIP("mounting a file system needs root");
+    CAPTORIA_ROOT_CASE();
     Mount card;
-    if (!card.Tmpfs(size)) QSKIP("mounting a tmpfs is not permitted here");
+    if (!card.Tmpfs(size)) CAPTORIA_ROOT_CASE_REFUSED("mounting a tmpfs is not permitted here");
 
     for (int slot = 1; slot <= CartStore::kSlotCount; ++slot) {
         WriteFile(SlotFile(slot, QStringLiteral("p%1.xmp").arg(slot)), Preset("Preset " + QByteArray::number(slot), 50 * 1024));
@@ -445,5 +446,5 @@ void TestCardExport::exportToAMountedFileSystem() {
     }
 }
 
-QTEST_GUILESS_MAIN(TestCardExport)
+CAPTORIA_ROOT_CASES_GUILESS_MAIN(TestCardExport)
 #include "tst_cardexport.moc"

@@ -15,6 +15,7 @@
 #include "cart/CartStore.h"
 #include "cli/CliMain.h"
 #include "support/CliRun.h"
+#include "support/RootCases.h"
 #include "support/TempHome.h"
 #include "support/TestFiles.h"
 
@@ -152,12 +153,13 @@ void TestCliExport::usage() {
 }
 
 void TestCliExport::exportToAMountedFileSystem() {
-    if (::geteuid() != 0) QSKIP("mounting a file system needs root");
+    CAPTORIA_ROOT_CASE();
     QTemporaryDir mountPoint;
     QProcess mount;
     mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
                                           QStringLiteral("size=1m"), QStringLiteral("tmpfs"), mountPoint.path()});
-    if (!mount.waitForFinished(30000) || mount.exitCode() != 0) QSKIP("mounting a tmpfs is not permitted here");
+    if (!mount.waitForFinished(30000) || mount.exitCode() != 0)
+        CAPTORIA_ROOT_CASE_REFUSED("mounting a tmpfs is not permitted here");
     struct Unmount {
         QString path;
         ~Unmount() { ::umount2(QFile::encodeName(path).constData(), MNT_DETACH); }
@@ -183,5 +185,5 @@ void TestCliExport::environmentDeclaresNoMountPoint() {
     QCOMPARE(Entries(card_->path()), QStringList{});
 }
 
-QTEST_GUILESS_MAIN(TestCliExport)
+CAPTORIA_ROOT_CASES_GUILESS_MAIN(TestCliExport)
 #include "tst_cli_export.moc"
