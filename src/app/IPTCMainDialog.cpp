@@ -18,6 +18,10 @@
 #include <QWheelEvent>
 #include <climits>
 
+#include "BuildSettings.h"
+#include "app/CAboutDlg.h"
+#include "app/IPTCLicenseDialog.h"
+#include "app/UpdateCheck.h"
 #include "base/PathText.h"
 #include "cart/CartStore.h"
 #include "catalogue/Messages.h"
@@ -79,6 +83,14 @@ IPTCMainDialog::IPTCMainDialog(const QString& commandLinePath, int fullScreenCli
     scrollBar_->setSingleStep(kScrollPage);
     scrollBar_->setValue(0);
 
+    // The check runs while the window is in use; a newer version shows the Updates button.
+    updateCheck_ = new UpdateCheck(UpdateCheck::WindowSettings(), this);
+    connect(updateCheck_, &UpdateCheck::Announced, this, [this](const QString& address) {
+        SetUpdateUrl(address);
+        ShowUpdatesButton();
+    });
+    updateCheck_->Start();
+
     cartButton_->setEnabled(false);
 
     if (XMPMetaFile::IsPresetExtension(commandLinePath_)) {
@@ -93,6 +105,9 @@ IPTCMainDialog::~IPTCMainDialog() {
     qApp->removeEventFilter(this);
     delete form_;
     form_ = nullptr;
+    // A probe still under way is dropped, not waited for.
+    delete updateCheck_;
+    updateCheck_ = nullptr;
 }
 
 void IPTCMainDialog::CreateControls() {
@@ -184,6 +199,8 @@ void IPTCMainDialog::CreateWindowMenu() {
     // The window manager owns the real system menu; Alt+Space opens ours instead.
     auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
     connect(shortcut, &QShortcut::activated, this, [this] { windowMenu_->popup(mapToGlobal(QPoint(0, 0))); });
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [this] { OnSysCommand(kMenuHelp); });
 }
 
 int IPTCMainDialog::PrimaryFullScreenClientHeight() {
@@ -370,11 +387,21 @@ void IPTCMainDialog::ShowUpdatesButton() {
 
 void IPTCMainDialog::OnSysCommand(int id) {
     switch (id & 0xFFF0) {
-        case kMenuAbout:
-        case kMenuLicensingInfo:
+        case kMenuAbout: {
+            CAboutDlg about(this);
+            about.exec();
+            break;
+        }
+        case kMenuLicensingInfo: {
+            IPTCLicenseDialog notices(this);
+            notices.exec();
+            break;
+        }
         case kMenuHelp:
+            Shell::OpenUrl(QString::fromUtf8(BuildSettings::kHelpUrl));
+            break;
         case kMenuLicenseAgreement:
-            // About, the licence notices and the two web pages are added by their own change.
+            Shell::OpenUrl(QString::fromUtf8(BuildSettings::kLicenseUrl));
             break;
         default:
             break;

@@ -10,6 +10,7 @@ class QAction;
 class QMenu;
 class QPushButton;
 class QScrollBar;
+class UpdateCheck;
 
 // The main window: the scrolling form, its scroll bar and the strip of command buttons. It owns the
 // editing state of the preset and keeps the buttons in step with it. It runs modally for the whole
@@ -105,6 +106,9 @@ public:
     bool ExportMode() const { return exportMode_; }
     int ScrollRange() const { return scrollRange_; }
     void SetUpdateUrl(const QString& url) { updateUrl_ = url; }
+    const QString& UpdateUrl() const { return updateUrl_; }
+    // The update check started with the window; gone once the window is.
+    UpdateCheck* UpdateChecker() const { return updateCheck_; }
 
 public slots:
     // Asks the close question when there are unsaved changes; No keeps the window open.
@@ -153,4 +157,5 @@ private:
     QPushButton* saveCartButton_ = nullptr;
     QPushButton* exportButton_ = nullptr;
     QMenu* windowMenu_ = nullptr;
+    UpdateCheck* updateCheck_ = nullptr;
 };

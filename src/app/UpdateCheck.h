@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// The check for a newer version, made once per start: an HTTP request to the update address whose
+// answer is judged by its status alone. Any status but 404 ("not found") announces a newer version;
+// no version numbers are compared. Everything here is silent: nothing is reported, logged or retried.
+//
+// The request runs asynchronously on the thread that starts it, so the window never blocks on the
+// network and never has to wait for it: destroying the check aborts a request still under way.
+class UpdateCheck : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kTimeLimitMs = 15000;
+    // The value of "url" is cut to this many characters.
+    static constexpr int kAddressLimit = 259;
+
+    struct Settings {
+        // "Url.ini" files, read in this order; the first that gives a non-empty "url" wins.
+        QStringList settingsFiles;
+        // Probed when no file gives an address.
+        QString defaultAddress;
+        // The whole probe, from the start to the status, ends after this long without an announcement.
+        int timeLimitMs = kTimeLimitMs;
+    };
+
+    // The settings of the running program: "Url.ini" beside the executable, then "Captoria/Url.ini"
+    // in the user's configuration folder (an installed program's own folder is not the user's to
+    // write), and the download page of the build as the default.
+    static Settings ProgramSettings();
+
+    // What the main window starts with: ProgramSettings() unless a test or benchmark has set others.
+    static Settings WindowSettings();
+    static void SetWindowSettings(const Settings& settings);
+    static void ResetWindowSettings();
+
+    // Section "NewVersion", key "url" of the first file that gives a non-empty value, cut to
+    // kAddressLimit characters; section and key are matched without regard to case, as profile files
+    // are on the reference platform. Falls back to `defaultAddress`.
+    static QString ReadAddress(const QStringList& settingsFiles, const QString& defaultAddress);
+
+    explicit UpdateCheck(Settings settings, QObject* parent = nullptr);
+    ~UpdateCheck() override;
+
+    // Reads the address and sends the request; returns at once. Only http and https addresses with
+    // a host are probed: any other address (file:, smb:, a bare path) ends the check unannounced.
+    void Start();
+
+    // The address read by Start(): the one to open when a newer version is announced.
+    const QString& Address() const { return address_; }
+    bool IsRunning() const { return running_; }
+
+signals:
+    // A newer version is offered at `address`.
+    void Announced(const QString& address);
+    // The check is over, announced or not.
+    void Finished(bool announced);
+
+private:
+    void OnMetaData();
+    void OnReplyFinished();
+    void OnTimeLimit();
+    void Finish(bool announced);
+
+    Settings settings_;
+    QString address_;
+    QNetworkAccessManager* manager_ = nullptr;
+    QPointer<QNetworkReply> reply_;
+    QTimer timeLimit_;
+    bool running_ = false;
+};
