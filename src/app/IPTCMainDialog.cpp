@@ -15,6 +15,7 @@
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QThread>
 #include <QWheelEvent>
 #include <climits>
 
@@ -83,13 +84,7 @@ IPTCMainDialog::IPTCMainDialog(const QString& commandLinePath, int fullScreenCli
     scrollBar_->setSingleStep(kScrollPage);
     scrollBar_->setValue(0);
 
-    // The check runs while the window is in use; a newer version shows the Updates button.
-    updateCheck_ = new UpdateCheck(UpdateCheck::WindowSettings(), this);
-    connect(updateCheck_, &UpdateCheck::Announced, this, [this](const QString& address) {
-        SetUpdateUrl(address);
-        ShowUpdatesButton();
-    });
-    updateCheck_->Start();
+    StartUpdateCheck();
 
     cartButton_->setEnabled(false);
 
@@ -105,9 +100,8 @@ IPTCMainDialog::~IPTCMainDialog() {
     qApp->removeEventFilter(this);
     delete form_;
     form_ = nullptr;
-    // A probe still under way is dropped, not waited for.
-    delete updateCheck_;
-    updateCheck_ = nullptr;
+    // A probe still under way is dropped, not waited for: the worker ends on its own.
+    emit StopUpdateCheck();
 }
 
 void IPTCMainDialog::CreateControls() {
@@ -201,6 +195,30 @@ void IPTCMainDialog::CreateWindowMenu() {
     connect(shortcut, &QShortcut::activated, this, [this] { windowMenu_->popup(mapToGlobal(QPoint(0, 0))); });
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, [this] { OnSysCommand(kMenuHelp); });
+}
+
+void IPTCMainDialog::StartUpdateCheck() {
+    // The check gets a thread of its own: setting up the proxy query and the TLS library takes the
+    // better part of a start-up's time, and none of it needs to hold up the window. The thread and
+    // the check end and delete themselves once the check is over; the window never waits for them.
+    auto* thread = new QThread;
+    thread->setObjectName(QStringLiteral("update check"));
+    auto* check = new UpdateCheck(UpdateCheck::WindowSettings());
+    check->moveToThread(thread);
+    connect(thread, &QThread::started, check, &UpdateCheck::Start);
+    // Direct: these must happen even when the window's event loop has already ended.
+    connect(check, &UpdateCheck::Finished, thread, &QThread::quit, Qt::DirectConnection);
+    connect(thread, &QThread::finished, check, &QObject::deleteLater, Qt::DirectConnection);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater, Qt::DirectConnection);
+    // Queued both ways: the announcement reaches the window on its own thread, and the window's end
+    // reaches the check on the worker's.
+    connect(check, &UpdateCheck::Announced, this, [this](const QString& address) {
+        SetUpdateUrl(address);
+        ShowUpdatesButton();
+    });
+    connect(check, &UpdateCheck::Finished, this, &IPTCMainDialog::UpdateCheckFinished);
+    connect(this, &IPTCMainDialog::StopUpdateCheck, check, &UpdateCheck::Stop);
+    thread->start(QThread::LowPriority);
 }
 
 int IPTCMainDialog::PrimaryFullScreenClientHeight() {

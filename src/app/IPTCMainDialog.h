@@ -10,7 +10,6 @@ class QAction;
 class QMenu;
 class QPushButton;
 class QScrollBar;
-class UpdateCheck;
 
 // The main window: the scrolling form, its scroll bar and the strip of command buttons. It owns the
 // editing state of the preset and keeps the buttons in step with it. It runs modally for the whole
@@ -107,8 +106,12 @@ public:
     int ScrollRange() const { return scrollRange_; }
     void SetUpdateUrl(const QString& url) { updateUrl_ = url; }
     const QString& UpdateUrl() const { return updateUrl_; }
-    // The update check started with the window; gone once the window is.
-    UpdateCheck* UpdateChecker() const { return updateCheck_; }
+
+signals:
+    // The update check that the window started is over; `announced` when it showed Updates.
+    void UpdateCheckFinished(bool announced);
+    // The window is going: a check still under way drops its request.
+    void StopUpdateCheck();
 
 public slots:
     // Asks the close question when there are unsaved changes; No keeps the window open.
@@ -122,6 +125,7 @@ protected:
 private:
     void CreateControls();
     void CreateWindowMenu();
+    void StartUpdateCheck();
     void FitToScreen(int fullScreenClientHeight);
     void SetCartState(bool cartEnabled);
     bool SavesIntoCart(const QString& path) const;
@@ -157,5 +161,4 @@ private:
     QPushButton* saveCartButton_ = nullptr;
     QPushButton* exportButton_ = nullptr;
     QMenu* windowMenu_ = nullptr;
-    UpdateCheck* updateCheck_ = nullptr;
 };

@@ -9,6 +9,7 @@
 #include <QNetworkRequest>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 #include <optional>
 
@@ -99,8 +100,10 @@ QString UpdateCheck::ReadAddress(const QStringList& settingsFiles, const QString
 }
 
 UpdateCheck::UpdateCheck(Settings settings, QObject* parent) : QObject(parent), settings_(std::move(settings)) {
-    timeLimit_.setSingleShot(true);
-    connect(&timeLimit_, &QTimer::timeout, this, &UpdateCheck::OnTimeLimit);
+    // A child, so that it moves with the check to the thread that runs it.
+    timeLimit_ = new QTimer(this);
+    timeLimit_->setSingleShot(true);
+    connect(timeLimit_, &QTimer::timeout, this, &UpdateCheck::OnTimeLimit);
 }
 
 UpdateCheck::~UpdateCheck() {
@@ -129,7 +132,7 @@ void UpdateCheck::Start() {
         manager_ = new QNetworkAccessManager(this);
         manager_->setProxyFactory(new SystemProxyFactory);
     }
-    timeLimit_.start(settings_.timeLimitMs);
+    timeLimit_->start(settings_.timeLimitMs);
     reply_ = manager_->get(request);
     connect(reply_, &QNetworkReply::metaDataChanged, this, &UpdateCheck::OnMetaData);
     connect(reply_, &QNetworkReply::finished, this, &UpdateCheck::OnReplyFinished);
@@ -155,6 +158,10 @@ void UpdateCheck::OnReplyFinished() {
     Finish(status.toInt() != 404);
 }
 
+void UpdateCheck::Stop() {
+    Finish(false);
+}
+
 void UpdateCheck::OnTimeLimit() {
     Finish(false);
 }
@@ -162,7 +169,7 @@ void UpdateCheck::OnTimeLimit() {
 void UpdateCheck::Finish(bool announced) {
     if (!running_) return;
     running_ = false;
-    timeLimit_.stop();
+    timeLimit_->stop();
     if (reply_) {
         QNetworkReply* reply = reply_;
         reply_ = nullptr;

@@ -4,17 +4,18 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
 
 // The check for a newer version, made once per start: an HTTP request to the update address whose
 // answer is judged by its status alone. Any status but 404 ("not found") announces a newer version;
 // no version numbers are compared. Everything here is silent: nothing is reported, logged or retried.
 //
-// The request runs asynchronously on the thread that starts it, so the window never blocks on the
-// network and never has to wait for it: destroying the check aborts a request still under way.
+// The request runs asynchronously on the thread the check lives in (the main window gives it a
+// worker thread of its own). Stop() or destroying the check drops a request still under way, so
+// nothing ever waits for the network.
 class UpdateCheck : public QObject {
     Q_OBJECT
 
@@ -54,6 +55,9 @@ public:
     // a host are probed: any other address (file:, smb:, a bare path) ends the check unannounced.
     void Start();
 
+    // Ends a check still under way, unannounced, dropping its request.
+    void Stop();
+
     // The address read by Start(): the one to open when a newer version is announced.
     const QString& Address() const { return address_; }
     bool IsRunning() const { return running_; }
@@ -74,6 +78,6 @@ private:
     QString address_;
     QNetworkAccessManager* manager_ = nullptr;
     QPointer<QNetworkReply> reply_;
-    QTimer timeLimit_;
+    QTimer* timeLimit_ = nullptr;
     bool running_ = false;
 };

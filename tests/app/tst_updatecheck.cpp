@@ -317,10 +317,13 @@ void TestUpdateCheck::windowShowsUpdatesAndOpensTheAddress() {
          server_->Base() + QStringLiteral("/default"),
          kNoLimit});
     IPTCMainDialog window(QString(), kTallScreen);
+    QSignalSpy finished(&window, &IPTCMainDialog::UpdateCheckFinished);
     QPushButton* updates = FindControlAs<QPushButton>(&window, IPTCMainDialog::kUpdatesId);
     QVERIFY(updates);
     QVERIFY(!updates->isVisibleTo(&window));
-    QTRY_VERIFY(updates->isVisibleTo(&window));
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(finished.first().first().toBool(), true);
+    QVERIFY(updates->isVisibleTo(&window));
 
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -332,9 +335,9 @@ void TestUpdateCheck::windowShowsUpdatesAndOpensTheAddress() {
 void TestUpdateCheck::windowKeepsUpdatesHiddenOnNotFound() {
     UpdateCheck::SetWindowSettings({{}, server_->Base() + QStringLiteral("/missing"), kNoLimit});
     IPTCMainDialog window(QString(), kTallScreen);
-    QVERIFY(window.UpdateChecker());
-    QSignalSpy finished(window.UpdateChecker(), &UpdateCheck::Finished);
+    QSignalSpy finished(&window, &IPTCMainDialog::UpdateCheckFinished);
     QVERIFY(finished.wait(30000));
+    QCOMPARE(finished.first().first().toBool(), false);
     QCOMPARE(server_->Requests(), QStringList{"/missing"});
     QVERIFY(!FindControl(&window, IPTCMainDialog::kUpdatesId)->isVisibleTo(&window));
 }

@@ -13,7 +13,7 @@ if(NOT result EQUAL 0)
     message(FATAL_ERROR "cmake --install failed:\n${output}")
 endif()
 
-set(expected bin/captoria-cli share/man/man1/captoria-cli.1)
+set(expected bin/captoria-cli share/man/man1/captoria-cli.1.gz)
 if(GUI)
     list(APPEND expected
         bin/captoria
