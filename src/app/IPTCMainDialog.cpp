@@ -15,7 +15,6 @@
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QStyle>
-#include <QThread>
 #include <QWheelEvent>
 #include <climits>
 
@@ -198,27 +197,16 @@ void IPTCMainDialog::CreateWindowMenu() {
 }
 
 void IPTCMainDialog::StartUpdateCheck() {
-    // The check gets a thread of its own: setting up the proxy query and the TLS library takes the
-    // better part of a start-up's time, and none of it needs to hold up the window. The thread and
-    // the check end and delete themselves once the check is over; the window never waits for them.
-    auto* thread = new QThread;
-    thread->setObjectName(QStringLiteral("update check"));
     auto* check = new UpdateCheck(UpdateCheck::WindowSettings());
-    check->moveToThread(thread);
-    connect(thread, &QThread::started, check, &UpdateCheck::Start);
-    // Direct: these must happen even when the window's event loop has already ended.
-    connect(check, &UpdateCheck::Finished, thread, &QThread::quit, Qt::DirectConnection);
-    connect(thread, &QThread::finished, check, &QObject::deleteLater, Qt::DirectConnection);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater, Qt::DirectConnection);
-    // Queued both ways: the announcement reaches the window on its own thread, and the window's end
-    // reaches the check on the worker's.
+    // Made while the check still lives here; once it runs on its worker they are queued both ways:
+    // the announcement reaches the window on the window's thread, the window's end the check on its own.
     connect(check, &UpdateCheck::Announced, this, [this](const QString& address) {
         SetUpdateUrl(address);
         ShowUpdatesButton();
     });
     connect(check, &UpdateCheck::Finished, this, &IPTCMainDialog::UpdateCheckFinished);
     connect(this, &IPTCMainDialog::StopUpdateCheck, check, &UpdateCheck::Stop);
-    thread->start(QThread::LowPriority);
+    UpdateCheck::RunOnWorker(check);
 }
 
 int IPTCMainDialog::PrimaryFullScreenClientHeight() {

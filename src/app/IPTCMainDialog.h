@@ -105,7 +105,6 @@ public:
     bool ExportMode() const { return exportMode_; }
     int ScrollRange() const { return scrollRange_; }
     void SetUpdateUrl(const QString& url) { updateUrl_ = url; }
-    const QString& UpdateUrl() const { return updateUrl_; }
 
 signals:
     // The update check that the window started is over; `announced` when it showed Updates.

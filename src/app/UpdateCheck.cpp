@@ -9,6 +9,7 @@
 #include <QNetworkRequest>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <optional>
@@ -68,7 +69,56 @@ QString ReadProfileString(const QString& path, const QString& section, const QSt
     return QString();
 }
 
+// The workers' threads, owned here: each is deleted once it has finished, at the next start or
+// when the application object goes. Used on the main thread only.
+QList<QThread*>& Workers() {
+    static QList<QThread*> threads;
+    return threads;
+}
+bool joinAtExit = false;
+
+void DeleteFinishedWorkers() {
+    QList<QThread*>& threads = Workers();
+    for (auto it = threads.begin(); it != threads.end();) {
+        if ((*it)->isFinished()) {
+            delete *it;
+            it = threads.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// A worker still unwinding (told to stop, its request being dropped) ends within moments; a thread
+// must not outlive the application object.
+void JoinWorkers() {
+    for (QThread* thread : std::as_const(Workers())) {
+        thread->quit();
+        thread->wait();
+        delete thread;
+    }
+    Workers().clear();
+    joinAtExit = false;
+}
+
 }  // namespace
+
+void UpdateCheck::RunOnWorker(UpdateCheck* check) {
+    DeleteFinishedWorkers();
+    if (!joinAtExit) {
+        qAddPostRoutine(JoinWorkers);
+        joinAtExit = true;
+    }
+    auto* thread = new QThread;
+    thread->setObjectName(QStringLiteral("update check"));
+    Workers().append(thread);
+    check->moveToThread(thread);
+    connect(thread, &QThread::started, check, &UpdateCheck::Start);
+    // Direct: the worker ends even when no event loop runs on the thread that started it.
+    connect(check, &UpdateCheck::Finished, thread, &QThread::quit, Qt::DirectConnection);
+    connect(thread, &QThread::finished, check, &QObject::deleteLater, Qt::DirectConnection);
+    thread->start(QThread::LowPriority);
+}
 
 UpdateCheck::Settings UpdateCheck::ProgramSettings() {
     Settings settings;

@@ -48,6 +48,13 @@ public:
     // are on the reference platform. Falls back to `defaultAddress`.
     static QString ReadAddress(const QStringList& settingsFiles, const QString& defaultAddress);
 
+    // Moves `check` (which must have no parent) to a thread of its own and starts it there. Setting
+    // up the proxy query and the TLS library takes the better part of a start-up's time, and none
+    // of it needs to hold up a window. The check and its thread end by themselves once the check is
+    // over (Stop() ends it at once); nothing waits for them, except the application object's end,
+    // which joins a worker still unwinding so that no thread outlives it.
+    static void RunOnWorker(UpdateCheck* check);
+
     explicit UpdateCheck(Settings settings, QObject* parent = nullptr);
     ~UpdateCheck() override;
 
