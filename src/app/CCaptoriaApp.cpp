@@ -5,7 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+<<<<<<< HEAD
 #include "BuildSettings.h"
+=======
+#include "app/AppResources.h"
+>>>>>>> about
 #include "app/IPTCMainDialog.h"
 
 namespace {
@@ -23,7 +27,7 @@ bool ServesClipboard() {
 CCaptoriaApp::CCaptoriaApp(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Captoria"));
     // The large and the small window icon; the images are decoded only when a window shows them.
-    Q_INIT_RESOURCE(captoria);
+    AppResources::Init();
     QIcon icon;
     icon.addFile(QStringLiteral(":/icons/captoria-48.png"), QSize(48, 48));
     icon.addFile(QStringLiteral(":/icons/captoria-256.png"), QSize(256, 256));

@@ -19,6 +19,10 @@
 #include <climits>
 #include <utility>
 
+#include "BuildSettings.h"
+#include "app/CAboutDlg.h"
+#include "app/IPTCLicenseDialog.h"
+#include "app/UpdateCheck.h"
 #include "base/PathText.h"
 #include "cart/CartStore.h"
 #include "catalogue/Messages.h"
@@ -80,6 +84,8 @@ IPTCMainDialog::IPTCMainDialog(const QString& commandLinePath, int fullScreenCli
     scrollBar_->setSingleStep(kScrollPage);
     scrollBar_->setValue(0);
 
+    StartUpdateCheck();
+
     cartButton_->setEnabled(false);
 
     if (XMPMetaFile::IsPresetExtension(commandLinePath_)) {
@@ -97,6 +103,8 @@ IPTCMainDialog::~IPTCMainDialog() {
     qApp->removeEventFilter(this);
     delete form_;
     form_ = nullptr;
+    // A probe still under way is dropped, not waited for: the worker ends on its own.
+    emit StopUpdateCheck();
 }
 
 void IPTCMainDialog::CreateControls() {
@@ -188,6 +196,21 @@ void IPTCMainDialog::CreateWindowMenu() {
     // The window manager owns the real system menu; Alt+Space opens ours instead.
     auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
     connect(shortcut, &QShortcut::activated, this, [this] { windowMenu_->popup(mapToGlobal(QPoint(0, 0))); });
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [this] { OnSysCommand(kMenuHelp); });
+}
+
+void IPTCMainDialog::StartUpdateCheck() {
+    auto* check = new UpdateCheck(UpdateCheck::WindowSettings());
+    // Made while the check still lives here; once it runs on its worker they are queued both ways:
+    // the announcement reaches the window on the window's thread, the window's end the check on its own.
+    connect(check, &UpdateCheck::Announced, this, [this](const QString& address) {
+        SetUpdateUrl(address);
+        ShowUpdatesButton();
+    });
+    connect(check, &UpdateCheck::Finished, this, &IPTCMainDialog::UpdateCheckFinished);
+    connect(this, &IPTCMainDialog::StopUpdateCheck, check, &UpdateCheck::Stop);
+    UpdateCheck::RunOnWorker(check);
 }
 
 int IPTCMainDialog::PrimaryFullScreenClientHeight() {
@@ -387,11 +410,21 @@ void IPTCMainDialog::ShowUpdatesButton() {
 
 void IPTCMainDialog::OnSysCommand(int id) {
     switch (id & 0xFFF0) {
-        case kMenuAbout:
-        case kMenuLicensingInfo:
+        case kMenuAbout: {
+            CAboutDlg about(this);
+            about.exec();
+            break;
+        }
+        case kMenuLicensingInfo: {
+            IPTCLicenseDialog notices(this);
+            notices.exec();
+            break;
+        }
         case kMenuHelp:
+            Shell::OpenUrl(QString::fromUtf8(BuildSettings::kHelpUrl));
+            break;
         case kMenuLicenseAgreement:
-            // About, the licence notices and the two web pages are added by their own change.
+            Shell::OpenUrl(QString::fromUtf8(BuildSettings::kLicenseUrl));
             break;
         default:
             break;

@@ -112,6 +112,12 @@ public:
     int ScrollRange() const { return scrollRange_; }
     void SetUpdateUrl(const QString& url) { updateUrl_ = url; }
 
+signals:
+    // The update check that the window started is over; `announced` when it showed Updates.
+    void UpdateCheckFinished(bool announced);
+    // The window is going: a check still under way drops its request.
+    void StopUpdateCheck();
+
 public slots:
     // Asks the close question when there are unsaved changes; No keeps the window open.
     void reject() override;
@@ -125,6 +131,7 @@ protected:
 private:
     void CreateControls();
     void CreateWindowMenu();
+    void StartUpdateCheck();
     void FitToScreen(int fullScreenClientHeight);
     void SetCartState(bool cartEnabled);
     bool SavesIntoCart(const QString& path) const;

@@ -24,6 +24,7 @@
 #include "BuildSettings.h"
 #include "app/CCaptoriaApp.h"
 #include "app/IPTCMainDialog.h"
+#include "app/UpdateCheck.h"
 #include "card/CardExport.h"
 #include "cart/CartStore.h"
 #include "catalogue/FieldCatalogue.h"
@@ -146,6 +147,10 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() {
+        // No window of these tests probes the network: the update check gets no address to ask.
+        UpdateCheck::SetWindowSettings({{}, QString(), UpdateCheck::kTimeLimitMs});
+    }
     void init() {
         scope_ = std::make_unique<GuiTest::Scope>();
         QVERIFY(scope_->home().isValid());

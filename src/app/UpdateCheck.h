@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
+
+// The check for a newer version, made once per start: an HTTP request to the update address whose
+// answer is judged by its status alone. Any status but 404 ("not found") announces a newer version;
+// no version numbers are compared. Everything here is silent: nothing is reported, logged or retried.
+//
+// The request runs asynchronously on the thread the check lives in (the main window gives it a
+// worker thread of its own). Stop() or destroying the check drops a request still under way, so
+// nothing ever waits for the network.
+class UpdateCheck : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kTimeLimitMs = 15000;
+    // The value of "url" is cut to this many characters.
+    static constexpr int kAddressLimit = 259;
+
+    struct Settings {
+        // "Url.ini" files, read in this order; the first that gives a non-empty "url" wins.
+        QStringList settingsFiles;
+        // Probed when no file gives an address.
+        QString defaultAddress;
+        // The whole probe, from the start to the status, ends after this long without an announcement.
+        int timeLimitMs = kTimeLimitMs;
+    };
+
+    // The settings of the running program: "Url.ini" beside the executable, then "Captoria/Url.ini"
+    // in the user's configuration folder (an installed program's own folder is not the user's to
+    // write), and the download page of the build as the default.
+    static Settings ProgramSettings();
+
+    // What the main window starts with: ProgramSettings() unless a test or benchmark has set others.
+    static Settings WindowSettings();
+    static void SetWindowSettings(const Settings& settings);
+    static void ResetWindowSettings();
+
+    // Section "NewVersion", key "url" of the first file that gives a non-empty value, cut to
+    // kAddressLimit characters; section and key are matched without regard to case, as profile files
+    // are on the reference platform. Falls back to `defaultAddress`.
+    static QString ReadAddress(const QStringList& settingsFiles, const QString& defaultAddress);
+
+    // Moves `check` (which must have no parent) to a thread of its own and starts it there. Setting
+    // up the proxy query and the TLS library takes the better part of a start-up's time, and none
+    // of it needs to hold up a window. The check and its thread end by themselves once the check is
+    // over (Stop() ends it at once); nothing waits for them, except the application object's end,
+    // which joins a worker still unwinding so that no thread outlives it.
+    static void RunOnWorker(UpdateCheck* check);
+
+    explicit UpdateCheck(Settings settings, QObject* parent = nullptr);
+    ~UpdateCheck() override;
+
+    // Reads the address and sends the request; returns at once. Only http and https addresses with
+    // a host are probed: any other address (file:, smb:, a bare path) ends the check unannounced.
+    void Start();
+
+    // Ends a check still under way, unannounced, dropping its request.
+    void Stop();
+
+    // The address read by Start(): the one to open when a newer version is announced.
+    const QString& Address() const { return address_; }
+    bool IsRunning() const { return running_; }
+
+signals:
+    // A newer version is offered at `address`.
+    void Announced(const QString& address);
+    // The check is over, announced or not.
+    void Finished(bool announced);
+
+private:
+    void OnMetaData();
+    void OnReplyFinished();
+    void OnTimeLimit();
+    void Finish(bool announced);
+
+    Settings settings_;
+    QString address_;
+    QNetworkAccessManager* manager_ = nullptr;
+    QPointer<QNetworkReply> reply_;
+    QTimer* timeLimit_ = nullptr;
+    bool running_ = false;
+};

@@ -1,0 +1,221 @@
+// The window menu's commands: the About box, Licensing Info and the two web pages, and the notice
+// text as the Licensing Info window shows it.
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTextBlock>
+#include <memory>
+
+#include "BuildSettings.h"
+#include "app/CAboutDlg.h"
+#include "app/IPTCLicenseDialog.h"
+#include "app/IPTCMainDialog.h"
+#include "app/UpdateCheck.h"
+#include "support/GuiTestSupport.h"
+#include "widgets/ControlLookup.h"
+#include "widgets/Shell.h"
+
+namespace {
+
+constexpr int kTallScreen = 100000;
+
+QStringList LabelTexts(QWidget* window) {
+    QStringList texts;
+    for (QLabel* label : window->findChildren<QLabel*>())
+        if (!label->text().isEmpty()) texts << label->text();
+    return texts;
+}
+
+QAction* MenuEntry(IPTCMainDialog& window, const QString& text) {
+    for (QAction* action : window.WindowMenu()->actions())
+        if (action->text() == text) return action;
+    return nullptr;
+}
+
+}  // namespace
+
+class TestSideWindows : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        // These windows never probe the network: the update check gets no address to ask.
+        UpdateCheck::SetWindowSettings({{}, QString(), UpdateCheck::kTimeLimitMs});
+    }
+    void init() { scope_ = std::make_unique<GuiTest::Scope>(); }
+    void cleanup() { scope_.reset(); }
+
+    void menuCommands_data();
+    void menuCommands();
+    void commandIdsIgnoreTheLowBits_data();
+    void commandIdsIgnoreTheLowBits();
+    void f1OpensHelp();
+    void aboutBox();
+    void licensingInfo();
+    void noticeResourceForm();
+    void missingNoticeLeavesTheBoxEmpty();
+
+private:
+    std::unique_ptr<GuiTest::Scope> scope_;
+};
+
+// ---- The window menu ----
+
+void TestSideWindows::menuCommands_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("window");  // class of the modal window it opens, if any
+    QTest::addColumn<QStringList>("opened");
+
+    QTest::newRow("About") << "&About Captoria..."
+                           << "CAboutDlg" << QStringList{};
+    QTest::newRow("Licensing Info") << "&Licensing Info"
+                                    << "IPTCLicenseDialog" << QStringList{};
+    QTest::newRow("Help") << "&Help" << QString() << QStringList{QString::fromUtf8(BuildSettings::kHelpUrl)};
+    QTest::newRow("Software License Agreement")
+        << "&Software License Agreement" << QString() << QStringList{QString::fromUtf8(BuildSettings::kLicenseUrl)};
+}
+
+void TestSideWindows::menuCommands() {
+    QFETCH(QString, entry);
+    QFETCH(QString, window);
+    QFETCH(QStringList, opened);
+
+    IPTCMainDialog main(QString(), kTallScreen);
+    QAction* action = MenuEntry(main, entry);
+    QVERIFY(action);
+    QString shown;
+    QWidget* owner = nullptr;
+    GuiTest::ModalWatch watch([&](QWidget* modal) {
+        shown = QString::fromLatin1(modal->metaObject()->className());
+        owner = modal->parentWidget();
+        static_cast<QDialog*>(modal)->reject();
+    });
+    action->trigger();
+    if (!window.isEmpty()) {
+        QTRY_VERIFY(watch.ran());
+        QCOMPARE(shown, window);
+        QCOMPARE(owner, &main);
+    }
+    QCOMPARE(Shell::openedUrls(), opened);
+}
+
+void TestSideWindows::commandIdsIgnoreTheLowBits_data() {
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QStringList>("opened");
+    const QString help = QString::fromUtf8(BuildSettings::kHelpUrl);
+    const QString agreement = QString::fromUtf8(BuildSettings::kLicenseUrl);
+    QTest::newRow("48") << 48 << QStringList{help};
+    QTest::newRow("48 + 15") << 63 << QStringList{help};
+    QTest::newRow("64 + 2") << 66 << QStringList{agreement};
+    QTest::newRow("another command") << 80 << QStringList{};
+    QTest::newRow("0") << 0 << QStringList{};
+}
+
+void TestSideWindows::commandIdsIgnoreTheLowBits() {
+    QFETCH(int, id);
+    QFETCH(QStringList, opened);
+    IPTCMainDialog main(QString(), kTallScreen);
+    main.OnSysCommand(id);
+    QCOMPARE(Shell::openedUrls(), opened);
+}
+
+void TestSideWindows::f1OpensHelp() {
+    IPTCMainDialog main(QString(), kTallScreen);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    QTest::keyClick(&main, Qt::Key_F1);
+    QCOMPARE(Shell::openedUrls(), QStringList{QString::fromUtf8(BuildSettings::kHelpUrl)});
+}
+
+// ---- About ----
+
+void TestSideWindows::aboutBox() {
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d\\d\\.\\d\\d\\d\\d\\d$"))
+                .match(QString::fromUtf8(BuildSettings::kProductVersion))
+                .hasMatch());
+    QCOMPARE(CAboutDlg::VersionText(), QStringLiteral("Captoria Ver. ") + BuildSettings::kProductVersion);
+
+    CAboutDlg about;
+    QCOMPARE(about.windowTitle(), QStringLiteral("Captoria"));
+    QCOMPARE(LabelTexts(&about), (QStringList{CAboutDlg::VersionText(), CAboutDlg::kCopyright}));
+    QVERIFY(CAboutDlg::kCopyright.startsWith(QStringLiteral("Copyright")));
+    int icons = 0;
+    for (QLabel* label : about.findChildren<QLabel*>()) icons += label->pixmap().isNull() ? 0 : 1;
+    QCOMPARE(icons, 1);
+    auto* ok = FindControlAs<QPushButton>(&about, CAboutDlg::kOkId);
+    QVERIFY(ok);
+    QVERIFY(ok->isDefault());
+
+    const GuiTest::ModalRun byOk =
+        GuiTest::RunModal(about, [](QDialog& dialog) { QVERIFY(GuiTest::ClickControl(&dialog, CAboutDlg::kOkId)); });
+    QVERIFY(byOk.interacted && !byOk.leftOpen);
+    QCOMPARE(byOk.result, int(QDialog::Accepted));
+    const GuiTest::ModalRun byEscape =
+        GuiTest::RunModal(about, [](QDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); });
+    QVERIFY(byEscape.interacted && !byEscape.leftOpen);
+    QCOMPARE(byEscape.result, int(QDialog::Rejected));
+}
+
+// ---- Licensing Info ----
+
+void TestSideWindows::licensingInfo() {
+    IPTCLicenseDialog notices;
+    QCOMPARE(notices.windowTitle(), QStringLiteral("Captoria"));
+    QVERIFY(LabelTexts(&notices).contains(QStringLiteral("Licensing Info")));
+    auto* text = FindControlAs<QPlainTextEdit>(&notices, IPTCLicenseDialog::kTextId);
+    QVERIFY(text);
+    QCOMPARE(text, notices.TextBox());
+    QVERIFY(text->isReadOnly());
+    QCOMPARE(text->lineWrapMode(), QPlainTextEdit::NoWrap);
+
+    // The byte-order mark stays, invisible, before the first line; CR LF shows as line breaks.
+    const QTextDocument* document = text->document();
+    QCOMPARE(document->firstBlock().text(), QStringLiteral("\uFEFF- XMPToolkitSDK"));
+    QVERIFY(document->blockCount() > 100);
+    QVERIFY(!text->toPlainText().contains(QLatin1Char('\r')));
+    QCOMPARE(text->toPlainText(),
+             IPTCLicenseDialog::NoticeText().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+
+    const GuiTest::ModalRun run = GuiTest::RunModal(
+        notices, [](QDialog& dialog) { QVERIFY(GuiTest::ClickControl(&dialog, IPTCLicenseDialog::kOkId)); });
+    QVERIFY(run.interacted && !run.leftOpen);
+}
+
+void TestSideWindows::noticeResourceForm() {
+    QFile resource(IPTCLicenseDialog::kNoticeResource);
+    QVERIFY(resource.open(QIODevice::ReadOnly));
+    const QByteArray bytes = resource.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF- XMPToolkitSDK\r\n"));
+    QCOMPARE(bytes.count('\n'), bytes.count("\r\n"));
+    QCOMPARE(bytes.count('\r'), bytes.count("\r\n"));
+    QVERIFY(bytes.endsWith("\r\n"));
+
+    // Each library: a line "- Name", then its own notice before the next name.
+    const QStringList lines = IPTCLicenseDialog::NoticeText().mid(1).split(QStringLiteral("\r\n"));
+    QStringList names;
+    int noticeLines = 0;
+    for (const QString& line : lines) {
+        if (line.startsWith(QLatin1String("- "))) {
+            if (!names.isEmpty()) QVERIFY2(noticeLines > 0, qPrintable(names.last()));
+            names << line.mid(2);
+            noticeLines = 0;
+        } else if (!line.trimmed().isEmpty()) {
+            ++noticeLines;
+        }
+    }
+    QVERIFY(noticeLines > 0);
+    QCOMPARE(names.mid(0, 3), (QStringList{"XMPToolkitSDK", "expat", "zlib"}));
+    QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
+}
+
+void TestSideWindows::missingNoticeLeavesTheBoxEmpty() {
+    QVERIFY(IPTCLicenseDialog::NoticeText(QStringLiteral(":/notices/none.txt")).isEmpty());
+}
+
+QTEST_MAIN(TestSideWindows)
+#include "tst_sidewindows.moc"
