@@ -5,11 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-<<<<<<< HEAD
 #include "BuildSettings.h"
-=======
 #include "app/AppResources.h"
->>>>>>> about
 #include "app/IPTCMainDialog.h"
 
 namespace {
