@@ -16,6 +16,7 @@
 #include <QtMath>
 
 #include "catalogue/Vocabularies.h"
+#include "form/FormAccessibility.h"
 #include "form/MultiLineEdit.h"
 #include "widgets/ControlLookup.h"
 
@@ -61,6 +62,7 @@ FormLayout::Look FormLayout::PageLook() {
 FormLayout::FormLayout(QWidget* form, double sx, double sy, const Look& look)
     : QWidget(form), sx_(sx), sy_(sy), look_(look) {
     setFocusPolicy(Qt::NoFocus);
+    FormAccessibility::Install();
 }
 
 QPointF FormLayout::ScaleFactors() {
@@ -86,6 +88,7 @@ int FormLayout::Build(int width, const CatalogueSection* sections, int count) {
     for (const CatalogueSection* section = sections; section != sections + count; ++section) {
         const int headerRight = Scaled(width_ - kHeaderWidthLess, sx_) + kMargin;
         const int headerBottom = Scaled(kHeaderHeight, sy_) + y;
+        sectionStarts_.append(static_cast<int>(focusOrder_.size()));
         headers_.append({section->caption, QRect(kMargin, y, headerRight - kMargin, headerBottom - y), kHeaderFlags});
 
         const int rowsTop = y + Scaled(kHeaderToRows, sy_);

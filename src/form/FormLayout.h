@@ -63,6 +63,8 @@ public:
 
     // In creation order.
     const QVector<StaticText>& Headers() const { return headers_; }
+    // For each header, the position in FocusOrder of its section's first control.
+    const QVector<int>& SectionStarts() const { return sectionStarts_; }
     const QVector<StaticText>& Labels() const { return labels_; }
     QFont HeaderFont() const { return headerFont_; }
 
@@ -107,5 +109,6 @@ private:
     QHash<int, QWidget*> controls_;
     QVector<QWidget*> focusOrder_;
     QVector<StaticText> headers_;
+    QVector<int> sectionStarts_;
     QVector<StaticText> labels_;
 };

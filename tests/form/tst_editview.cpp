@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -86,6 +87,7 @@ private slots:
     void layout();
     void countryCodeRowAndSelect();
     void staticsAndTooltips();
+    void accessibleTree();
 
     void keyboardOrder();
     void tabKeepsFocusVisible();
@@ -278,6 +280,55 @@ void TestEditView::staticsAndTooltips() {
     const QString wrapped = form_->Layout()->WrappedToolTip(help);
     QVERIFY(wrapped.count(u'\n') >= 1);
     QCOMPARE(QString(wrapped).replace(u'\n', u' '), help);
+}
+
+void TestEditView::accessibleTree() {
+    // Walks what assistive technology sees: every input control has a name, and the names follow
+    // the rows; the painted section headers are headings, in order among the controls.
+    form_->Layout()->SetChoiceOf(kUrgency, 5);
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(form_->Layout());
+    QVERIFY(root);
+    QStringList headings;
+    QStringList unnamed;
+    QHash<QString, QString> names;  // control id -> name
+    QHash<QString, QString> descriptions;
+    int controls = 0;
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+        for (int i = 0; i < node->childCount(); ++i) {
+            QAccessibleInterface* child = node->child(i);
+            QVERIFY(child && child->isValid());
+            QCOMPARE(node->indexOfChild(child), i);
+            QCOMPARE(child->parent(), node);
+            const QAccessible::Role role = child->role();
+            if (role == QAccessible::Heading) {
+                headings.append(child->text(QAccessible::Name));
+                continue;
+            }
+            if (role == QAccessible::EditableText || role == QAccessible::ComboBox || role == QAccessible::Button) {
+                ++controls;
+                const QString name = child->text(QAccessible::Name);
+                const QString id = QString::number(ControlId(child->object()), 16);
+                if (name.isEmpty()) unnamed.append(id);
+                names.insert(id, name);
+                descriptions.insert(id, child->text(QAccessible::Description));
+            }
+        }
+    };
+    walk(root);
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u' ')));
+    QStringList captions;
+    for (const CatalogueSection& section : Catalogue::Sections()) captions.append(section.caption);
+    QCOMPARE(headings, captions);
+    QCOMPARE(controls, form_->Layout()->FocusOrder().size());
+    QCOMPARE(names.value(QString::number(kPresetName, 16)), QStringLiteral("Preset Name"));
+    QCOMPARE(descriptions.value(QString::number(kPresetName, 16)), Line(kPresetName)->toolTip());
+    QCOMPARE(names.value(QString::number(kCopyrightOwners, 16)), QStringLiteral("Edit Copyright Owners"));
+    QCOMPARE(names.value(QString::number(FieldId::kSelectCountryCode, 16)), QStringLiteral("Select ISO Country Code"));
+    // A choice list is named after its row and carries its item as the value.
+    QCOMPARE(names.value(QString::number(kUrgency, 16)), QStringLiteral("Urgency"));
+    QAccessibleInterface* urgency = QAccessible::queryAccessibleInterface(FindControl(form_, kUrgency));
+    QCOMPARE(urgency->text(QAccessible::Value), QStringLiteral("Normal"));
+    QCOMPARE(urgency->childCount(), 1);
 }
 
 // ---- Keyboard order --------------------------------------------------------------------------------
