@@ -12,6 +12,7 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSettings>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QStyle>
@@ -25,9 +26,11 @@
 #include "app/UpdateCheck.h"
 #include "base/PathText.h"
 #include "cart/CartStore.h"
+#include "catalogue/FieldIds.h"
 #include "catalogue/Messages.h"
 #include "export/ExportCommand.h"
 #include "export/IPTCExportFileCartDialog.h"
+#include "form/FormLayout.h"
 #include "form/IPTCEditViewDialog.h"
 #include "widgets/ControlLookup.h"
 #include "widgets/DialogUnits.h"
@@ -49,7 +52,7 @@ const QString kPresetSuffix = QStringLiteral("xmp");
 IPTCMainDialog::IPTCMainDialog(const QString& commandLinePath, int fullScreenClientHeight, QWidget* parent,
                                const DriveQueries* driveQueries)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint),
+                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       driveQueries_(driveQueries),
       commandLinePath_(commandLinePath) {
     const QStringList documents = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation);
@@ -76,7 +79,9 @@ IPTCMainDialog::IPTCMainDialog(const QString& commandLinePath, int fullScreenCli
     // Building the form is not an edit; only what happens from here on reports to this window.
     connect(form_, &IPTCEditViewDialog::Modified, this, &IPTCMainDialog::MarkModified);
 
-    FitToScreen(fullScreenClientHeight > 0 ? fullScreenClientHeight : PrimaryFullScreenClientHeight());
+    const int clientHeight = fullScreenClientHeight > 0 ? fullScreenClientHeight : PrimaryFullScreenClientHeight();
+    FitToScreen(clientHeight);
+    RestoreGeometry(clientHeight);
 
     scrollBar_->setMinimum(0);
     scrollBar_->setMaximum(qMax(0, ScrollTop()));
@@ -109,13 +114,19 @@ IPTCMainDialog::~IPTCMainDialog() {
 
 void IPTCMainDialog::CreateControls() {
     const DialogUnits units;
-    setFixedSize(units.Size(545, 351));
+    designSize_ = units.Size(545, 351);
+    stripBand_ = designSize_.height() - units.Y(313);
+    // The layout's width is the least the form needs; taller and wider are the user's choice.
+    setMinimumSize(designSize_.width(), qMin(designSize_.height(), stripBand_ + units.Y(60)));
+    resize(designSize_);
     if (QScreen* screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().topLeft());
 
     // Creation order is the keyboard order of the layout.
     const auto makeButton = [&](const QString& text, int id, int x) {
         auto* button = new QPushButton(text, this);
         units.Place(button, id, x, 324, 59, 17);
+        // No button becomes the default by taking the focus: Enter presses the focused button only.
+        button->setAutoDefault(false);
         return button;
     };
     clearButton_ = makeButton(QStringLiteral("Clear"), kClearId, 4);
@@ -198,6 +209,18 @@ void IPTCMainDialog::CreateWindowMenu() {
     connect(shortcut, &QShortcut::activated, this, [this] { windowMenu_->popup(mapToGlobal(QPoint(0, 0))); });
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, [this] { OnSysCommand(kMenuHelp); });
+
+    // The usual keys of a document window. Each acts as its button does, and only while it is enabled.
+    const auto pressOnKey = [this](const QKeySequence& keys, QPushButton* button) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, button, [button] {
+            if (button->isEnabled() && button->isVisible()) button->click();
+        });
+    };
+    pressOnKey(QKeySequence(Qt::CTRL | Qt::Key_O), openButton_);
+    pressOnKey(QKeySequence(Qt::CTRL | Qt::Key_S), saveCartButton_);
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    connect(quit, &QShortcut::activated, this, &QWidget::close);
 }
 
 void IPTCMainDialog::StartUpdateCheck() {
@@ -223,19 +246,54 @@ int IPTCMainDialog::PrimaryFullScreenClientHeight() {
 void IPTCMainDialog::FitToScreen(int fullScreenClientHeight) {
     // The window stands at the top of the work area, so its bottom edge is its height.
     if (height() <= fullScreenClientHeight) return;
-    const int d = height() - fullScreenClientHeight;
-    const QRect formBefore = form_->geometry();
+    resize(width(), qMax(minimumHeight(), fullScreenClientHeight));
+    ArrangeForSize();
+}
 
-    setFixedSize(width(), fullScreenClientHeight);
-    const QRect bar = scrollBar_->geometry();
-    scrollBar_->setGeometry(bar.x(), bar.y(), bar.width(), bar.height() - d);
-    form_->setGeometry(formBefore.x(), formBefore.y(), formBefore.width(), formBefore.height() - d);
-    scrollRange_ += d;
+void IPTCMainDialog::RestoreGeometry(int fullScreenClientHeight) {
+    const QSettings settings;
+    const QRect saved = settings.value(QLatin1String(kGeometryKey)).toRect();
+    if (!saved.isValid() || saved.width() < minimumWidth() || saved.height() < minimumHeight()) return;
+    const QScreen* screen = QGuiApplication::screenAt(saved.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    // A size that no longer fits (a smaller screen, a lower resolution) is fitted as at first start.
+    if (saved.height() > fullScreenClientHeight ||
+        (area.isValid() && saved.width() > qMax(area.width(), designSize_.width())))
+        return;
+    resize(saved.size());
+    if (!area.isValid() || area.contains(saved.topLeft())) move(saved.topLeft());
+    if (settings.value(QLatin1String(kMaximizedKey)).toBool()) setWindowState(windowState() | Qt::WindowMaximized);
+    ArrangeForSize();
+}
 
-    // The strip sits centred in the band below the shortened form.
-    const int y = (height() - formBefore.height() + d) / 2 - clearButton_->height() / 2 + formBefore.height() - d;
-    for (QPushButton* button : {clearButton_, saveCartButton_, exportButton_, openButton_, updatesButton_, cartButton_})
-        button->move(button->x(), y);
+void IPTCMainDialog::ArrangeForSize() {
+    if (!form_ || !scrollBar_ || !clearButton_) return;
+    const int formHeight = qMax(1, height() - stripBand_);
+    const int barWidth = scrollBar_->width();
+    form_->setGeometry(0, 0, width() - barWidth, formHeight);
+    scrollBar_->setGeometry(width() - barWidth, 0, barWidth, formHeight);
+
+    // The strip sits centred in the band below the form; the right-hand buttons keep to the right edge.
+    const int y = (height() - formHeight) / 2 - clearButton_->height() / 2 + formHeight;
+    const int shift = width() - designSize_.width();
+    const DialogUnits units;
+    for (QPushButton* button : {clearButton_, openButton_, cartButton_, updatesButton_}) button->move(button->x(), y);
+    saveCartButton_->move(units.X(402) + shift, y);
+    exportButton_->move(units.X(482) + shift, y);
+
+    FormLayout* content = form_->Layout();
+    if (!content) return;
+    // The content keeps the layout's width, centred in a wider window.
+    const int left = qMax(0, (form_->width() - content->width()) / 2);
+    content->move(left, content->y());
+    scrollRange_ = content->height() - formHeight + kScrollPage;
+    scrollBar_->setMaximum(qMax(0, ScrollTop()));
+    scrollBar_->setPageStep(kScrollPage);
+    // A taller window may show the end of the content: keep the scroll position within the new range.
+    const int position = qBound(0, scrollBar_->value(), qMax(0, ScrollTop()));
+    content->move(left, -position);
+    scrollBar_->setValue(position);
 }
 
 QString IPTCMainDialog::TitleFor(const QString& path) {
@@ -341,7 +399,6 @@ void IPTCMainDialog::OnSaveCart() {
     if (!form_->ValidateBeforeSave()) return;
     const QString chosen = FileDialog::GetSaveFileName(this, defaultFolder_, kPresetFilter, kPresetSuffix);
     if (chosen.isEmpty()) return;
-    defaultFolder_ = PathText::Folder(chosen);
 
     // The preset is always written with the ".xmp" extension; everything below, and the cart
     // later, works on the file that is actually written.
@@ -368,6 +425,8 @@ void IPTCMainDialog::OnSaveCart() {
         return;
     }
 
+    // The next save starts where this one succeeded, never in a folder that was refused.
+    defaultFolder_ = PathText::Folder(target);
     currentProbePath_ = probe;
     currentPresetPath_ = target;
     UpdateTitle(target);
@@ -507,8 +566,26 @@ void IPTCMainDialog::reject() {
     QDialog::reject();
 }
 
+void IPTCMainDialog::done(int result) {
+    QSettings settings;
+    settings.setValue(QLatin1String(kGeometryKey), QRect(normalGeometry().topLeft(), normalGeometry().size()));
+    settings.setValue(QLatin1String(kMaximizedKey), isMaximized());
+    QDialog::done(result);
+}
+
+void IPTCMainDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    ArrangeForSize();
+}
+
 void IPTCMainDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        // Typing starts in the first field, not on a button.
+        if (QWidget* name = form_->Layout() ? form_->Layout()->Control(FieldId::kPresetName) : nullptr)
+            name->setFocus(Qt::ActiveWindowFocusReason);
+    }
     // Queued, so that the boxes come once the window is on the screen.
     if (!heldMessages_.isEmpty())
         QMetaObject::invokeMethod(this, &IPTCMainDialog::ShowHeldMessages, Qt::QueuedConnection);
@@ -517,6 +594,12 @@ void IPTCMainDialog::showEvent(QShowEvent* event) {
 void IPTCMainDialog::keyPressEvent(QKeyEvent* event) {
     // Escape must not end the application; only the close command does, after its question.
     if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    // No button is the default: Enter presses the focused button and nothing else.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button && button->isEnabled()) button->click();
         event->accept();
         return;
     }

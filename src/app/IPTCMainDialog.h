@@ -122,8 +122,17 @@ public slots:
     // Asks the close question when there are unsaved changes; No keeps the window open.
     void reject() override;
 
+public:
+    // Saves the window's place and size for the next start, then closes as QDialog does.
+    void done(int result) override;
+
+    // Where the window's place and size are kept between runs.
+    static constexpr const char* kGeometryKey = "MainWindow/geometry";
+    static constexpr const char* kMaximizedKey = "MainWindow/maximized";
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -133,6 +142,11 @@ private:
     void CreateWindowMenu();
     void StartUpdateCheck();
     void FitToScreen(int fullScreenClientHeight);
+    // Takes the place and size of the last run when they still fit a screen of this client height.
+    void RestoreGeometry(int fullScreenClientHeight);
+    // Lays out the form, the scroll bar and the button strip for the window's current size and
+    // keeps the scroll model in step with the form's height.
+    void ArrangeForSize();
     void SetCartState(bool cartEnabled);
     bool SavesIntoCart(const QString& path) const;
     bool ConfirmReplace(const QString& path);
@@ -164,6 +178,10 @@ private:
     QList<QPair<MessageBox::Icon, QString>> heldMessages_;
     // The scroll bar's maximum in the layout's terms: the last position plus one page.
     int scrollRange_ = 0;
+    // The layout's own client size, and the band below the form that holds the button strip.
+    QSize designSize_;
+    int stripBand_ = 0;
+    bool shownOnce_ = false;
 
     IPTCEditViewDialog* form_ = nullptr;
     QScrollBar* scrollBar_ = nullptr;

@@ -245,7 +245,7 @@ void IPTCEditViewDialog::KeepFocusVisible() {
 
 bool IPTCEditViewDialog::focusNextPrevChild(bool next) {
     if (!layout_) return QWidget::focusNextPrevChild(next);
-    // The keyboard order is the creation order, and it wraps around inside the form.
+    // The keyboard order is the creation order.
     const QVector<QWidget*>& order = layout_->FocusOrder();
     const int count = static_cast<int>(order.size());
     if (count == 0) return false;
@@ -258,7 +258,11 @@ bool IPTCEditViewDialog::focusNextPrevChild(bool next) {
         }
     }
     for (int step = 1; step <= count; ++step) {
-        const int index = ((current + (next ? step : -step)) % count + count) % count;
+        const int raw = current + (next ? step : -step);
+        // Inside a window, Tab goes on past the last control (Shift+Tab past the first) to the
+        // window's own buttons; a form standing alone wraps around.
+        if ((raw < 0 || raw >= count) && parentWidget()) return QWidget::focusNextPrevChild(next);
+        const int index = (raw % count + count) % count;
         QWidget* candidate = order[index];
         if (candidate->isEnabled() && candidate->isVisibleTo(this) && (candidate->focusPolicy() & Qt::TabFocus)) {
             candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
@@ -307,6 +311,12 @@ void IPTCEditViewDialog::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
+            // A focused "Edit" or "Select" button is pressed; nothing else happens on Enter.
+            if (auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+                button && isAncestorOf(button) && button->isEnabled())
+                button->click();
+            event->accept();
+            return;
         case Qt::Key_Escape:
             // The form has no accept or cancel action; the keys must not reach the main window's.
             event->accept();

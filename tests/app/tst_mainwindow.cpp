@@ -1,3 +1,4 @@
+#include <QAccessible>
 // The main window: command line, layout, title, fitting, scrolling, the button states, Open,
 // Save/Cart and Clear with their messages, closing, and a dropped file.
 #include <QAbstractItemView>
@@ -31,6 +32,7 @@
 #include "catalogue/Messages.h"
 #include "export/IPTCExportDialog.h"
 #include "export/IPTCExportFileCartDialog.h"
+#include "form/FormLayout.h"
 #include "form/IPTCEditViewDialog.h"
 #include "support/FakeDrives.h"
 #include "support/GuiTestSupport.h"
@@ -204,6 +206,13 @@ private slots:
     void escapeDoesNothing();
     void droppedFile();
 
+    void accessibleTree();
+    void keyboardFirst();
+    void enterAfterTheCartWindowPressesNothing();
+    void tallerWindowScrollsLess();
+    void rememberedPlaceAndSize_data();
+    void rememberedPlaceAndSize();
+
 private:
     QString Dir() const { return scope_->home().filePath(QStringLiteral("presets")); }
     QString InDir(const QString& name) const { return Dir() + QLatin1Char('/') + name; }
@@ -340,8 +349,11 @@ void TestMainWindow::infoOptions() {
 void TestMainWindow::layoutAtStart() {
     IPTCMainDialog window(QString(), kTallScreen);
     QCOMPARE(window.windowTitle(), QStringLiteral("Captoria"));
-    QCOMPARE(window.minimumSize(), window.maximumSize());
-    QVERIFY(!(window.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    // The layout's size is where the window starts and the narrowest it gets; it can grow and be maximised.
+    QCOMPARE(window.minimumWidth(), window.width());
+    QVERIFY(window.minimumHeight() < window.height());
+    QCOMPARE(window.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    QVERIFY(window.windowFlags() & Qt::WindowMaximizeButtonHint);
 
     struct Expected {
         int id;
@@ -686,10 +698,11 @@ void TestMainWindow::stateTable_data() {
                                          << QStringList{confirm, Messages::kLoadNameTooLong};
     QTest::newRow("save cancelled") << Start::Edited << Outcome::SaveCancelled << A::Unchanged << A::Unchanged
                                     << A::Unchanged << A::Unchanged << A::Unchanged << QStringList{};
+    // The save dialog starts in the last folder where a save succeeded, never in one it refused.
     QTest::newRow("save refused") << Start::Edited << Outcome::SaveRefused << A::Unchanged << A::Unchanged
-                                  << A::Unchanged << A::Unchanged << A::FromPath << QStringList{Messages::kSaveInCart};
+                                  << A::Unchanged << A::Unchanged << A::Unchanged << QStringList{Messages::kSaveInCart};
     QTest::newRow("save failed") << Start::Edited << Outcome::SaveFailed << A::Unchanged << A::Unchanged << A::Unchanged
-                                 << A::Unchanged << A::FromPath << QStringList{Messages::kUnableToSave};
+                                 << A::Unchanged << A::Unchanged << QStringList{Messages::kUnableToSave};
     QTest::newRow("save succeeded") << Start::Edited << Outcome::SaveSucceeded << A::FromPath << A::False << A::Enabled
                                     << A::FromPath << A::FromPath << QStringList{};
     QTest::newRow("clear confirmed") << Start::Clean << Outcome::ClearConfirmed << A::Unchanged << A::True
@@ -939,6 +952,7 @@ void TestMainWindow::saveLocation() {
     QVERIFY(QDir().mkpath(folder));
 
     IPTCMainDialog window(QString(), kTallScreen);
+    const QString folderBefore = window.DefaultFolder();
     TypeInto(window, kHeadlineId, QStringLiteral("Where"));
     const QString chosen = folder + "/Where.xmp";
     FileDialog::setNextFileName(chosen);
@@ -949,7 +963,7 @@ void TestMainWindow::saveLocation() {
     QCOMPARE(cartWindow.ran(), !refused);
     QCOMPARE(ShownTexts(), refused ? QStringList{Messages::kSaveInCart} : QStringList{});
     if (refused) QCOMPARE(MessageBox::shown().first().icon, MessageBox::Icon::Error);
-    QCOMPARE(window.DefaultFolder(), folder);
+    QCOMPARE(window.DefaultFolder(), refused ? folderBefore : folder);
 }
 
 void TestMainWindow::saveNameLength_data() {
@@ -1241,6 +1255,170 @@ void TestMainWindow::droppedFile() {
     QCOMPARE(Headline(window), QStringLiteral("Dropped"));
     QCOMPARE(window.CurrentPresetPath(), InDir("Dropped.xmp"));
     QVERIFY(Button(&window, 1013)->isEnabled());
+}
+
+// ---- Keyboard, screen reader and window comfort ----
+
+void TestMainWindow::accessibleTree() {
+    // Every control that takes input is named for assistive technology, down the whole window.
+    IPTCMainDialog window(QString(), kTallScreen);
+    QStringList unnamed;
+    int controls = 0;
+    int headings = 0;
+    std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* node, int depth) {
+        if (depth > 12) return;
+        for (int i = 0; i < node->childCount(); ++i) {
+            QAccessibleInterface* child = node->child(i);
+            if (!child) continue;
+            switch (child->role()) {
+                case QAccessible::EditableText:
+                case QAccessible::ComboBox:
+                case QAccessible::Button:
+                case QAccessible::CheckBox:
+                    ++controls;
+                    if (child->text(QAccessible::Name).isEmpty())
+                        unnamed << QStringLiteral("%1 %2").arg(child->role()).arg(ControlId(child->object()), 0, 16);
+                    break;
+                case QAccessible::Heading:
+                    ++headings;
+                    break;
+                default:
+                    break;
+            }
+            // Below a text field or a choice list are Qt's own parts (scroll bars, the drop-down).
+            if (child->role() != QAccessible::EditableText && child->role() != QAccessible::ComboBox)
+                walk(child, depth + 1);
+        }
+    };
+    walk(QAccessible::queryAccessibleInterface(&window), 0);
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
+    QVERIFY(controls > 70);
+    QCOMPARE(headings, 10);
+}
+
+void TestMainWindow::keyboardFirst() {
+    IPTCMainDialog window(QString(), kTallScreen);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QWidget* name = FindControl(window.Form(), kPresetNameId);
+    QCOMPARE(QApplication::focusWidget(), name);
+
+    // The Tab cycle runs through the form and on to the window's buttons, then back into the form.
+    QStringList buttons;
+    for (int i = 0; i < 200; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        if (focus == name) break;
+        if (focus->parentWidget() == &window) buttons << qobject_cast<QPushButton*>(focus)->text();
+    }
+    QCOMPARE(QApplication::focusWidget(), name);
+    QCOMPARE(buttons, (QStringList{QStringLiteral("Clear"), QStringLiteral("Open"), QStringLiteral("Save/Cart"),
+                                   QStringLiteral("Export")}));
+    QTest::keyClick(name, Qt::Key_Backtab);
+    QCOMPARE(qobject_cast<QPushButton*>(QApplication::focusWidget())->text(), QStringLiteral("Export"));
+
+    // Ctrl+O opens, Ctrl+S saves, Ctrl+Q closes after the close question.
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("Keys"));
+    QTest::keyClick(name, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(FileDialog::requests().size(), 1);
+    QTest::keyClick(name, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(FileDialog::requests().size(), 2);
+    QCOMPARE(FileDialog::requests().last().mode, FileDialog::Mode::Save);
+    MessageBox::setNextAnswer(MessageBox::Answer::No);
+    QTest::keyClick(name, Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(ShownTexts(), QStringList{Messages::kExitConfirm});
+    QVERIFY(window.isVisible());
+}
+
+void TestMainWindow::enterAfterTheCartWindowPressesNothing() {
+    WriteFile(CartStore::SlotFolderPath(1) + QStringLiteral("/one.xmp"), MinimalPreset("one"));
+    auto window = LoadedWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    {
+        GuiTest::ModalWatch cartWindow([](QWidget* modal) { CloseCartWindow(modal); });
+        QVERIFY(GuiTest::ClickControl(window.get(), IPTCMainDialog::kCartId));
+        QVERIFY(cartWindow.ran());
+    }
+    for (QPushButton* button : window->findChildren<QPushButton*>()) QVERIFY(!button->isDefault());
+    // Back in a field, Enter starts nothing (an Export made default by the focus would start an export).
+    QWidget* headline = FindControl(window->Form(), kHeadlineId);
+    headline->setFocus();
+    GuiTest::ModalWatch anything([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); }, 300);
+    QTest::keyClick(headline, Qt::Key_Return);
+    QTest::keyClick(headline, Qt::Key_Enter);
+    QTest::qWait(400);
+    QVERIFY(!anything.ran());
+    QVERIFY(MessageBox::shown().isEmpty());
+}
+
+void TestMainWindow::tallerWindowScrollsLess() {
+    IPTCMainDialog window(QString(), kTallScreen);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const int contentHeight = window.Form()->Layout()->height();
+    const int band = window.height() - window.Form()->height();
+    window.OnVScroll(IPTCMainDialog::kThumbTrack, window.ScrollBar()->maximum());
+    QVERIFY(window.ScrollBar()->value() > 0);
+
+    window.resize(window.width() + 300, window.height() + 400);
+    QApplication::processEvents();
+    QCOMPARE(window.Form()->height(), window.height() - band);
+    QCOMPARE(window.ScrollBar()->height(), window.Form()->height());
+    QCOMPARE(window.ScrollRange(), contentHeight - window.Form()->height() + IPTCMainDialog::kScrollPage);
+    QCOMPARE(window.ScrollBar()->maximum(), qMax(0, window.ScrollRange() - IPTCMainDialog::kScrollPage));
+    // Scrolled to the end before, it shows the end now; the content sits where the bar says.
+    QCOMPARE(window.ScrollBar()->value(), window.ScrollBar()->maximum());
+    QCOMPARE(window.Form()->Layout()->y(), -window.ScrollBar()->value());
+    // The strip keeps to the band below the form; Export keeps to the right edge.
+    auto* exportButton = FindControl(&window, IPTCMainDialog::kExportId);
+    QVERIFY(exportButton->y() > window.Form()->height());
+    QVERIFY(window.width() - (exportButton->x() + exportButton->width()) < 20);
+
+    // Taller than the content: nothing left to scroll.
+    window.resize(window.width(), contentHeight + band + 100);
+    QApplication::processEvents();
+    QCOMPARE(window.ScrollBar()->maximum(), 0);
+    QCOMPARE(window.Form()->Layout()->y(), 0);
+}
+
+void TestMainWindow::rememberedPlaceAndSize_data() {
+    QTest::addColumn<int>("extraHeight");
+    QTest::addColumn<bool>("maximized");
+    QTest::addColumn<int>("screenHeight");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("taller, kept") << 200 << false << kTallScreen << true;
+    QTest::newRow("maximised, kept") << 100 << true << kTallScreen << true;
+    QTest::newRow("no longer fits: fitted as at first start") << 200 << false << 500 << false;
+}
+
+void TestMainWindow::rememberedPlaceAndSize() {
+    QFETCH(int, extraHeight);
+    QFETCH(bool, maximized);
+    QFETCH(int, screenHeight);
+    QFETCH(bool, kept);
+    QSize natural;
+    int band = 0;
+    {
+        IPTCMainDialog first(QString(), kTallScreen);
+        natural = first.size();
+        band = natural.height() - first.Form()->height();
+        first.resize(natural.width(), natural.height() + extraHeight);
+        if (maximized) first.setWindowState(Qt::WindowMaximized);
+        first.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&first));
+        first.reject();
+    }
+    IPTCMainDialog second(QString(), screenHeight);
+    if (kept) {
+        QCOMPARE(second.size(), QSize(natural.width(), natural.height() + extraHeight));
+        QCOMPARE(second.Form()->height(), second.height() - band);
+    } else {
+        QCOMPARE(second.height(), qMin(natural.height(), screenHeight));
+    }
+    QCOMPARE(bool(second.windowState() & Qt::WindowMaximized), maximized && kept);
 }
 
 QTEST_MAIN(TestMainWindow)
