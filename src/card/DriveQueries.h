@@ -54,4 +54,8 @@ public:
     // The name the desktop shows for the drive at `root`; the root text itself when the root is not
     // known (any longer) or has no name.
     virtual QString ShellDisplayName(const QString& root) const = 0;
+
+    // The file whose changes announce a mount or an unmount, for windows that keep a drive list up
+    // to date; empty when there is none to watch.
+    virtual QString MountTablePath() const { return QString(); }
 };

@@ -43,6 +43,7 @@ public:
     const Sources& sources() const { return sources_; }
 
     QStringList DriveRoots() const override;
+    QString MountTablePath() const override { return sources_.mountInfo; }
     std::optional<QString> VolumeNameOfRoot(const QString& root) const override;
     bool IsRemovable(const QString& root) const override;
     int PresentUsbDevices(QList<UsbDeviceInterface>& devices) const override;

@@ -8,12 +8,14 @@
 #include "card/CardExport.h"
 #include "card/DriveScanner.h"
 #include "card/LinuxDriveQueries.h"
+#include "card/MountWatcher.h"
 #include "card/XpVolume.h"
 #include "catalogue/Messages.h"
 #include "widgets/DialogUnits.h"
 #include "widgets/MessageBox.h"
 
 const QString IPTCExportDialog::kPromptText = QStringLiteral("Select a drive to export to.");
+const QString IPTCExportDialog::kNoCardText = QStringLiteral("No memory card found");
 const QString IPTCExportDialog::kNoteText =
     QStringLiteral("Note:\r\nOnly memory cards formatted on the camera can be exported to.");
 
@@ -22,9 +24,13 @@ IPTCExportDialog::IPTCExportDialog(QWidget* parent, const DriveQueries* queries)
         ownQueries_ = std::make_unique<LinuxDriveQueries>();
         queries = ownQueries_.get();
     }
+    queries_ = queries;
     CreateControls();
     FillDriveList(*queries);
     note_->setText(MessageBox::DisplayText(kNoteText));
+    // A card put in or taken out while the window is open shows at once.
+    auto* watcher = new MountWatcher(queries->MountTablePath(), this);
+    connect(watcher, &MountWatcher::Changed, this, &IPTCExportDialog::RefreshDriveList);
 }
 
 IPTCExportDialog::~IPTCExportDialog() = default;
@@ -49,6 +55,8 @@ void IPTCExportDialog::CreateControls() {
     // The layout's 30 units of height include the opened list; closed, the box keeps its own height.
     driveList_ = new QComboBox(this);
     driveList_->setEditable(false);
+    driveList_->setPlaceholderText(kNoCardText);
+    driveList_->setAccessibleName(kPromptText);
     driveList_->setInsertPolicy(QComboBox::InsertAtBottom);
     const QRect listRect = units.Rect(7, 51, 167, 30);
     units.Place(driveList_, kDriveListId, 7, 51, 167, 30);
@@ -76,6 +84,15 @@ void IPTCExportDialog::FillDriveList(const DriveQueries& queries) {
         driveList_->setCurrentIndex(0);
         exportButton_->setEnabled(true);
     }
+}
+
+void IPTCExportDialog::RefreshDriveList() {
+    const QVariant chosen = driveList_->currentData();
+    driveList_->clear();
+    exportButton_->setEnabled(false);
+    FillDriveList(*queries_);
+    const int again = chosen.isValid() ? driveList_->findData(chosen) : -1;
+    if (again >= 0) driveList_->setCurrentIndex(again);
 }
 
 void IPTCExportDialog::OnExport() {

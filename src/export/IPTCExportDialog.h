@@ -25,6 +25,8 @@ public:
 
     static const QString kPromptText;
     static const QString kNoteText;
+    // Shown in the drive list while no card can take presets.
+    static const QString kNoCardText;
 
     // Scans the drives at once, with `queries` (nullptr: the system's own, from the mount table
     // and sysfs). The queries must outlive the window.
@@ -39,8 +41,11 @@ public:
 private:
     void CreateControls();
     void FillDriveList(const DriveQueries& queries);
+    // Scans again after a mount or an unmount, keeping the chosen drive when it is still there.
+    void RefreshDriveList();
 
     std::unique_ptr<DriveQueries> ownQueries_;
+    const DriveQueries* queries_ = nullptr;
     QString destinationPath_;
 
     QLabel* note_ = nullptr;

@@ -2,9 +2,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/mount.h>
 
 #include "card/DriveScanner.h"
 #include "card/LinuxDriveQueries.h"
+#include "card/MountWatcher.h"
+#include "support/RootCases.h"
 
 // The fixture machine under tests/data/drives is described in its README.
 class TestLinuxDriveQueries : public QObject {
@@ -12,6 +15,8 @@ class TestLinuxDriveQueries : public QObject {
 
 private slots:
     void initTestCase();
+    void mountWatcherWatchesTheKernelTable();
+    void mountWatcherSeesAMount();
     void driveRootsAreWholeBlockFileSystemsInOrder();
     void volumeName_data();
     void volumeName();
@@ -271,5 +276,31 @@ void TestLinuxDriveQueries::missingTablesAreEmptyAnswers() {
     QVERIFY(CardDriveScanner::ListCardDrives(queries).isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestLinuxDriveQueries)
+CAPTORIA_ROOT_CASES_GUILESS_MAIN(TestLinuxDriveQueries)
+void TestLinuxDriveQueries::mountWatcherWatchesTheKernelTable() {
+    QCOMPARE(LinuxDriveQueries().MountTablePath(), QStringLiteral("/proc/self/mountinfo"));
+    QVERIFY(MountWatcher(QStringLiteral("/proc/self/mountinfo")).IsWatching());
+    QVERIFY(!MountWatcher(QString()).IsWatching());
+    QVERIFY(!MountWatcher(QStringLiteral("/nonexistent/mountinfo")).IsWatching());
+    // Nothing mounted: nothing reported.
+    MountWatcher watcher(QStringLiteral("/proc/self/mountinfo"));
+    QSignalSpy changed(&watcher, &MountWatcher::Changed);
+    QTest::qWait(100);
+    QCOMPARE(changed.count(), 0);
+}
+
+void TestLinuxDriveQueries::mountWatcherSeesAMount() {
+    CAPTORIA_ROOT_CASE();
+    MountWatcher watcher(QStringLiteral("/proc/self/mountinfo"));
+    QSignalSpy changed(&watcher, &MountWatcher::Changed);
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.path());
+    if (::mount("tmpfs", path.constData(), "tmpfs", 0, "size=64k") != 0)
+        CAPTORIA_ROOT_CASE_REFUSED("mounting a tmpfs is not permitted here");
+    QTRY_VERIFY(changed.count() >= 1);
+    changed.clear();
+    QCOMPARE(::umount2(path.constData(), MNT_DETACH), 0);
+    QTRY_VERIFY(changed.count() >= 1);
+}
+
 #include "tst_linuxdrivequeries.moc"

@@ -112,6 +112,7 @@ private slots:
     void drivesWithTheSameLabelKeepTheirRoots_data();
     void drivesWithTheSameLabelKeepTheirRoots();
     void noDriveLeavesOnlyCancel();
+    void listFollowsTheMountTable();
     void buttons_data();
     void buttons();
 
@@ -251,6 +252,40 @@ void TestExportWindow::noDriveLeavesOnlyCancel() {
     QCOMPARE(run.result, int(QDialog::Rejected));
     QVERIFY(!run.leftOpen);
     QVERIFY(window.DestinationPath().isEmpty());
+}
+
+void TestExportWindow::listFollowsTheMountTable() {
+    // The window watches the table its queries name; a change there scans the drives again.
+    QTemporaryDir tables;
+    const QString table = tables.filePath(QStringLiteral("mountinfo"));
+    WriteFile(table, "first\n");
+    FakeDrives drives;
+    drives.SetMountTable(table);
+    IPTCExportDialog window(nullptr, &drives);
+    QComboBox* list = DriveList(&window);
+    QCOMPARE(list->count(), 0);
+    QCOMPARE(list->placeholderText(), QStringLiteral("No memory card found"));
+    QCOMPARE(list->currentText(), QString());
+
+    drives.Add(cardA_, QStringLiteral("CARD_A"));
+    WriteFile(table, "first\nsecond\n");
+    QTRY_COMPARE(list->count(), 1);
+    QVERIFY(ExportButton(&window)->isEnabled());
+
+    // The chosen card stays chosen when another one comes.
+    drives.Add(cardB_, QStringLiteral("CARD_B"));
+    drives.Remove(cardA_);
+    drives.Add(cardA_, QStringLiteral("CARD_A"));
+    QVERIFY(QFile::remove(table));
+    WriteFile(table, "first\nsecond\nthird\n");
+    QTRY_COMPARE(list->count(), 2);
+    QCOMPARE(list->currentData().toString(), cardA_);
+
+    drives.Remove(cardA_);
+    drives.Remove(cardB_);
+    WriteFile(table, "first\n");
+    QTRY_COMPARE(list->count(), 0);
+    QVERIFY(!ExportButton(&window)->isEnabled());
 }
 
 void TestExportWindow::buttons_data() {

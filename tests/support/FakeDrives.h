@@ -17,6 +17,13 @@ public:
         roots_.append(root);
         labels_.insert(root, label);
     }
+    void Remove(const QString& root) {
+        roots_.removeAll(root);
+        labels_.remove(root);
+    }
+    // The file a window watches for mounts and unmounts (none by default).
+    void SetMountTable(const QString& path) { mountTable_ = path; }
+    QString MountTablePath() const override { return mountTable_; }
 
     QStringList DriveRoots() const override { return roots_; }
     std::optional<QString> VolumeNameOfRoot(const QString& root) const override {
@@ -37,4 +44,5 @@ public:
 private:
     QStringList roots_;
     QHash<QString, QString> labels_;
+    QString mountTable_;
 };
