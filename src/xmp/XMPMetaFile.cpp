@@ -16,7 +16,7 @@ const char kXmpMetaTag[] = "<x:xmpmeta";
 
 // Sidecars and embedded packets are kilobytes; a file far beyond this is not XMP, and reading it
 // whole would only exhaust memory.
-constexpr qint64 kMaxPacketBytes = 64 * 1024 * 1024;
+constexpr qint64 kMaxPacketBytes = 16 * 1024 * 1024;
 
 // TIFF-based raw files: the first directory at offset 8, 12-byte entries, tag 700 holds the packet.
 constexpr qint64 kRawDirectoryOffset = 8;

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "xmp/PacketLimits.h"
 #include "xmp/PacketRoot.h"
 #include "xmp/XMPMetaWrapper.h"
 
@@ -260,6 +261,8 @@ void XmpMeta::RemoveProperties() {
 
 bool XmpMeta::ParseFromBuffer(const char* bytes, size_t size) {
     if (!bytes && size != 0) return false;
+    // The toolkit's parser would run out of stack on a packet nested thousands of levels deep.
+    if (!PacketLimits::WithinNesting(bytes, size)) return false;
     if (!xmp_parse(ptr_, bytes ? bytes : "", size)) return false;
     // xmp_parse passes over an rdf:RDF outside x:xmpmeta and reports success with nothing read. Only
     // an empty result can come from such a packet; it is parsed again with the wrapper added.

@@ -17,6 +17,7 @@
 #include "BuildSettings.h"
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Messages.h"
+#include "xmp/PacketLimits.h"
 #include "xmp/PropertyTable.h"
 #include "xmp/XMPMetaFile.h"
 
@@ -72,6 +73,21 @@ QByteArray SmallPacket(const QString& headline) {
 }
 
 // An rdf:RDF holding `headline`, without x:xmpmeta around it.
+// A preset whose headline stands in a description below `levels` nested rdf:Bag/rdf:li levels of an
+// unknown property: depth of the deepest element = 4 + 2 * levels.
+QByteArray NestedPreset(int levels) {
+    QByteArray open;
+    QByteArray close;
+    for (int i = 0; i < levels; ++i) {
+        open += "<rdf:Bag><rdf:li>";
+        close.prepend("</rdf:li></rdf:Bag>");
+    }
+    return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+           "<rdf:Description rdf:about=\"\" xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\" "
+           "xmlns:ex=\"http://example.org/ns/\" photoshop:Headline=\"Loaded\"><ex:deep>" +
+           open + "x" + close + "</ex:deep></rdf:Description></rdf:RDF></x:xmpmeta>\n";
+}
+
 QByteArray BareRdf(const QByteArray& headline) {
     return "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\""
            " xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\" photoshop:Headline=\"" +
@@ -148,6 +164,11 @@ private slots:
     void loadRaw();
 
     void loadThroughFileHandlers();
+
+    void nestingCount_data();
+    void nestingCount();
+    void deeplyNestedPacketsAreRefused_data();
+    void deeplyNestedPacketsAreRefused();
 
     void fixturesFromOtherPrograms_data();
     void fixturesFromOtherPrograms();
@@ -517,6 +538,51 @@ void TestXmpMetaFile::loadThroughFileHandlers() {
     QVERIFY(document.Load(Path("notes.txt")));
     QCOMPARE(Value(document, 13), QStringLiteral("Loaded"));
     QCOMPARE(EntriesOf(dir_.path()), (QStringList{"notes.txt", "plain.txt"}));
+}
+
+void TestXmpMetaFile::nestingCount_data() {
+    QTest::addColumn<QByteArray>("markup");
+    QTest::addColumn<int>("deepest");
+    QTest::newRow("flat") << QByteArray("<a/><b></b>") << 1;
+    QTest::newRow("three") << QByteArray("<a><b><c>x</c></b></a>") << 3;
+    QTest::newRow("'>' and '/>' in quoted values") << QByteArray("<a v=\"x>y\" w='/>'><b></b></a>") << 2;
+    QTest::newRow("comment, CDATA, declaration, instruction")
+        << QByteArray("<?xpacket begin=''?><!DOCTYPE a><a><!-- <b><c> --><![CDATA[<d><e>]]></a>") << 1;
+    QTest::newRow("more closing than opening") << QByteArray("</a></a><b><c></c></b>") << 2;
+    QTest::newRow("UTF-16") << QByteArray("<\0a\0>\0<\0b\0>\0<\0/\0b\0>\0", 18) << 2;
+    QTest::newRow("cut short inside a tag") << QByteArray("<a><b attr=\"") << 2;
+}
+
+void TestXmpMetaFile::nestingCount() {
+    QFETCH(QByteArray, markup);
+    QFETCH(int, deepest);
+    QVERIFY(PacketLimits::WithinNesting(markup.constData(), size_t(markup.size()), deepest));
+    QVERIFY(!PacketLimits::WithinNesting(markup.constData(), size_t(markup.size()), deepest - 1));
+}
+
+void TestXmpMetaFile::deeplyNestedPacketsAreRefused_data() {
+    QTest::addColumn<int>("levels");
+    QTest::addColumn<bool>("raw");
+    QTest::addColumn<bool>("loads");
+    // 30,000 levels used to overflow the stack inside the toolkit; the bound refuses it before.
+    QTest::newRow("48 levels, within the bound") << 48 << false << true;
+    QTest::newRow("49 levels, beyond it") << 49 << false << false;
+    QTest::newRow("30,000 levels") << 30000 << false << false;
+    QTest::newRow("30,000 levels in a raw file") << 30000 << true << false;
+}
+
+void TestXmpMetaFile::deeplyNestedPacketsAreRefused() {
+    QFETCH(int, levels);
+    QFETCH(bool, raw);
+    QFETCH(bool, loads);
+    const QByteArray preset = NestedPreset(levels);
+    const QString path =
+        raw ? Path(QStringLiteral("deep") + QString::fromUtf8(BuildSettings::kRawExtensions[0])) : Path("deep.xmp");
+    QVERIFY(WriteFile(path, raw ? Tiff(preset, 3, 1) : preset));
+    XMPMetaFile document;
+    document.SetValue(13, QStringLiteral("Before"));
+    QCOMPARE(document.Load(path), loads);
+    QCOMPARE(Value(document, 13), loads ? QStringLiteral("Loaded") : QStringLiteral("Before"));
 }
 
 void TestXmpMetaFile::fixturesFromOtherPrograms_data() {

@@ -1,0 +1,93 @@
+#include "xmp/PacketLimits.h"
+
+#include <cstring>
+
+namespace {
+
+// A view of the packet without its NUL bytes, read one byte at a time.
+class Markup {
+public:
+    Markup(const char* bytes, size_t size) : bytes_(bytes), size_(size) { SkipNul(); }
+
+    bool AtEnd() const { return at_ >= size_; }
+    char Peek(size_t ahead = 0) const {
+        size_t at = at_;
+        for (size_t seen = 0;; ++at) {
+            if (at >= size_) return '\0';
+            if (bytes_[at] == '\0') continue;
+            if (seen++ == ahead) return bytes_[at];
+        }
+    }
+    void Next() {
+        ++at_;
+        SkipNul();
+    }
+    bool StartsWith(const char* text) const {
+        for (size_t i = 0; text[i] != '\0'; ++i)
+            if (Peek(i) != text[i]) return false;
+        return true;
+    }
+    // Moves past the next occurrence of `text`, or to the end.
+    void SkipPast(const char* text) {
+        const size_t length = std::strlen(text);
+        while (!AtEnd() && !StartsWith(text)) Next();
+        for (size_t i = 0; i < length && !AtEnd(); ++i) Next();
+    }
+
+private:
+    void SkipNul() {
+        while (at_ < size_ && bytes_[at_] == '\0') ++at_;
+    }
+
+    const char* bytes_;
+    size_t size_;
+    size_t at_ = 0;
+};
+
+}  // namespace
+
+namespace PacketLimits {
+
+bool WithinNesting(const char* bytes, size_t size, int limit) {
+    if (!bytes) return true;
+    Markup markup(bytes, size);
+    int depth = 0;
+    while (!markup.AtEnd()) {
+        if (markup.Peek() != '<') {
+            markup.Next();
+            continue;
+        }
+        if (markup.StartsWith("<!--")) {
+            markup.SkipPast("-->");
+        } else if (markup.StartsWith("<![CDATA[")) {
+            markup.SkipPast("]]>");
+        } else if (markup.Peek(1) == '?' || markup.Peek(1) == '!') {
+            markup.SkipPast(">");
+        } else if (markup.Peek(1) == '/') {
+            if (depth > 0) --depth;
+            markup.SkipPast(">");
+        } else {
+            // A start tag: up to its '>' outside quoted values; "/>" closes it at once.
+            markup.Next();
+            char quote = '\0';
+            char last = '\0';
+            while (!markup.AtEnd()) {
+                const char c = markup.Peek();
+                if (quote != '\0') {
+                    if (c == quote) quote = '\0';
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    break;
+                }
+                last = c;
+                markup.Next();
+            }
+            markup.Next();
+            if (last != '/' && ++depth > limit) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace PacketLimits
