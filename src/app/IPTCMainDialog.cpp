@@ -251,7 +251,7 @@ void IPTCMainDialog::FitToScreen(int fullScreenClientHeight) {
 }
 
 void IPTCMainDialog::RestoreGeometry(int fullScreenClientHeight) {
-    const QSettings settings;
+    const QSettings settings{QString::fromLatin1(kSettingsOrganization), QString::fromLatin1(kSettingsApplication)};
     const QRect saved = settings.value(QLatin1String(kGeometryKey)).toRect();
     if (!saved.isValid() || saved.width() < minimumWidth() || saved.height() < minimumHeight()) return;
     const QScreen* screen = QGuiApplication::screenAt(saved.center());
@@ -567,7 +567,7 @@ void IPTCMainDialog::reject() {
 }
 
 void IPTCMainDialog::done(int result) {
-    QSettings settings;
+    QSettings settings{QString::fromLatin1(kSettingsOrganization), QString::fromLatin1(kSettingsApplication)};
     settings.setValue(QLatin1String(kGeometryKey), QRect(normalGeometry().topLeft(), normalGeometry().size()));
     settings.setValue(QLatin1String(kMaximizedKey), isMaximized());
     QDialog::done(result);

@@ -126,7 +126,9 @@ public:
     // Saves the window's place and size for the next start, then closes as QDialog does.
     void done(int result) override;
 
-    // Where the window's place and size are kept between runs.
+    // Where the window's place and size are kept between runs: ~/.config/Quvo Corporation/Captoria.conf.
+    static constexpr const char* kSettingsOrganization = "Quvo Corporation";
+    static constexpr const char* kSettingsApplication = "Captoria";
     static constexpr const char* kGeometryKey = "MainWindow/geometry";
     static constexpr const char* kMaximizedKey = "MainWindow/maximized";
 
