@@ -4,8 +4,9 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// Points HOME and XDG_DATA_HOME at a fresh temporary folder for the lifetime of the object, so no
-// test touches the user's real folders. The previous values come back on destruction.
+// Points HOME, XDG_DATA_HOME and XDG_CONFIG_HOME (and QSettings, which keeps the folder it found
+// first) at a fresh temporary folder for the lifetime of the object, so no test touches the user's
+// real folders or sees what an earlier test stored. The previous values come back on destruction.
 class TempHome {
 public:
     TempHome();
@@ -15,13 +16,16 @@ public:
 
     bool isValid() const { return dir_.isValid(); }
     QString path() const { return dir_.path(); }
-    QString dataHome() const;  // $XDG_DATA_HOME
+    QString dataHome() const;    // $XDG_DATA_HOME
+    QString configHome() const;  // $XDG_CONFIG_HOME
     QString filePath(const QString& name) const { return dir_.filePath(name); }
 
 private:
     QTemporaryDir dir_;
     QByteArray oldHome_;
     QByteArray oldDataHome_;
+    QByteArray oldConfigHome_;
     bool hadHome_ = false;
     bool hadDataHome_ = false;
+    bool hadConfigHome_ = false;
 };
