@@ -7,11 +7,12 @@ struct CardExportOutcome {
     enum class Result { Ok, UnableToExport, DamagedSlot };
 
     Result result = Result::Ok;
-    int slot = 0;  // the damaged slot (1 to 20); 0 otherwise
+    int slot = 0;   // the damaged slot (1 to 20); 0 otherwise
+    int error = 0;  // the system's error number behind UnableToExport; 0 when none is known
 
     static CardExportOutcome Ok() { return {}; }
-    static CardExportOutcome UnableToExport() { return {Result::UnableToExport, 0}; }
-    static CardExportOutcome DamagedSlot(int slot) { return {Result::DamagedSlot, slot}; }
+    static CardExportOutcome UnableToExport(int error = 0) { return {Result::UnableToExport, 0, error}; }
+    static CardExportOutcome DamagedSlot(int slot) { return {Result::DamagedSlot, slot, 0}; }
 
     bool ok() const { return result == Result::Ok; }
     explicit operator bool() const { return ok(); }
@@ -19,6 +20,10 @@ struct CardExportOutcome {
     // The message that ends a failed export; empty for Ok, where the caller reports completion
     // once every step has run.
     QString Message() const;
+
+    // The system's text for `error` ("No space left on device"), empty when none is known.
+    // captoria-cli prints it after the message; the window keeps the message alone.
+    QString Cause() const;
 };
 
 // Writing the cart to the camera folder of a memory card. Nothing here opens a window.

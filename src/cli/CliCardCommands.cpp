@@ -77,7 +77,9 @@ int RunExport(const QStringList& args, QTextStream& out, QTextStream& err, const
 
     const CardExportOutcome outcome = CardExport::ExportCartToCard(CardExport::CreateCameraFolder(target));
     if (!outcome) {
-        err << outcome.Message() << '\n';
+        err << outcome.Message();
+        if (!outcome.Cause().isEmpty()) err << ' ' << outcome.Cause();
+        err << '\n';
         return kExitFailure;
     }
     out << Messages::kExportCompleted << '\n';

@@ -1,5 +1,9 @@
 #include "xmp/XmpToolkit.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -44,6 +48,38 @@ bool RegisteredPrefix(const QByteArray& uri, QByteArray& prefix) {
     if (path && *path) what += std::string(" (") + path + ")";
     throw XmpError(what, code);
 }
+
+// The toolkit writes the text of every error it reports to the process's standard error ("Top
+// level typedNode not allowed"). Its callers report failures in the product's own words, so while
+// a call that reads or writes a whole packet or file runs, standard error leads nowhere.
+class QuietToolkit {
+public:
+    QuietToolkit() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (depth_++ > 0) return;
+        std::fflush(stderr);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null < 0) return;
+        saved_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (saved_ >= 0) ::dup2(null, STDERR_FILENO);
+        ::close(null);
+    }
+    ~QuietToolkit() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (--depth_ > 0 || saved_ < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+    }
+    QuietToolkit(const QuietToolkit&) = delete;
+    QuietToolkit& operator=(const QuietToolkit&) = delete;
+
+private:
+    static inline std::mutex mutex_;
+    static inline int depth_ = 0;
+    static inline int saved_ = -1;
+};
 
 QByteArrayView ViewOf(XmpStringPtr text) {
     const char* data = xmp_string_cstr(text);
@@ -260,6 +296,7 @@ void XmpMeta::RemoveProperties() {
 
 bool XmpMeta::ParseFromBuffer(const char* bytes, size_t size) {
     if (!bytes && size != 0) return false;
+    const QuietToolkit quiet;
     if (!xmp_parse(ptr_, bytes ? bytes : "", size)) return false;
     // xmp_parse passes over an rdf:RDF outside x:xmpmeta and reports success with nothing read. Only
     // an empty result can come from such a packet; it is parsed again with the wrapper added.
@@ -294,6 +331,7 @@ bool XmpMeta::IsEmpty() const {
 bool XmpMeta::SerializeToBuffer(QByteArray& out, uint32_t options, uint32_t padding, const char* newline,
                                 const char* indent, int baseIndent) const {
     XmpString buffer;
+    const QuietToolkit quiet;
     if (!xmp_serialize_and_format(ptr_, buffer.get(), options, padding, newline, indent, baseIndent)) return false;
     out = buffer.bytes();
     return true;
@@ -310,6 +348,7 @@ bool XmpFile::Open(const QByteArray& utf8Path, uint32_t openFlags) {
     // Not xmp_files_open_new: it hands back an object even when no handler took the file.
     ptr_ = xmp_files_new();
     if (!ptr_) return false;
+    const QuietToolkit quiet;
     if (xmp_files_open(ptr_, utf8Path.constData(), static_cast<XmpOpenFileOptions>(openFlags))) return true;
     xmp_files_free(ptr_);
     ptr_ = nullptr;
@@ -318,6 +357,7 @@ bool XmpFile::Open(const QByteArray& utf8Path, uint32_t openFlags) {
 
 bool XmpFile::GetXMP(XmpMeta& meta, QByteArray& packet, XmpPacketInfo& info) {
     if (!ptr_) return false;
+    const QuietToolkit quiet;
     if (!xmp_files_get_xmp(ptr_, meta.get())) return false;
     XmpString text;
     info = XmpPacketInfo{};
@@ -328,6 +368,7 @@ bool XmpFile::GetXMP(XmpMeta& meta, QByteArray& packet, XmpPacketInfo& info) {
 
 bool XmpFile::Close() {
     if (!ptr_) return true;
+    const QuietToolkit quiet;
     const bool closed = xmp_files_close(ptr_, XMP_CLOSE_NOOPTION);
     xmp_files_free(ptr_);
     ptr_ = nullptr;

@@ -1,7 +1,9 @@
 // Tests of XMPMetaFile: preset files on disk, the size limit, atomic saving, the three kinds of
 // loading, and interoperability with files written by and read by other programs.
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
+#include <cstdio>
 
 #include "BuildSettings.h"
 #include "catalogue/FieldCatalogue.h"
@@ -139,6 +142,7 @@ private slots:
     void loadPresetBytes_data();
     void loadPresetBytes();
     void loadRefusesWhatIsNoFile();
+    void toolkitErrorsStayOffStandardError();
     void loadRdfOutsideXmpMeta_data();
     void loadRdfOutsideXmpMeta();
 
@@ -437,6 +441,37 @@ void TestXmpMetaFile::loadRefusesWhatIsNoFile() {
         QVERIFY(!document.Load(Path(name)));
     }
     QCOMPARE(Value(document, 13), QStringLiteral("Before"));
+}
+
+// The toolkit prints the text of each error it meets; captoria-cli and the window say it in their
+// own words instead, and nothing else may reach the terminal.
+void TestXmpMetaFile::toolkitErrorsStayOffStandardError() {
+    // A typed node straight under rdf:RDF, as some photo managers write it: the toolkit refuses it.
+    QVERIFY(WriteFile(Path("typed.xmp"),
+                      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                      "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
+                      "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:Thing rdf:about=\"\"/>"
+                      "</rdf:RDF></x:xmpmeta>"));
+    QVERIFY(WriteFile(Path("broken.jpg"), QByteArray("\xFF\xD8\xFF\xE1\x00\x04", 6) + QByteArray(64, '\x01')));
+
+    const QString captured = Path("stderr.txt");
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    const int sink = ::open(QFile::encodeName(captured).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    QVERIFY(saved >= 0 && sink >= 0);
+    ::dup2(sink, STDERR_FILENO);
+    ::close(sink);
+    bool loaded = false;
+    {
+        XMPMetaFile document;
+        loaded = document.Load(Path("typed.xmp")) || document.Load(Path("broken.jpg"));
+        std::fputs("after\n", stderr);  // standard error works again after each toolkit call
+    }
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    QVERIFY(!loaded);
+    QCOMPARE(ReadFile(captured), QByteArray("after\n"));
 }
 
 void TestXmpMetaFile::isRawExtension_data() {
