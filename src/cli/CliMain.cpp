@@ -10,7 +10,8 @@ QString CliUsage() {
         "Presets:\n"
         "  show [--json] FILE                 print the values a load would put into the form\n"
         "  new --from-json IN.json -o OUT.xmp [--force]\n"
-        "                                     write a preset from JSON (--force replaces OUT.xmp)\n"
+        "                                     write a preset from JSON (--force replaces OUT.xmp;\n"
+        "                                     IN.json '-' reads standard input)\n"
         "  set FILE KEY=VALUE...              change fields of an existing preset; an empty VALUE\n"
         "                                     clears the field\n"
         "  check FILE                         check that a preset can be saved and exported\n"
@@ -53,7 +54,7 @@ int RunCli(const QStringList& args, QTextStream& out, QTextStream& err, const Cl
         return kExitOk;
     }
     if (command == QLatin1String("show")) return RunShow(rest, out, err);
-    if (command == QLatin1String("new")) return RunNew(rest, out, err);
+    if (command == QLatin1String("new")) return RunNew(rest, out, err, context);
     if (command == QLatin1String("set")) return RunSet(rest, out, err);
     if (command == QLatin1String("check")) return RunCheck(rest, out, err);
     if (command == QLatin1String("cart")) return RunCart(rest, out, err);

@@ -193,28 +193,45 @@ int RunShow(const QStringList& args, QTextStream& out, QTextStream& err) {
 
 // ---- new -------------------------------------------------------------------------------------
 
-int RunNew(const QStringList& args, QTextStream& out, QTextStream& err) {
+int RunNew(const QStringList& args, QTextStream& out, QTextStream& err, const CliContext& context) {
     const std::optional<ParsedArguments> parsed = ParseArguments(NewSyntax(), args, err);
     if (!parsed) return kExitUsage;
     const QString input = parsed->Value(kFromJson);
     const QString output = parsed->Value(kOutput);
 
-    QFile file(input);
-    if (!QFileInfo(input).isFile() || !file.open(QIODevice::ReadOnly)) {
-        err << kTool << " new: cannot read '" << FullPath(input) << "'\n";
+    QByteArray json;
+    QString source;  // how messages name the input
+    if (input == QLatin1String("-")) {
+        // "show --json F | new --from-json - -o G": the description arrives on standard input.
+        source = QStringLiteral("standard input");
+        QFile stdinFile;
+        QIODevice* device = context.standardInput;
+        if (!device) {
+            if (!stdinFile.open(stdin, QIODevice::ReadOnly)) {
+                err << kTool << " new: cannot read standard input\n";
+                return kExitFailure;
+            }
+            device = &stdinFile;
+        }
+        json = device->read(kJsonSizeLimit + 1);
+    } else {
+        source = FullPath(input);
+        QFile file(input);
+        if (!QFileInfo(input).isFile() || !file.open(QIODevice::ReadOnly)) {
+            err << kTool << " new: cannot read '" << source << "'\n";
+            return kExitFailure;
+        }
+        json = file.read(kJsonSizeLimit + 1);
+    }
+    if (json.size() > kJsonSizeLimit) {
+        err << kTool << " new: '" << source << "' is too large to describe a preset\n";
         return kExitFailure;
     }
-    if (file.size() > kJsonSizeLimit) {
-        err << kTool << " new: '" << FullPath(input) << "' is too large to describe a preset\n";
-        return kExitFailure;
-    }
-    const QByteArray json = file.read(kJsonSizeLimit + 1);
-    file.close();
 
     PresetRecord record;
     QString problem;
     if (!PresetJson::FromJson(json, record, problem)) {
-        err << kTool << " new: " << FullPath(input) << ": " << problem << "\n";
+        err << kTool << " new: " << source << ": " << problem << "\n";
         return kExitFailure;
     }
     const QString target = XMPMetaFile::TargetPathFor(output);

@@ -14,6 +14,8 @@ namespace {
 struct MemberInfo {
     int propertyIndex;
     int lengthLimit;
+    unsigned rules;
+    const ChoiceList* choices;  // choice members
 };
 
 struct RowInfo {
@@ -39,9 +41,13 @@ const QVector<RowInfo>& Rows() {
             if (flat.controlKind == kControlChoice) info.choices = &Catalogue::ChoiceListOf(flat.fieldId);
             if (flat.controlKind == kControlEditButton) {
                 info.memberIndexes = Catalogue::MemberIndexes(flat.fieldId);
-                for (int index : info.memberIndexes)
-                    info.members.append(
-                        {index, Catalogue::MemberLengthLimitOf(flat.fieldId, Catalogue::FieldIdOf(index))});
+                for (int index : info.memberIndexes) {
+                    const int memberId = Catalogue::FieldIdOf(index);
+                    const bool choice = IsChoiceId(memberId);
+                    info.members.append({index, Catalogue::MemberLengthLimitOf(flat.fieldId, memberId),
+                                         Catalogue::RulesOf(memberId),
+                                         choice ? &Catalogue::ChoiceListOf(memberId) : nullptr});
+                }
             }
             info.rules = Catalogue::RulesOf(flat.fieldId);
             built.append(info);
@@ -153,9 +159,21 @@ bool PresetRecord::FillFromFile(XMPMetaFile& document, const QString& path) {
                     for (const MemberInfo& member : row.members) {
                         const auto it = entry.find(member.propertyIndex);
                         if (it == entry.end()) continue;
-                        it->second = ConvertLineBreaks(CutToLength(it->second, member.lengthLimit));
+                        if (member.choices) {
+                            // As in the form's choice fields: a value the list does not hold is no selection.
+                            if (Catalogue::PositionOf(*member.choices, ConvertLineBreaks(it->second)) <= 0)
+                                it->second.clear();
+                        } else if (member.rules & kRuleCountryCodeOnLoad) {
+                            it->second = CountryCodeLoadRule(it->second);
+                        } else {
+                            it->second = ConvertLineBreaks(CutToLength(it->second, member.lengthLimit));
+                        }
+                        // Entries hold non-empty texts only, as the document reads them.
+                        if (it->second.isEmpty()) entry.erase(it);
                     }
                 }
+                list.erase(std::remove_if(list.begin(), list.end(), [](const StructuredEntry& e) { return e.empty(); }),
+                           list.end());
                 SetEntries(row.fieldId, list);
                 break;
             }

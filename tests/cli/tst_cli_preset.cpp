@@ -1,3 +1,4 @@
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -165,6 +166,35 @@ private slots:
             QCOMPARE(r.out, QString());
             QCOMPARE(r.err, Messages::CannotRead(QFileInfo(path).absoluteFilePath()) + "\n");
         }
+    }
+
+    // Whatever show prints, new takes back and writes so that show prints it again: one rule
+    // decides what a value may hold on every path.
+    void showAndNewAgree_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::newRow("sample") << QStringLiteral(CAPTORIA_TEST_DATA "/cli/sample.xmp");
+        QTest::newRow("region codes") << QStringLiteral(CAPTORIA_TEST_DATA "/xmp/region-codes.xmp");
+        QTest::newRow("six kinds") << QStringLiteral(CAPTORIA_TEST_DATA "/xmp/six-kinds-exiftool.xmp");
+    }
+
+    void showAndNewAgree() {
+        QFETCH(QString, fixture);
+        const CliResult shown = Run({QStringLiteral("show"), QStringLiteral("--json"), fixture});
+        QCOMPARE(shown.status, kExitOk);
+
+        QBuffer input;
+        input.setData(shown.out.toUtf8());
+        QVERIFY(input.open(QIODevice::ReadOnly));
+        CliContext context;
+        context.standardInput = &input;
+        const QString copy = Path(QStringLiteral("copy.xmp"));
+        const CliResult made = Run({"new", "--from-json", "-", "-o", copy, "--force"}, context);
+        QVERIFY2(made.status == kExitOk, qPrintable(made.err));
+
+        const CliResult again = Run({QStringLiteral("show"), QStringLiteral("--json"), copy});
+        QCOMPARE(again.status, kExitOk);
+        QCOMPARE(again.out, shown.out);
+        QCOMPARE(again.err, QString());  // what was cut once is not cut again
     }
 
     void newThenShowRoundTrips() {

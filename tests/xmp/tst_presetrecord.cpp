@@ -198,15 +198,18 @@ private slots:
         QCOMPARE(PresetRecord::CountryCodeLoadRule(text), expected);
     }
 
-    // The load rule applies to both country-code fields of the form, and to no other field: the
-    // Location Shown member keeps the code the file holds, cut to its limit like any member.
+    // The load rule applies to the three country codes (the form's two and the Location Shown
+    // member) and to no other field, so a loaded code always passes the typing rule again.
     void countryCodesOnLoad() {
         const int shownCode = Catalogue::PropertyIndexOf(FieldId::kShownCountryCode);
-        const QString path = WriteRaw(QStringLiteral("codes.xmp"), [shownCode](XMPMetaFile& d) {
+        const int shownCity = Catalogue::PropertyIndexOf(FieldId::kShownCity);
+        const QString path = WriteRaw(QStringLiteral("codes.xmp"), [=](XMPMetaFile& d) {
             d.SetValue(31, QStringLiteral("fra"));
             d.SetValue(38, QStringLiteral("Spain"));
             d.SetValue(30, QStringLiteral("fra"));
-            d.SetStructEntries({{{shownCode, QStringLiteral("r22x")}}});
+            d.SetStructEntries({{{shownCode, QStringLiteral("R22")}, {shownCity, QStringLiteral("Vik")}},
+                                {{shownCode, QStringLiteral("r22x")}},
+                                {{shownCode, QStringLiteral("isl")}}});
         });
         XMPMetaFile document;
         PresetRecord record;
@@ -214,8 +217,9 @@ private slots:
         QCOMPARE(record.Text(kCountryCode), QStringLiteral("FRA"));
         QCOMPARE(record.Text(kLocationCountryCode), QString());
         QCOMPARE(record.Text(FieldId::kCountry), QStringLiteral("fra"));
-        QCOMPARE(record.Entries(kLocationShown).size(), 1);
-        QCOMPARE(record.Entries(kLocationShown).first().at(shownCode), QStringLiteral("r22"));
+        // An entry left without any value is no entry, as in the document.
+        const EntryList expected{{{shownCity, QStringLiteral("Vik")}}, {{shownCode, QStringLiteral("ISL")}}};
+        QCOMPARE(record.Entries(kLocationShown), expected);
     }
 
     void cutsOnLoad() {
