@@ -273,6 +273,9 @@ bool IPTCMainDialog::LoadPresetFile(const QString& path) {
         return false;
     }
 
+    // One message for every field that lost text, so that nobody saves a shortened list unaware.
+    if (!form_->ShortenedOnLoad().isEmpty())
+        LoadMessage(MessageBox::Icon::Warning, Messages::ShortenedOnLoad(form_->ShortenedOnLoad()));
     form_->SetDataSize(size);
     UpdateTitle(path);
     bool exportable = currentProbePath_.size() < CartStore::kPathLimit;

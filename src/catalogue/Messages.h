@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The product's own message texts, shared by the windows and captoria-cli. Every message box has
 // the caption kCaption. "%s" and "%zu" are filled by the helpers below, never by the caller.
@@ -23,6 +24,8 @@ inline const QString kSaveNameTooLong = QStringLiteral("Unable to save the file.
 inline const QString kSaveTooLarge = QStringLiteral(
     "The file size exceeds the limit allowed (52KB) and cannot be saved.\nTotal amount of data : %zuKB");
 inline const QString kUnableToSave = QStringLiteral("Unable to save the file.");
+inline const QString kShortenedOnLoad =
+    QStringLiteral("Text that was too long was cut off in these fields (lists keep their whole items only):\n%s");
 inline const QString kClearConfirm = QStringLiteral("Your edits will be discarded. Do you want to continue?");
 inline const QString kReplaceConfirm = QStringLiteral("%s already exists.\nDo you want to replace it?");
 
@@ -61,6 +64,10 @@ inline QString LoadTooLarge(qint64 bytes) {
 }
 inline QString SaveTooLarge(qint64 bytes) {
     return QString(kSaveTooLarge).replace(QStringLiteral("%zu"), QString::number(bytes / 1024));
+}
+// One field label per line.
+inline QString ShortenedOnLoad(const QStringList& labels) {
+    return QString(kShortenedOnLoad).replace(QStringLiteral("%s"), labels.join(QLatin1Char('\n')));
 }
 inline QString ReplaceConfirm(const QString& name) {
     return QString(kReplaceConfirm).replace(QStringLiteral("%s"), name);

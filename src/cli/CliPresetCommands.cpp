@@ -81,7 +81,13 @@ QString FullPath(const QString& path) {
 // Fills the record as opening the file in the window would; prints the product's message when the
 // file cannot be read.
 bool LoadPreset(XMPMetaFile& document, PresetRecord& record, const QString& path, QTextStream& err) {
-    if (XMPMetaFile::IsPresetExtension(path) && QFileInfo(path).isFile() && record.FillFromFile(document, path)) return true;
+    if (XMPMetaFile::IsPresetExtension(path) && QFileInfo(path).isFile() && record.FillFromFile(document, path)) {
+        const QStringList shortened = record.ShortenedFields();
+        if (!shortened.isEmpty())
+            err << kTool << ": warning: "
+                << QString(Messages::ShortenedOnLoad(shortened)).replace(u'\n', QStringLiteral("\n  ")) << "\n";
+        return true;
+    }
     err << Messages::CannotRead(FullPath(path)) << "\n";
     return false;
 }

@@ -5,6 +5,7 @@
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Messages.h"
 #include "catalogue/Vocabularies.h"
+#include "xmp/PropertyTable.h"
 #include "xmp/XMPMetaFile.h"
 
 namespace {
@@ -12,9 +13,11 @@ namespace {
 // Everything the walks over the form rows need, looked up once: the catalogue's own lookups are
 // linear searches, and a round trip asks them a few hundred times.
 struct MemberInfo {
+    int fieldId;
     int propertyIndex;
     int lengthLimit;
     unsigned rules;
+    bool isList;
     const ChoiceList* choices;  // choice members
 };
 
@@ -27,7 +30,14 @@ struct RowInfo {
     QVector<int> memberIndexes;           // structure rows
     QVector<MemberInfo> members;          // structure rows, same order as memberIndexes
     unsigned rules = kNoRule;
+    bool isList = false;  // saved as list items, read back joined with ", "
 };
+
+// Lists are saved item by item, split at the commas of the text.
+bool IsListProperty(int propertyIndex) {
+    const PropertyDescriptor* d = PropertyTable::Find(propertyIndex);
+    return d && (d->innerIsList || (d->isArray && !d->isStructField && !d->singleItem));
+}
 
 const QVector<RowInfo>& Rows() {
     static const QVector<RowInfo> rows = [] {
@@ -44,12 +54,13 @@ const QVector<RowInfo>& Rows() {
                 for (int index : info.memberIndexes) {
                     const int memberId = Catalogue::FieldIdOf(index);
                     const bool choice = IsChoiceId(memberId);
-                    info.members.append({index, Catalogue::MemberLengthLimitOf(flat.fieldId, memberId),
-                                         Catalogue::RulesOf(memberId),
+                    info.members.append({memberId, index, Catalogue::MemberLengthLimitOf(flat.fieldId, memberId),
+                                         Catalogue::RulesOf(memberId), IsListProperty(index),
                                          choice ? &Catalogue::ChoiceListOf(memberId) : nullptr});
                 }
             }
             info.rules = Catalogue::RulesOf(flat.fieldId);
+            info.isList = info.propertyIndex >= 0 && IsListProperty(info.propertyIndex);
             built.append(info);
         }
         return built;
@@ -136,6 +147,7 @@ void PresetRecord::SetEntries(int kindId, const EntryList& entries) {
 }
 
 void PresetRecord::Clear() {
+    shortened_.clear();
     texts_.clear();
     choices_.clear();
     entries_.clear();
@@ -143,6 +155,13 @@ void PresetRecord::Clear() {
 
 bool PresetRecord::IsEmpty() const {
     return texts_.isEmpty() && choices_.isEmpty() && entries_.isEmpty();
+}
+
+// A text over its limit loses its end; a list loses its last items whole, never half an item.
+QString PresetRecord::CutOnLoad(const QString& text, int limit, bool isList, bool& cut) {
+    const QString kept = isList ? CutListToLength(text, limit) : CutToLength(text, limit);
+    cut = cut || kept.size() != text.size();
+    return kept;
 }
 
 bool PresetRecord::FillFromFile(XMPMetaFile& document, const QString& path) {
@@ -166,7 +185,10 @@ bool PresetRecord::FillFromFile(XMPMetaFile& document, const QString& path) {
                         } else if (member.rules & kRuleCountryCodeOnLoad) {
                             it->second = CountryCodeLoadRule(it->second);
                         } else {
-                            it->second = ConvertLineBreaks(CutToLength(it->second, member.lengthLimit));
+                            bool cut = false;
+                            it->second =
+                                ConvertLineBreaks(CutOnLoad(it->second, member.lengthLimit, member.isList, cut));
+                            if (cut) NoteShortened(row.fieldId, member.fieldId);
                         }
                         // Entries hold non-empty texts only, as the document reads them.
                         if (it->second.isEmpty()) entry.erase(it);
@@ -184,10 +206,13 @@ bool PresetRecord::FillFromFile(XMPMetaFile& document, const QString& path) {
             default:
                 document.GetValue(row.propertyIndex, value);
                 value = ConvertLineBreaks(value);
-                if (row.rules & kRuleCountryCodeOnLoad)
+                if (row.rules & kRuleCountryCodeOnLoad) {
                     value = CountryCodeLoadRule(value);
-                else
-                    value = CutToLength(value, row.lengthLimit);
+                } else {
+                    bool cut = false;
+                    value = CutOnLoad(value, row.lengthLimit, row.isList, cut);
+                    if (cut) NoteShortened(row.fieldId, 0);
+                }
                 SetText(row.fieldId, value);
                 break;
         }
@@ -305,6 +330,35 @@ QString PresetRecord::CountryCodeLoadRule(const QString& text) {
         if (!((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z'))) return QString();
     }
     return text.toUpper();
+}
+
+QString PresetRecord::CutListToLength(const QString& text, int limit) {
+    if (limit <= 0 || text.size() <= limit) return text;
+    // The last comma at or before the limit ends the last whole item that fits.
+    const qsizetype comma = text.lastIndexOf(u',', limit);
+    if (comma < 0) return QString();
+    qsizetype keep = comma;
+    while (keep > 0 && text.at(keep - 1).isSpace()) --keep;
+    return text.left(keep);
+}
+
+void PresetRecord::NoteShortened(int fieldId, int memberId) {
+    const QPair<int, int> field{fieldId, memberId};
+    if (!shortened_.contains(field)) shortened_.append(field);
+}
+
+QStringList PresetRecord::ShortenedFields() const {
+    QStringList labels;
+    for (const auto& [fieldId, memberId] : shortened_) {
+        QString label = Catalogue::LabelOf(fieldId);
+        if (memberId != 0) {
+            const CatalogueSection& kind = Catalogue::StructureKind(fieldId);
+            for (const FieldRow& member : kind.left + kind.right)
+                if (member.fieldId == memberId) label += QStringLiteral(" / ") + member.label;
+        }
+        labels.append(label);
+    }
+    return labels;
 }
 
 QString PresetRecord::CutToLength(const QString& text, int limit) {

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include "xmp/EntryList.h"
@@ -52,6 +53,10 @@ public:
     // choice positions. False when the document cannot read the file; the record is then unchanged.
     bool FillFromFile(XMPMetaFile& document, const QString& path);
 
+    // The labels of the fields that the last FillFromFile cut to their limits, in catalogue order
+    // ("Keywords", "Location Shown / City"); empty when everything fitted.
+    QStringList ShortenedFields() const;
+
     // Resets the document, writes every value in catalogue order (supplemental categories keep
     // their positions) and saves to `path`: the document's result, Failed as well when the
     // toolkit refuses a value or the path is empty.
@@ -71,11 +76,18 @@ public:
     // `text` cut to `limit` UTF-16 code units (unchanged when it fits or limit <= 0); a surrogate
     // pair on the boundary is dropped whole.
     static QString CutToLength(const QString& text, int limit);
+    // A list text (items joined with ", ") cut to the whole items that fit `limit`: never half an
+    // item, and empty when not even the first fits.
+    static QString CutListToLength(const QString& text, int limit);
 
     bool operator==(const PresetRecord& other) const;
     bool operator!=(const PresetRecord& other) const { return !(*this == other); }
 
 private:
+    static QString CutOnLoad(const QString& text, int limit, bool isList, bool& cut);
+    void NoteShortened(int fieldId, int memberId);
+
+    QVector<QPair<int, int>> shortened_;  // (field or kind id, member id or 0) cut by the last load
     QHash<int, QString> texts_;
     QHash<int, int> choices_;
     QHash<int, EntryList> entries_;

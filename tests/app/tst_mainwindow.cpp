@@ -174,6 +174,7 @@ private slots:
     void wheel();
     void loadLimits_data();
     void loadLimits();
+    void loadNamesShortenedFields();
     void stateTable_data();
     void stateTable();
     void openCommand();
@@ -648,6 +649,20 @@ void TestMainWindow::loadLimits() {
     QVERIFY(!window.UnsavedChanges());
     QCOMPARE(Button(&window, 1013)->isEnabled(), cartEnabled);
     QCOMPARE(Button(&window, 1008)->isEnabled(), !cartEnabled);
+}
+
+// Lists too long for the form keep their whole items; one message names every field that lost text.
+void TestMainWindow::loadNamesShortenedFields() {
+    const QString path = InDir(QStringLiteral("Iceland.xmp"));
+    QVERIFY(QFile::copy(QStringLiteral(CAPTORIA_TEST_DATA "/xmp/long-lists.xmp"), path));
+    IPTCMainDialog window(QString(), kTallScreen);
+    QVERIFY(window.LoadPresetFile(path));
+    QCOMPARE(ShownTexts(), (QStringList{Messages::kLoadConfirm,
+                                        Messages::ShortenedOnLoad({"Keywords", "Person shown",
+                                                                   "Location Shown / Location ID"})}));
+    QCOMPARE(MessageBox::shown().last().icon, MessageBox::Icon::Warning);
+    const QString keywords = window.Form()->ToRecord().Text(FieldId::kKeywords);
+    QVERIFY2(keywords.endsWith(QLatin1String(", volcanic")), qPrintable(keywords));
 }
 
 // ---- The state each outcome leaves ----

@@ -168,12 +168,25 @@ private slots:
         }
     }
 
+    // A list cut on loading keeps its whole items, and the terminal hears which fields lost text.
+    void showWarnsAboutShortenedFields() {
+        const CliResult r = Run({QStringLiteral("show"), QStringLiteral(CAPTORIA_TEST_DATA "/xmp/long-lists.xmp")});
+        QCOMPARE(r.status, kExitOk);
+        QVERIFY2(r.out.contains(QLatin1String(", Strokkur geyser, volcanic\n")), qPrintable(r.out));
+        QVERIFY(!r.out.contains(QLatin1String("Jökulsárlón")));
+        QCOMPARE(r.err, QStringLiteral("captoria-cli: warning: ") +
+                            Messages::ShortenedOnLoad({"Keywords", "Person shown", "Location Shown / Location ID"})
+                                .replace(QLatin1String("\n"), QLatin1String("\n  ")) +
+                            "\n");
+    }
+
     // Whatever show prints, new takes back and writes so that show prints it again: one rule
     // decides what a value may hold on every path.
     void showAndNewAgree_data() {
         QTest::addColumn<QString>("fixture");
         QTest::newRow("sample") << QStringLiteral(CAPTORIA_TEST_DATA "/cli/sample.xmp");
         QTest::newRow("region codes") << QStringLiteral(CAPTORIA_TEST_DATA "/xmp/region-codes.xmp");
+        QTest::newRow("long lists") << QStringLiteral(CAPTORIA_TEST_DATA "/xmp/long-lists.xmp");
         QTest::newRow("six kinds") << QStringLiteral(CAPTORIA_TEST_DATA "/xmp/six-kinds-exiftool.xmp");
     }
 
