@@ -18,6 +18,7 @@
 #include "cart/CartStore.h"
 #include "card/LinuxDriveQueries.h"
 #include "catalogue/Messages.h"
+#include "xmp/PresetRecord.h"
 #include "xmp/XMPMetaFile.h"
 
 namespace {
@@ -192,6 +193,8 @@ QString CardExportOutcome::Message() const {
             return Messages::kUnableToExport;
         case Result::DamagedSlot:
             return Messages::ExportSlotCorrupted(CartStore::SlotFolderName(slot).mid(1));
+        case Result::RefusedSlot:
+            return Messages::ExportSlotRefused(CartStore::SlotFolderName(slot).mid(1), reason);
     }
     return Messages::kUnableToExport;
 }
@@ -263,7 +266,21 @@ CardExportOutcome CopyCartToCard(const QString& cameraFolder) {
     return outcome;
 }
 
+CardExportOutcome CheckCartForCard() {
+    for (int slot = 1; slot <= CartStore::kSlotCount; ++slot) {
+        const CartStore::SlotScan scan = CartStore::ScanSlot(slot);
+        if (scan.fileCount != 1) continue;
+        const SaveCheck check =
+            PresetRecord::CheckPresetFile(CartStore::SlotFolderPath(slot) + QLatin1Char('/') + scan.firstName);
+        if (check.problem == SaveCheck::Problem::Failed) continue;  // damaged: reported when its turn comes
+        if (!check.ok()) return CardExportOutcome::RefusedSlot(slot, check.Message());
+    }
+    return CardExportOutcome::Ok();
+}
+
 CardExportOutcome ExportCartToCard(const QString& cameraFolder) {
+    const CardExportOutcome checked = CheckCartForCard();
+    if (!checked.ok()) return checked;
     const CardExportOutcome prepared = PrepareCardFolder(cameraFolder);
     if (!prepared.ok()) return prepared;
     return CopyCartToCard(cameraFolder);

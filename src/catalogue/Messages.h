@@ -55,6 +55,8 @@ inline const QString kUnableToExport = QStringLiteral("Unable to export.");
 inline const QString kExportSlotCorrupted = QStringLiteral(
     "Unable to export. Preset file in cart \" No: [%s] \" is corrupted. Please copy the preset file to cart "
     "\" No: [%s] \" again.");
+inline const QString kExportSlotRefused =
+    QStringLiteral("Unable to export. Preset file in cart \" No: [%s] \" cannot be exported:\n%r");
 inline const QString kExportCompleted = QStringLiteral("Exporting completed.");
 
 // Helpers that fill the placeholders.
@@ -76,6 +78,10 @@ inline QString UsAscii(const QString& label) { return QString(kUsAscii).replace(
 inline QString UsAsciiSave(const QString& label) { return QString(kUsAsciiSave).replace(QStringLiteral("%s"), label); }
 inline QString CutOff(const QString& label) { return QStringLiteral("[") + label + QStringLiteral("] ") + kCutOff; }
 // Both "%s" name the slot by its two digits ("07"); a plain replacement, so the text is never a format.
+// "%s" is the slot's two digits, "%r" the message of the check that failed.
+inline QString ExportSlotRefused(const QString& twoDigits, const QString& reason) {
+    return QString(kExportSlotRefused).replace(QStringLiteral("%s"), twoDigits).replace(QStringLiteral("%r"), reason);
+}
 inline QString ExportSlotCorrupted(const QString& twoDigits) {
     return QString(kExportSlotCorrupted).replace(QStringLiteral("%s"), twoDigits);
 }

@@ -1,5 +1,6 @@
 #include "xmp/PresetRecord.h"
 
+#include <QFileInfo>
 #include <algorithm>
 
 #include "catalogue/FieldCatalogue.h"
@@ -97,6 +98,8 @@ QString SaveCheck::Message() const {
             return Messages::UsAsciiSave(Catalogue::LabelOf(fieldId));
         case Problem::CutOff:
             return Messages::CutOff(Catalogue::LabelOf(fieldId));
+        case Problem::TooLarge:
+            return Messages::LoadTooLarge(size);
         case Problem::Failed:
             break;
     }
@@ -292,6 +295,22 @@ QVector<SaveCheck> PresetRecord::CheckBeforeSave(XMPMetaFile& document, bool sto
         }
     }
     return problems;
+}
+
+SaveCheck PresetRecord::CheckPresetFile(const QString& path) {
+    XMPMetaFile document;
+    if (!XMPMetaFile::IsPresetExtension(path) || !document.Load(path)) return {SaveCheck::Problem::Failed, 0, 0};
+    const qint64 size = QFileInfo(path).size();
+    if (size > kPresetSizeLimit) return {SaveCheck::Problem::TooLarge, 0, size};
+    // The checked fields take the file's own texts: a list cut on loading would pass where the
+    // file itself does not.
+    PresetRecord raw;
+    QString value;
+    for (const RowInfo& row : Rows()) {
+        if (!(row.rules & (kRuleUsAsciiOnly | kRuleListField))) continue;
+        if (document.GetValue(row.propertyIndex, value)) raw.SetText(row.fieldId, ConvertLineBreaks(value));
+    }
+    return raw.ValidateBeforeSave(document);
 }
 
 SaveCheck PresetRecord::ValidateBeforeSave(XMPMetaFile& document) const {

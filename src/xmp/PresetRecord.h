@@ -15,10 +15,12 @@ struct SaveCheck {
         NotUsAscii,  // a US-ASCII-only field holds another character
         CutOff,      // a list field no longer fits its limit once joined as a later load shows it
         Failed,      // the toolkit refused the value or could not start
+        TooLarge,    // a preset file holds more than 53,248 bytes
     };
 
     Problem problem = Problem::None;
     int fieldId = 0;  // the field that failed; 0 when the toolkit could not start
+    qint64 size = 0;  // TooLarge: the file's size in bytes
 
     bool ok() const { return problem == Problem::None; }
     explicit operator bool() const { return ok(); }
@@ -69,6 +71,12 @@ public:
     // The same checks, going on past a failing field when `stopAtFirst` is false (captoria-cli's
     // check reports every field). Empty when saving may go on.
     QVector<SaveCheck> CheckBeforeSave(XMPMetaFile& document, bool stopAtFirst) const;
+
+    // The checks of Save on a preset file as it lies on disk, before loading cuts anything: the
+    // first failure (at most 53,248 bytes, US-ASCII Preset Name, list fields within their limits);
+    // ok when it passes, and Failed when the file does not read as a preset. The cart and the
+    // export use it, so that no card gets a preset that the window would refuse to save.
+    static SaveCheck CheckPresetFile(const QString& path);
 
     // Loading rules, also used by the form.
     static QString ConvertLineBreaks(const QString& text);

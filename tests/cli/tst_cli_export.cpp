@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "card/CardExport.h"
+#include "catalogue/Messages.h"
 #include "cart/CartStore.h"
 #include "cli/CliMain.h"
 #include "support/CliRun.h"
@@ -45,6 +46,7 @@ private slots:
     void usage_data();
     void usage();
     void failureNamesItsCause();
+    void slotFailingTheSaveChecksIsRefused();
     void exportToAMountedFileSystem();
     void fullCardNamesItsCause();
     void environmentDeclaresNoMountPoint();
@@ -165,6 +167,19 @@ void TestCliExport::failureNamesItsCause() {
     QCOMPARE(result.status, 1);
     QCOMPARE(result.out, QString());
     QCOMPARE(result.err, QStringLiteral("Unable to export. Not a directory\n"));
+}
+
+// A preset another program edited in the cart: the export names its slot and leaves the card alone.
+void TestCliExport::slotFailingTheSaveChecksIsRefused() {
+    FillSlot(1, MinimalPreset("one"));
+    FillSlot(4, PresetFailingSaveChecks(true));
+    WriteFile(card_->filePath(QStringLiteral("DCIM/100/IMG_0001.JPG")), "photo");
+    const QStringList before = Entries(card_->path());
+
+    const CliResult result = Run({QStringLiteral("export"), QStringLiteral("--to"), card_->path()}, fixture_);
+    QCOMPARE(result.status, 1);
+    QCOMPARE(result.err, Messages::ExportSlotRefused(QStringLiteral("04"), Messages::UsAsciiSave(QStringLiteral("Preset Name"))) + "\n");
+    QCOMPARE(Entries(card_->path()), before);
 }
 
 void TestCliExport::exportToAMountedFileSystem() {
