@@ -337,6 +337,14 @@ void IPTCMainDialog::OnSaveCart() {
     }
     // The save dialog asked about replacing the name typed, not the one written.
     if (target != chosen && QFileInfo::exists(target) && !ConfirmReplace(target)) return;
+    // Another program's file may hold properties that a preset has no field for.
+    if (QFileInfo::exists(target)) {
+        const int lost = form_->ToRecord().PropertiesLostFrom(target);
+        if (lost > 0 && MessageBox::Show(this, Messages::ReplaceLosesProperties(PathText::FileName(target), lost),
+                                         MessageBox::Icon::Warning, MessageBox::Buttons::YesNo,
+                                         MessageBox::Answer::No) != MessageBox::Answer::Yes)
+            return;
+    }
 
     const SaveResult saved = form_->WriteToFile(target);
     if (saved.status == SaveResult::Status::TooLarge) {

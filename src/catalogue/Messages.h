@@ -28,6 +28,8 @@ inline const QString kShortenedOnLoad =
     QStringLiteral("Text that was too long was cut off in these fields (lists keep their whole items only):\n%s");
 inline const QString kClearConfirm = QStringLiteral("Your edits will be discarded. Do you want to continue?");
 inline const QString kReplaceConfirm = QStringLiteral("%s already exists.\nDo you want to replace it?");
+inline const QString kReplaceLosesProperties = QStringLiteral(
+    "%s holds %n properties that a preset does not keep.\nReplacing the file loses them. Do you want to replace it?");
 
 // Main window.
 inline const QString kExitConfirm =
@@ -73,6 +75,11 @@ inline QString ShortenedOnLoad(const QStringList& labels) {
 }
 inline QString ReplaceConfirm(const QString& name) {
     return QString(kReplaceConfirm).replace(QStringLiteral("%s"), name);
+}
+inline QString ReplaceLosesProperties(const QString& name, int count) {
+    return QString(kReplaceLosesProperties)
+        .replace(QStringLiteral("%s"), name)
+        .replace(QStringLiteral("%n"), QString::number(count));
 }
 inline QString UsAscii(const QString& label) { return QString(kUsAscii).replace(QStringLiteral("%s"), label); }
 inline QString UsAsciiSave(const QString& label) { return QString(kUsAsciiSave).replace(QStringLiteral("%s"), label); }

@@ -66,6 +66,7 @@ CommandSyntax NewSyntax() {
 // FILE, then one KEY=VALUE or more; a KEY is never empty, a VALUE may be.
 CommandSyntax SetSyntax() {
     CommandSyntax syntax = FileSyntax(QStringLiteral("set"));
+    syntax.flags = QStringList{kForce};
     syntax.missingPositionals << QStringLiteral("no KEY=VALUE given");
     syntax.maxPositionals = -1;
     syntax.checkPositional = [](int index, const QString& arg) {
@@ -281,6 +282,15 @@ int RunSet(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (target != path) {
         err << kTool << " set: '" << FullPath(path) << "' would be saved as '" << FullPath(target)
             << "'; rename it to end in \".xmp\" first\n";
+        return kExitFailure;
+    }
+    // Another program's file may hold more than a preset keeps; saving over it must not drop
+    // that quietly.
+    const int lost = record.PropertiesLostFrom(path);
+    if (lost > 0 && !parsed->Flag(kForce)) {
+        err << kTool << " set: '" << FullPath(path) << "' holds " << lost
+            << (lost == 1 ? " property" : " properties")
+            << " that a preset does not keep; saving would lose them. Add --force to save all the same\n";
         return kExitFailure;
     }
     for (const auto& change : changes) {

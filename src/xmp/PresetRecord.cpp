@@ -8,6 +8,7 @@
 #include "catalogue/Vocabularies.h"
 #include "xmp/PropertyTable.h"
 #include "xmp/XMPMetaFile.h"
+#include "xmp/XmpToolkit.h"
 
 namespace {
 
@@ -224,7 +225,19 @@ bool PresetRecord::FillFromFile(XMPMetaFile& document, const QString& path) {
 }
 
 SaveResult PresetRecord::WriteToFile(XMPMetaFile& document, const QString& path) const {
-    if (path.isEmpty() || !document.Reset()) return SaveResult::Failed();
+    if (path.isEmpty() || !FillDocument(document)) return SaveResult::Failed();
+    return document.Save(path);
+}
+
+int PresetRecord::PropertiesLostFrom(const QString& path) const {
+    XMPMetaFile source;
+    XMPMetaFile rewritten;
+    if (!source.Load(path) || !FillDocument(rewritten)) return 0;
+    return source.Wrapper().Meta().CountLeavesMissingFrom(rewritten.Wrapper().Meta());
+}
+
+bool PresetRecord::FillDocument(XMPMetaFile& document) const {
+    if (!document.Reset()) return false;
     try {
         // The three supplemental categories form one list; the earlier ones are written even when
         // empty so that each text keeps its place in it.
@@ -257,9 +270,9 @@ SaveResult PresetRecord::WriteToFile(XMPMetaFile& document, const QString& path)
             }
         }
     } catch (const XmpError&) {
-        return SaveResult::Failed();
+        return false;
     }
-    return document.Save(path);
+    return true;
 }
 
 QVector<SaveCheck> PresetRecord::CheckBeforeSave(XMPMetaFile& document, bool stopAtFirst) const {

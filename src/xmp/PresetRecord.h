@@ -64,6 +64,10 @@ public:
     // toolkit refuses a value or the path is empty.
     SaveResult WriteToFile(XMPMetaFile& document, const QString& path) const;
 
+    // How many properties of the file at `path` a save of this record would not write: what
+    // another program keeps there that a preset has no field for. 0 when the file does not read.
+    int PropertiesLostFrom(const QString& path) const;
+
     // The checks before saving: US-ASCII Preset Name, and list fields that still fit their limit
     // once joined. Leaves the document holding the values it set.
     SaveCheck ValidateBeforeSave(XMPMetaFile& document) const;
@@ -92,6 +96,8 @@ public:
     bool operator!=(const PresetRecord& other) const { return !(*this == other); }
 
 private:
+    // Resets the document and writes every value into it; false when the toolkit refuses.
+    bool FillDocument(XMPMetaFile& document) const;
     static QString CutOnLoad(const QString& text, int limit, bool isList, bool& cut);
     void NoteShortened(int fieldId, int memberId);
 

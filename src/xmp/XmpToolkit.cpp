@@ -328,6 +328,42 @@ bool XmpMeta::IsEmpty() const {
     return !any;
 }
 
+int XmpMeta::CountLeavesMissingFrom(const XmpMeta& other) const {
+    XmpIteratorPtr iterator = xmp_iterator_new(
+        ptr_, nullptr, nullptr, static_cast<XmpIterOptions>(XMP_ITER_JUSTLEAFNODES | XMP_ITER_OMITQUALIFIERS));
+    if (!iterator) return 0;
+    XmpString schema;
+    XmpString path;
+    XmpString value;
+    uint32_t options = 0;
+    XmpString otherValue;
+    uint32_t otherOptions = 0;
+    int missing = 0;
+    while (xmp_iterator_next(iterator, schema.get(), path.get(), value.get(), &options)) {
+        // A structure or array without children is a leaf too; only values count.
+        if (options & (XMP_PROP_VALUE_IS_STRUCT | XMP_PROP_VALUE_IS_ARRAY)) continue;
+        const char* s = xmp_string_cstr(schema.get());
+        const char* p = xmp_string_cstr(path.get());
+        if (!s || !p || !*p) continue;
+        if (!xmp_has_property(other.ptr_, s, p)) {
+            ++missing;
+            continue;
+        }
+        // A language alternative may stand at the same place in another language.
+        if (options & XMP_PROP_HAS_LANG) {
+            const std::string langPath = std::string(p) + "/?xml:lang";
+            QByteArray lang;
+            const bool ownLang = xmp_get_property(ptr_, s, langPath.c_str(), otherValue.get(), &otherOptions);
+            if (ownLang) lang = ViewOf(otherValue.get()).toByteArray();
+            if (!ownLang || !xmp_get_property(other.ptr_, s, langPath.c_str(), otherValue.get(), &otherOptions) ||
+                ViewOf(otherValue.get()) != QByteArrayView(lang))
+                ++missing;
+        }
+    }
+    xmp_iterator_free(iterator);
+    return missing;
+}
+
 bool XmpMeta::SerializeToBuffer(QByteArray& out, uint32_t options, uint32_t padding, const char* newline,
                                 const char* indent, int baseIndent) const {
     XmpString buffer;

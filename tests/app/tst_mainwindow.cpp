@@ -183,6 +183,8 @@ private slots:
     void saveRecordsTheFileWritten();
     void saveAsksBeforeReplacingTheFileWritten_data();
     void saveAsksBeforeReplacingTheFileWritten();
+    void saveOverAnotherProgramsFileSaysWhatIsLost_data();
+    void saveOverAnotherProgramsFileSaysWhatIsLost();
     void saveLocation_data();
     void saveLocation();
     void saveNameLength_data();
@@ -920,6 +922,35 @@ void TestMainWindow::saveAsksBeforeReplacingTheFileWritten() {
     QCOMPARE(ReadFile(InDir("Portrait.xmp")) == before, !replace);
     QCOMPARE(window.UnsavedChanges(), !replace);
     QCOMPARE(window.CurrentPresetPath(), replace ? InDir("Portrait.xmp") : QString());
+}
+
+void TestMainWindow::saveOverAnotherProgramsFileSaysWhatIsLost_data() {
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("kept") << false;
+    QTest::newRow("replaced") << true;
+}
+
+// A raw converter's sidecar holds settings no preset keeps; replacing it asks first and says so.
+void TestMainWindow::saveOverAnotherProgramsFileSaysWhatIsLost() {
+    QFETCH(bool, replace);
+    const QString sidecar = InDir(QStringLiteral("IMG_0042.xmp"));
+    QVERIFY(QFile::copy(QStringLiteral(CAPTORIA_TEST_DATA "/xmp/raw-converter-sidecar.xmp"), sidecar));
+    const QByteArray before = ReadFile(sidecar);
+    IPTCMainDialog window(QString(), kTallScreen);
+    TypeInto(window, kHeadlineId, QStringLiteral("Gate"));
+
+    // The save dialog has asked about replacing the name; the window asks about what goes with it.
+    FileDialog::setNextFileName(sidecar);
+    MessageBox::setNextAnswer(replace ? MessageBox::Answer::Yes : MessageBox::Answer::No);
+    GuiTest::ModalWatch cartWindow([](QWidget* modal) { CloseCartWindow(modal); }, replace ? 10000 : 300);
+    window.OnSaveCart();
+
+    // Nothing of the sidecar is in the new preset: its ten values would all go.
+    QCOMPARE(ShownTexts(), QStringList{Messages::ReplaceLosesProperties(QStringLiteral("IMG_0042.xmp"), 10)});
+    QCOMPARE(MessageBox::shown().first().buttons, MessageBox::Buttons::YesNo);
+    QCOMPARE(MessageBox::shown().first().icon, MessageBox::Icon::Warning);
+    QCOMPARE(ReadFile(sidecar) == before, !replace);
+    QCOMPARE(window.UnsavedChanges(), !replace);
 }
 
 void TestMainWindow::saveLocation_data() {

@@ -409,6 +409,30 @@ private slots:
         QCOMPARE(ReadFile(path), SampleBytes());
     }
 
+    // A raw converter's sidecar holds far more than a preset keeps: set refuses to drop it
+    // silently and says how much would go, unless told to.
+    void setOnAnotherProgramsFile() {
+        const QString path = Path(QStringLiteral("IMG_0042.xmp"));
+        QVERIFY(QFile::copy(QStringLiteral(CAPTORIA_TEST_DATA "/xmp/raw-converter-sidecar.xmp"), path));
+        const QByteArray before = ReadFile(path);
+
+        const CliResult refused = Run({"set", path, "photoshop:City=Paris"});
+        QCOMPARE(refused.status, kExitFailure);
+        QCOMPARE(refused.out, QString());
+        // tiff:Make, tiff:Model, three crs: values, two tone curve points and the German title.
+        QVERIFY2(refused.err.contains(QLatin1String("holds 8 properties that a preset does not keep")),
+                 qPrintable(refused.err));
+        QVERIFY(refused.err.contains(QLatin1String("--force")));
+        QCOMPARE(ReadFile(path), before);
+
+        const CliResult forced = Run({"set", "--force", path, "photoshop:City=Paris"});
+        QCOMPARE(forced.status, kExitOk);
+        QVERIFY(forced.out.startsWith(QLatin1String("Saved ")));
+        // Saved once as a preset, the file holds nothing a preset loses.
+        const CliResult again = Run({"set", path, "photoshop:City=Lyon"});
+        QCOMPARE(again.status, kExitOk);
+    }
+
     void setNeverWritesBesideTheFile() {
         const QString path = FreshSample(QStringLiteral("upper.XMP"));
         const CliResult r = Run({"set", path, "photoshop:City=Kiel"});
