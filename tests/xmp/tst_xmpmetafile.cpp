@@ -152,6 +152,8 @@ private slots:
     void loadRaw();
 
     void loadThroughFileHandlers();
+    void loadRawOfEitherByteOrder_data();
+    void loadRawOfEitherByteOrder();
 
     void fixturesFromOtherPrograms_data();
     void fixturesFromOtherPrograms();
@@ -552,6 +554,44 @@ void TestXmpMetaFile::loadThroughFileHandlers() {
     QVERIFY(document.Load(Path("notes.txt")));
     QCOMPARE(Value(document, 13), QStringLiteral("Loaded"));
     QCOMPARE(EntriesOf(dir_.path()), (QStringList{"notes.txt", "plain.txt"}));
+}
+
+void TestXmpMetaFile::loadRawOfEitherByteOrder_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("loads");
+    const QByteArray packet = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>" +
+                              SmallPacket(QStringLiteral("Loaded")) + "<?xpacket end=\"w\"?>";
+    // Big-endian ("MM"), first directory at 24 behind maker data: as most NEF and PEF files.
+    QTest::newRow("big-endian fixture") << ReadFile(kFixtures + QStringLiteral("big-endian.pef")) << true;
+    // Little-endian with the directory moved: the header's offset counts, not a fixed 8.
+    QByteArray moved = Tiff(packet, 3, 1);
+    moved.insert(8, QByteArray(16, 'm'));
+    moved[4] = char(24);
+    const int packetOffsetAt = 10 + 1 * 12 + 8 + 16;  // the XMP entry's offset moves with the directory
+    qToLittleEndian<quint32>(qFromLittleEndian<quint32>(moved.constData() + packetOffsetAt) + 16,
+                             moved.data() + packetOffsetAt);
+    QTest::newRow("little-endian, directory at 24") << moved << true;
+    // Where the directory cannot be read, the toolkit's handlers scan the file for the packet.
+    QByteArray badMark = ReadFile(kFixtures + QStringLiteral("big-endian.pef"));
+    badMark[0] = 'X';
+    QTest::newRow("no byte-order mark, packet found by scanning") << badMark << true;
+    QByteArray pastEnd = ReadFile(kFixtures + QStringLiteral("big-endian.pef"));
+    pastEnd[4] = char(0x7F);
+    QTest::newRow("directory offset past the end, packet found by scanning") << pastEnd << true;
+    QByteArray noPacket = pastEnd.left(pastEnd.indexOf("<?xpacket"));
+    QTest::newRow("no directory and no packet") << noPacket << false;
+}
+
+void TestXmpMetaFile::loadRawOfEitherByteOrder() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, loads);
+    QVERIFY(!bytes.isEmpty());
+    const QString path = Path(QStringLiteral("IMGP0001") + QString::fromUtf8(BuildSettings::kRawExtensions[0]));
+    QVERIFY(WriteFile(path, bytes));
+    XMPMetaFile document;
+    document.SetValue(13, QStringLiteral("Before"));
+    QCOMPARE(document.Load(path), loads);
+    QCOMPARE(Value(document, 13), loads ? QStringLiteral("Loaded") : QStringLiteral("Before"));
 }
 
 void TestXmpMetaFile::fixturesFromOtherPrograms_data() {
