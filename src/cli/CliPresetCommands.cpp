@@ -24,6 +24,7 @@ const QString kTool = QStringLiteral("captoria-cli");
 
 const QString kJson = QStringLiteral("--json");
 const QString kFromJson = QStringLiteral("--from-json");
+const QString kFrom = QStringLiteral("--from");
 const QString kOutput = QStringLiteral("-o");
 const QString kForce = QStringLiteral("--force");
 
@@ -50,16 +51,18 @@ CommandSyntax NewSyntax() {
     ValueOption input;
     input.names = QStringList{kFromJson};
     input.missingValue = QStringLiteral("%1 needs a file name");
-    input.missingOption = QStringLiteral("--from-json IN.json is missing");
+    // One of --from-json and --from; RunNew says so when neither is given.
+    ValueOption from;
+    from.names = QStringList{kFrom};
+    from.missingValue = input.missingValue;
     ValueOption output;
     output.names = QStringList{kOutput, QStringLiteral("--output")};
-    output.missingValue = input.missingValue;
-    output.missingOption = QStringLiteral("-o OUT.xmp is missing");
+    output.missingValue = input.missingValue;  // RunNew says when it is missing, after the input
 
     CommandSyntax syntax;
     syntax.command = QStringLiteral("new");
     syntax.flags = QStringList{kForce};
-    syntax.options = {input, output};
+    syntax.options = {input, from, output};
     return syntax;
 }
 
@@ -82,7 +85,8 @@ QString FullPath(const QString& path) {
 // Fills the record as opening the file in the window would; prints the product's message when the
 // file cannot be read.
 bool LoadPreset(XMPMetaFile& document, PresetRecord& record, const QString& path, QTextStream& err) {
-    if (XMPMetaFile::IsPresetExtension(path) && QFileInfo(path).isFile() && record.FillFromFile(document, path)) {
+    const bool readable = XMPMetaFile::IsPresetExtension(path) || XMPMetaFile::IsPhotoExtension(path);
+    if (readable && QFileInfo(path).isFile() && record.FillFromFile(document, path)) {
         const QStringList shortened = record.ShortenedFields();
         if (!shortened.isEmpty())
             err << kTool << ": warning: "
@@ -205,6 +209,26 @@ int RunNew(const QStringList& args, QTextStream& out, QTextStream& err, const Cl
     if (!parsed) return kExitUsage;
     const QString input = parsed->Value(kFromJson);
     const QString output = parsed->Value(kOutput);
+    const QString from = parsed->Value(kFrom);
+    if (input.isEmpty() && from.isEmpty())
+        return UsageError(err, QStringLiteral("new"), QStringLiteral("--from-json IN.json or --from FILE is missing"));
+    if (!input.isEmpty() && !from.isEmpty())
+        return UsageError(err, QStringLiteral("new"), QStringLiteral("give --from-json or --from, not both"));
+    if (output.isEmpty()) return UsageError(err, QStringLiteral("new"), QStringLiteral("-o OUT.xmp is missing"));
+
+    PresetRecord record;
+    if (!from.isEmpty()) {
+        // A preset made from a photo or another preset: the values a load would put into the form.
+        XMPMetaFile source;
+        if (!LoadPreset(source, record, from, err)) return kExitFailure;
+        const QString target = XMPMetaFile::TargetPathFor(output);
+        if (!parsed->Flag(kForce) && QFileInfo::exists(target)) {
+            err << kTool << " new: '" << FullPath(target) << "' exists already; add --force to replace it\n";
+            return kExitFailure;
+        }
+        XMPMetaFile document;
+        return SavePreset(document, record, output, out, err);
+    }
 
     QByteArray json;
     QString source;  // how messages name the input
@@ -235,7 +259,6 @@ int RunNew(const QStringList& args, QTextStream& out, QTextStream& err, const Cl
         return kExitFailure;
     }
 
-    PresetRecord record;
     QString problem;
     if (!PresetJson::FromJson(json, record, problem)) {
         err << kTool << " new: " << source << ": " << problem << "\n";
@@ -273,6 +296,11 @@ int RunSet(const QStringList& args, QTextStream& out, QTextStream& err) {
         return kExitFailure;
     }
 
+    if (XMPMetaFile::IsPhotoExtension(path)) {
+        err << kTool << " set: '" << FullPath(path)
+            << "' is a photo, which is only read; make a preset of it with 'new --from'\n";
+        return kExitFailure;
+    }
     XMPMetaFile document;
     PresetRecord record;
     if (!LoadPreset(document, record, path, err)) return kExitFailure;

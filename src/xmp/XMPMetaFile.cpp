@@ -224,6 +224,13 @@ bool XMPMetaFile::IsPresetExtension(const QString& path) {
     return PathText::HasExtension(path, QStringLiteral(".xmp"));
 }
 
+bool XMPMetaFile::IsPhotoExtension(const QString& path) {
+    static const QStringList kPhotos = {QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".jpe"),
+                                        QStringLiteral(".tif"), QStringLiteral(".tiff"), QStringLiteral(".png")};
+    const QString extension = PathText::Extension(path);
+    return !extension.isEmpty() && (kPhotos.contains(extension, Qt::CaseInsensitive) || IsRawExtension(path));
+}
+
 bool XMPMetaFile::IsRawExtension(const QString& path) {
     const QString extension = PathText::Extension(path);
     if (extension.isEmpty()) return false;

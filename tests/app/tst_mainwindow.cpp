@@ -178,6 +178,7 @@ private slots:
     void stateTable_data();
     void stateTable();
     void openCommand();
+    void photoLoadsAsANewPreset();
     void editsReportToTheWindow();
     void saveRecordsTheFileWritten_data();
     void saveRecordsTheFileWritten();
@@ -812,6 +813,34 @@ void TestMainWindow::stateTable() {
             QCOMPARE(Headline(*window), headlineBefore);
             break;
     }
+}
+
+// A photo chosen in the Open dialog's second filter fills the form as a new preset: Save asks for
+// a name and writes an .xmp beside it, never into the photo.
+void TestMainWindow::photoLoadsAsANewPreset() {
+    const QString photo = InDir(QStringLiteral("DSC_0007.jpg"));
+    QVERIFY(QFile::copy(QStringLiteral(CAPTORIA_TEST_DATA "/xmp/photo-iptc.jpg"), photo));
+    const QByteArray before = ReadFile(photo);
+    IPTCMainDialog window(QString(), kTallScreen);
+
+    FileDialog::setNextFileName(photo);
+    window.OnOpen();
+    QVERIFY(FileDialog::requests().first().filter.contains(QLatin1String(";;Photo(")));
+    QVERIFY(FileDialog::requests().first().filter.contains(QLatin1String("*.jpg")));
+    QCOMPARE(ShownTexts(), QStringList{Messages::kLoadConfirm});
+    QCOMPARE(Headline(window), QStringLiteral("Harbour at dawn"));
+    QCOMPARE(window.Form()->ToRecord().Text(FieldId::kCity), QStringLiteral("Hamburg"));  // from the IPTC block
+    QCOMPARE(window.CurrentPresetPath(), QString());
+    QVERIFY(window.UnsavedChanges());
+    QVERIFY(!Button(&window, 1013)->isEnabled());
+
+    // Save asks for a name; the photo's own name still makes an .xmp.
+    FileDialog::setNextFileName(photo);
+    GuiTest::ModalWatch cartWindow([](QWidget* modal) { CloseCartWindow(modal); }, 10000);
+    window.OnSaveCart();
+    QCOMPARE(FileDialog::requests().last().mode, FileDialog::Mode::Save);
+    QCOMPARE(window.CurrentPresetPath(), InDir(QStringLiteral("DSC_0007.xmp")));
+    QCOMPARE(ReadFile(photo), before);
 }
 
 void TestMainWindow::openCommand() {

@@ -433,6 +433,39 @@ private slots:
         QCOMPARE(again.status, kExitOk);
     }
 
+    // Photos are a source: show reads them (the JPEG's older IPTC block counts too), new makes a
+    // preset of one, and nothing ever writes into a photo.
+    void photosAreReadOnlySources_data() {
+        QTest::addColumn<QString>("photo");
+        QTest::addColumn<QString>("city");
+        QTest::newRow("JPEG, City only in its IPTC block") << "photo-iptc.jpg" << "Hamburg";
+        QTest::newRow("PNG") << "photo.png" << "Hamburg";
+    }
+
+    void photosAreReadOnlySources() {
+        QFETCH(QString, photo);
+        QFETCH(QString, city);
+        const QString path = Path(photo);
+        QVERIFY(QFile::copy(QStringLiteral(CAPTORIA_TEST_DATA "/xmp/") + photo, path));
+        const QByteArray before = ReadFile(path);
+
+        const CliResult shown = Run({QStringLiteral("show"), QStringLiteral("--json"), path});
+        QCOMPARE(shown.status, kExitOk);
+        const QJsonObject fields = QJsonDocument::fromJson(shown.out.toUtf8()).object().value("fields").toObject();
+        QCOMPARE(fields.value("photoshop:Headline").toString(), QStringLiteral("Harbour at dawn"));
+        QCOMPARE(fields.value("photoshop:City").toString(), city);
+
+        const QString preset = Path(QStringLiteral("from-photo.xmp"));
+        const CliResult made = Run({"new", "--from", path, "-o", preset, "--force"});
+        QVERIFY2(made.status == kExitOk, qPrintable(made.err));
+        QCOMPARE(Run({QStringLiteral("show"), QStringLiteral("--json"), preset}).out, shown.out);
+
+        const CliResult set = Run({"set", path, "photoshop:City=Kiel"});
+        QCOMPARE(set.status, kExitFailure);
+        QVERIFY(set.err.contains(QLatin1String("new --from")));
+        QCOMPARE(ReadFile(path), before);
+    }
+
     void setNeverWritesBesideTheFile() {
         const QString path = FreshSample(QStringLiteral("upper.XMP"));
         const CliResult r = Run({"set", path, "photoshop:City=Kiel"});
