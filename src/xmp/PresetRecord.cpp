@@ -20,7 +20,6 @@ struct MemberInfo {
     int lengthLimit;
     unsigned rules;
     bool isList;
-    const ChoiceList* choices;  // choice members
 };
 
 struct RowInfo {
@@ -55,10 +54,8 @@ const QVector<RowInfo>& Rows() {
                 info.memberIndexes = Catalogue::MemberIndexes(flat.fieldId);
                 for (int index : info.memberIndexes) {
                     const int memberId = Catalogue::FieldIdOf(index);
-                    const bool choice = IsChoiceId(memberId);
                     info.members.append({memberId, index, Catalogue::MemberLengthLimitOf(flat.fieldId, memberId),
-                                         Catalogue::RulesOf(memberId), IsListProperty(index),
-                                         choice ? &Catalogue::ChoiceListOf(memberId) : nullptr});
+                                         Catalogue::RulesOf(memberId), IsListProperty(index)});
                 }
             }
             info.rules = Catalogue::RulesOf(flat.fieldId);
@@ -182,11 +179,7 @@ bool PresetRecord::FillFromFile(XMPMetaFile& document, const QString& path) {
                     for (const MemberInfo& member : row.members) {
                         const auto it = entry.find(member.propertyIndex);
                         if (it == entry.end()) continue;
-                        if (member.choices) {
-                            // As in the form's choice fields: a value the list does not hold is no selection.
-                            if (Catalogue::PositionOf(*member.choices, ConvertLineBreaks(it->second)) <= 0)
-                                it->second.clear();
-                        } else if (member.rules & kRuleCountryCodeOnLoad) {
+                        if (member.rules & kRuleCountryCodeOnLoad) {
                             it->second = CountryCodeLoadRule(it->second);
                         } else {
                             bool cut = false;
