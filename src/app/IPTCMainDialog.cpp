@@ -45,6 +45,12 @@ namespace {
 constexpr int kWheelNotch = 120;
 
 const QString kPresetFilter = QStringLiteral("XMP file(*.xmp)");
+// The Open dialog's second filter: photos whose metadata makes a new preset.
+const QString kOpenFilter =
+    kPresetFilter +
+    QStringLiteral(
+        ";;Photo(*.jpg *.jpeg *.jpe *.tif *.tiff *.png *.dng *.nef *.arw *.cr2 *.pef *.JPG *.JPEG *.TIF *.TIFF *.PNG "
+        "*.DNG *.NEF *.ARW *.CR2 *.PEF)");
 const QString kPresetSuffix = QStringLiteral("xmp");
 
 }  // namespace
@@ -321,7 +327,7 @@ void IPTCMainDialog::MarkModified() {
 // ---- Open, Save/Cart, Clear ----
 
 void IPTCMainDialog::OnOpen() {
-    const QString path = FileDialog::GetOpenFileName(this, defaultFolder_, kPresetFilter);
+    const QString path = FileDialog::GetOpenFileName(this, defaultFolder_, kOpenFilter);
     if (path.isEmpty()) return;
     LoadPresetFile(path);
 }
@@ -343,7 +349,8 @@ bool IPTCMainDialog::LoadPresetFile(const QString& path) {
     const QFileInfo info(path);
     const qint64 size = info.isFile() ? info.size() : -1;
 
-    bool read = XMPMetaFile::IsPresetExtension(path);
+    const bool photo = !XMPMetaFile::IsPresetExtension(path) && XMPMetaFile::IsPhotoExtension(path);
+    bool read = XMPMetaFile::IsPresetExtension(path) || photo;
     if (read) {
         const QScopedValueRollback<bool> quiet(ignoreEdits_, true);
         read = form_->FillFromFile(path);
@@ -354,6 +361,19 @@ bool IPTCMainDialog::LoadPresetFile(const QString& path) {
         return false;
     }
 
+    // One message for every field that lost text, so that nobody saves a shortened list unaware.
+    if (!form_->ShortenedOnLoad().isEmpty())
+        LoadMessage(MessageBox::Icon::Warning, Messages::ShortenedOnLoad(form_->ShortenedOnLoad()));
+    if (photo) {
+        // A photo's metadata becomes a new preset that is not saved yet: Save asks for a name,
+        // and nothing is ever written into the photo.
+        form_->SetDataSize(-1);
+        setWindowTitle(Messages::kCaption);
+        currentPresetPath_.clear();
+        unsavedChanges_ = true;
+        SetCartState(false);
+        return true;
+    }
     form_->SetDataSize(size);
     UpdateTitle(path);
     bool exportable = currentProbePath_.size() < CartStore::kPathLimit;
@@ -414,6 +434,14 @@ void IPTCMainDialog::OnSaveCart() {
     }
     // The save dialog asked about replacing the name typed, not the one written.
     if (target != chosen && QFileInfo::exists(target) && !ConfirmReplace(target)) return;
+    // Another program's file may hold properties that a preset has no field for.
+    if (QFileInfo::exists(target)) {
+        const int lost = form_->ToRecord().PropertiesLostFrom(target);
+        if (lost > 0 && MessageBox::Show(this, Messages::ReplaceLosesProperties(PathText::FileName(target), lost),
+                                         MessageBox::Icon::Warning, MessageBox::Buttons::YesNo,
+                                         MessageBox::Answer::No) != MessageBox::Answer::Yes)
+            return;
+    }
 
     const SaveResult saved = form_->WriteToFile(target);
     if (saved.status == SaveResult::Status::TooLarge) {

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QList>
 
+#include <cstring>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,6 +18,7 @@
 #include "cart/CartStore.h"
 #include "card/LinuxDriveQueries.h"
 #include "catalogue/Messages.h"
+#include "xmp/PresetRecord.h"
 #include "xmp/XMPMetaFile.h"
 
 namespace {
@@ -92,12 +95,13 @@ public:
     // fails part-way is removed: the camera would load a truncated preset as if it were whole.
     bool Copy(const QString& source, const QByteArray& name) {
         Fd in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
-        if (!in.valid()) return false;
+        if (!in.valid()) return Failed(errno);
         struct stat sourceInfo {};
-        if (::fstat(in.get(), &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode)) return false;
+        if (::fstat(in.get(), &sourceInfo) != 0) return Failed(errno);
+        if (!S_ISREG(sourceInfo.st_mode)) return Failed(0);
 
         Fd out(::openat(dirFd_, name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
-        if (!out.valid()) return false;
+        if (!out.valid()) return Failed(errno);
 
         bool copied = true;
         QByteArray buffer(static_cast<qsizetype>(kCopyChunk), Qt::Uninitialized);
@@ -106,10 +110,12 @@ public:
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) {
                 copied = got == 0;
+                if (!copied) error_ = errno;
                 break;
             }
             if (!FileWrite::WriteAll(out.get(), buffer.constData(), got)) {
                 copied = false;
+                error_ = errno;
                 break;
             }
         }
@@ -133,17 +139,30 @@ public:
         for (Written& file : written_) {
             if (!WaitForData(file.fd.get())) {
                 flushed = false;
+                KeepFirstError(errno);
                 ::unlinkat(dirFd_, file.name.constData(), 0);
             }
-            flushed = file.fd.Close() && flushed;
+            if (!file.fd.Close()) {
+                flushed = false;
+                KeepFirstError(errno);
+            }
         }
         written_.clear();
         // The file system's own sync writes its metadata; the folder's fsync then makes the device
         // empty its cache, which not every file system's sync asks for.
-        if (::syncfs(dirFd_) != 0) flushed = false;
-        if (::fsync(dirFd_) != 0 && !Unsupported(errno)) flushed = false;
+        if (::syncfs(dirFd_) != 0) {
+            flushed = false;
+            KeepFirstError(errno);
+        }
+        if (::fsync(dirFd_) != 0 && !Unsupported(errno)) {
+            flushed = false;
+            KeepFirstError(errno);
+        }
         return flushed;
     }
+
+    // The error number of the failure that Copy or Finish reported first; 0 when none is known.
+    int Error() const { return error_; }
 
 private:
     struct Written {
@@ -151,8 +170,17 @@ private:
         QByteArray name;
     };
 
+    bool Failed(int error) {
+        error_ = error;
+        return false;
+    }
+    void KeepFirstError(int error) {
+        if (error_ == 0) error_ = error;
+    }
+
     int dirFd_;
     std::vector<Written> written_;
+    int error_ = 0;
 };
 
 }  // namespace
@@ -165,8 +193,14 @@ QString CardExportOutcome::Message() const {
             return Messages::kUnableToExport;
         case Result::DamagedSlot:
             return Messages::ExportSlotCorrupted(CartStore::SlotFolderName(slot).mid(1));
+        case Result::RefusedSlot:
+            return Messages::ExportSlotRefused(CartStore::SlotFolderName(slot).mid(1), reason);
     }
     return Messages::kUnableToExport;
+}
+
+QString CardExportOutcome::Cause() const {
+    return error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QString();
 }
 
 namespace CardExport {
@@ -194,14 +228,14 @@ CardExportOutcome PrepareCardFolder(const QString& cameraFolder) {
         if (IsSymLink(quvo) || IsSymLink(QFileInfo(quvo).path())) return CardExportOutcome::UnableToExport();
     }
     CartStore::DeleteFolderTree(folder);
-    if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0) return CardExportOutcome::UnableToExport();
+    if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0) return CardExportOutcome::UnableToExport(errno);
     return CardExportOutcome::Ok();
 }
 
 CardExportOutcome CopyCartToCard(const QString& cameraFolder) {
     Fd camera(::open(QFile::encodeName(PathText::WithoutTrailingSlash(cameraFolder)).constData(),
                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!camera.valid()) return CardExportOutcome::UnableToExport();
+    if (!camera.valid()) return CardExportOutcome::UnableToExport(errno);
 
     CardExportOutcome outcome;
     CardWriter writer(camera.get());
@@ -220,7 +254,7 @@ CardExportOutcome CopyCartToCard(const QString& cameraFolder) {
             break;
         }
         if (!writer.Copy(source, QFile::encodeName(CardFileName(slot)))) {
-            outcome = CardExportOutcome::UnableToExport();
+            outcome = CardExportOutcome::UnableToExport(writer.Error());
             break;
         }
     }
@@ -228,11 +262,25 @@ CardExportOutcome CopyCartToCard(const QString& cameraFolder) {
     // Flushed after a failure too: the slots written before it are on the card, as the message
     // says, and stay there when the card is pulled.
     const bool flushed = writer.Finish();
-    if (outcome.ok() && !flushed) outcome = CardExportOutcome::UnableToExport();
+    if (outcome.ok() && !flushed) outcome = CardExportOutcome::UnableToExport(writer.Error());
     return outcome;
 }
 
+CardExportOutcome CheckCartForCard() {
+    for (int slot = 1; slot <= CartStore::kSlotCount; ++slot) {
+        const CartStore::SlotScan scan = CartStore::ScanSlot(slot);
+        if (scan.fileCount != 1) continue;
+        const SaveCheck check =
+            PresetRecord::CheckPresetFile(CartStore::SlotFolderPath(slot) + QLatin1Char('/') + scan.firstName);
+        if (check.problem == SaveCheck::Problem::Failed) continue;  // damaged: reported when its turn comes
+        if (!check.ok()) return CardExportOutcome::RefusedSlot(slot, check.Message());
+    }
+    return CardExportOutcome::Ok();
+}
+
 CardExportOutcome ExportCartToCard(const QString& cameraFolder) {
+    const CardExportOutcome checked = CheckCartForCard();
+    if (!checked.ok()) return checked;
     const CardExportOutcome prepared = PrepareCardFolder(cameraFolder);
     if (!prepared.ok()) return prepared;
     return CopyCartToCard(cameraFolder);

@@ -4,14 +4,19 @@
 
 // How an export step ended. The window and captoria-cli show the same text for it.
 struct CardExportOutcome {
-    enum class Result { Ok, UnableToExport, DamagedSlot };
+    enum class Result { Ok, UnableToExport, DamagedSlot, RefusedSlot };
 
     Result result = Result::Ok;
-    int slot = 0;  // the damaged slot (1 to 20); 0 otherwise
+    int slot = 0;    // the damaged slot (1 to 20); 0 otherwise
+    int error = 0;   // the system's error number behind UnableToExport; 0 when none is known
+    QString reason;  // RefusedSlot: the message of the check the slot's preset fails
 
     static CardExportOutcome Ok() { return {}; }
-    static CardExportOutcome UnableToExport() { return {Result::UnableToExport, 0}; }
-    static CardExportOutcome DamagedSlot(int slot) { return {Result::DamagedSlot, slot}; }
+    static CardExportOutcome UnableToExport(int error = 0) { return {Result::UnableToExport, 0, error, {}}; }
+    static CardExportOutcome DamagedSlot(int slot) { return {Result::DamagedSlot, slot, 0, {}}; }
+    static CardExportOutcome RefusedSlot(int slot, const QString& reason) {
+        return {Result::RefusedSlot, slot, 0, reason};
+    }
 
     bool ok() const { return result == Result::Ok; }
     explicit operator bool() const { return ok(); }
@@ -19,6 +24,10 @@ struct CardExportOutcome {
     // The message that ends a failed export; empty for Ok, where the caller reports completion
     // once every step has run.
     QString Message() const;
+
+    // The system's text for `error` ("No space left on device"), empty when none is known.
+    // captoria-cli prints it after the message; the window keeps the message alone.
+    QString Cause() const;
 };
 
 // Writing the cart to the camera folder of a memory card. Nothing here opens a window.
@@ -49,7 +58,12 @@ CardExportOutcome PrepareCardFolder(const QString& cameraFolder);
 // file and the camera folder have reached the device, so the card can be pulled right after.
 CardExportOutcome CopyCartToCard(const QString& cameraFolder);
 
-// PrepareCardFolder, then CopyCartToCard: the steps after the drive has been chosen.
+// The checks of saving on every filled slot whose one file reads as a preset, in slot order: the
+// first slot that fails them is refused. Damaged slots are left to CopyCartToCard.
+CardExportOutcome CheckCartForCard();
+
+// CheckCartForCard, PrepareCardFolder, then CopyCartToCard: the steps after the drive has been
+// chosen. A refused slot stops the export before the card is touched.
 CardExportOutcome ExportCartToCard(const QString& cameraFolder);
 
 // Whether `path` is where a file system is mounted, by the mount table at `mountInfo`. Symbolic

@@ -497,15 +497,15 @@ const QVector<QPair<int, int>>& PropertyPairs() {
     return pairs;
 }
 
-// The fields with rules beyond their length limit. The Location Shown member's country code is
-// typed like the form's two codes (letters, upper case), but only the form's two fields take the
-// load rule: an editor entry keeps the code the file holds, cut to its limit like any member.
+// The fields with rules beyond their length limit. The three country codes share both rules: a
+// code the file holds that could not be typed (too long, or not only letters) loads as empty, so
+// every path that reads a preset (the form, the editor, captoria-cli) accepts what it shows.
 const QVector<QPair<int, unsigned>>& RuleTable() {
     static const QVector<QPair<int, unsigned>> rules = {
         {FieldId::kPresetName, kRuleUsAsciiOnly},
         {FieldId::kCountryCode, kRuleCountryCode | kRuleCountryCodeOnLoad},
         {FieldId::kTakenCountryCode, kRuleCountryCode | kRuleCountryCodeOnLoad},
-        {FieldId::kShownCountryCode, kRuleCountryCode},
+        {FieldId::kShownCountryCode, kRuleCountryCode | kRuleCountryCodeOnLoad},
         {FieldId::kKeywords, kRuleListField},
         {FieldId::kPersonShown, kRuleListField},
         {FieldId::kOrganisationName, kRuleListField},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The product's own message texts, shared by the windows and captoria-cli. Every message box has
 // the caption kCaption. "%s" and "%zu" are filled by the helpers below, never by the caller.
@@ -23,8 +24,12 @@ inline const QString kSaveNameTooLong = QStringLiteral("Unable to save the file.
 inline const QString kSaveTooLarge = QStringLiteral(
     "The file size exceeds the limit allowed (52KB) and cannot be saved.\nTotal amount of data : %zuKB");
 inline const QString kUnableToSave = QStringLiteral("Unable to save the file.");
+inline const QString kShortenedOnLoad =
+    QStringLiteral("Text that was too long was cut off in these fields (lists keep their whole items only):\n%s");
 inline const QString kClearConfirm = QStringLiteral("Your edits will be discarded. Do you want to continue?");
 inline const QString kReplaceConfirm = QStringLiteral("%s already exists.\nDo you want to replace it?");
+inline const QString kReplaceLosesProperties = QStringLiteral(
+    "%s holds %n properties that a preset does not keep.\nReplacing the file loses them. Do you want to replace it?");
 
 // Main window.
 inline const QString kExitConfirm =
@@ -52,6 +57,8 @@ inline const QString kUnableToExport = QStringLiteral("Unable to export.");
 inline const QString kExportSlotCorrupted = QStringLiteral(
     "Unable to export. Preset file in cart \" No: [%s] \" is corrupted. Please copy the preset file to cart "
     "\" No: [%s] \" again.");
+inline const QString kExportSlotRefused =
+    QStringLiteral("Unable to export. Preset file in cart \" No: [%s] \" cannot be exported:\n%r");
 inline const QString kExportCompleted = QStringLiteral("Exporting completed.");
 
 // Helpers that fill the placeholders.
@@ -62,13 +69,26 @@ inline QString LoadTooLarge(qint64 bytes) {
 inline QString SaveTooLarge(qint64 bytes) {
     return QString(kSaveTooLarge).replace(QStringLiteral("%zu"), QString::number(bytes / 1024));
 }
+// One field label per line.
+inline QString ShortenedOnLoad(const QStringList& labels) {
+    return QString(kShortenedOnLoad).replace(QStringLiteral("%s"), labels.join(QLatin1Char('\n')));
+}
 inline QString ReplaceConfirm(const QString& name) {
     return QString(kReplaceConfirm).replace(QStringLiteral("%s"), name);
+}
+inline QString ReplaceLosesProperties(const QString& name, int count) {
+    return QString(kReplaceLosesProperties)
+        .replace(QStringLiteral("%s"), name)
+        .replace(QStringLiteral("%n"), QString::number(count));
 }
 inline QString UsAscii(const QString& label) { return QString(kUsAscii).replace(QStringLiteral("%s"), label); }
 inline QString UsAsciiSave(const QString& label) { return QString(kUsAsciiSave).replace(QStringLiteral("%s"), label); }
 inline QString CutOff(const QString& label) { return QStringLiteral("[") + label + QStringLiteral("] ") + kCutOff; }
 // Both "%s" name the slot by its two digits ("07"); a plain replacement, so the text is never a format.
+// "%s" is the slot's two digits, "%r" the message of the check that failed.
+inline QString ExportSlotRefused(const QString& twoDigits, const QString& reason) {
+    return QString(kExportSlotRefused).replace(QStringLiteral("%s"), twoDigits).replace(QStringLiteral("%r"), reason);
+}
 inline QString ExportSlotCorrupted(const QString& twoDigits) {
     return QString(kExportSlotCorrupted).replace(QStringLiteral("%s"), twoDigits);
 }

@@ -75,9 +75,14 @@ int RunExport(const QStringList& args, QTextStream& out, QTextStream& err, const
         return kExitFailure;
     }
 
-    const CardExportOutcome outcome = CardExport::ExportCartToCard(CardExport::CreateCameraFolder(target));
+    // Before the camera folder is made: a refused slot leaves the card as it was.
+    const CardExportOutcome checked = CardExport::CheckCartForCard();
+    const CardExportOutcome outcome =
+        checked ? CardExport::ExportCartToCard(CardExport::CreateCameraFolder(target)) : checked;
     if (!outcome) {
-        err << outcome.Message() << '\n';
+        err << outcome.Message();
+        if (!outcome.Cause().isEmpty()) err << ' ' << outcome.Cause();
+        err << '\n';
         return kExitFailure;
     }
     out << Messages::kExportCompleted << '\n';

@@ -7,6 +7,7 @@
 #include "catalogue/Messages.h"
 #include "cli/CliArguments.h"
 #include "cli/CliMain.h"
+#include "xmp/PresetRecord.h"
 #include "xmp/XMPMetaFile.h"
 
 namespace {
@@ -61,6 +62,12 @@ bool IsFitForCart(const QString& path, QTextStream& err) {
     }
     if (info.size() > kPresetSizeLimit) {
         err << Messages::LoadTooLarge(info.size()) << "\n";
+        fit = false;
+    }
+    // What another program wrote may not pass the checks that every save from here passes.
+    const SaveCheck check = PresetRecord::CheckPresetFile(path);
+    if (check.problem == SaveCheck::Problem::NotUsAscii || check.problem == SaveCheck::Problem::CutOff) {
+        err << check.Message() << "\n";
         fit = false;
     }
     return fit;

@@ -8,11 +8,16 @@ QString CliUsage() {
         "Usage: captoria-cli COMMAND [ARGUMENTS]\n"
         "\n"
         "Presets:\n"
-        "  show [--json] FILE                 print the values a load would put into the form\n"
+        "  show [--json] FILE                 print the values a load would put into the form; FILE\n"
+        "                                     is a preset or a photo (JPEG, TIFF, PNG, raw; read only)\n"
+        "  new --from PHOTO_OR_PRESET -o OUT.xmp [--force]\n"
+        "                                     make a preset from a photo's or a preset's values\n"
         "  new --from-json IN.json -o OUT.xmp [--force]\n"
-        "                                     write a preset from JSON (--force replaces OUT.xmp)\n"
-        "  set FILE KEY=VALUE...              change fields of an existing preset; an empty VALUE\n"
-        "                                     clears the field\n"
+        "                                     write a preset from JSON (--force replaces OUT.xmp;\n"
+        "                                     IN.json '-' reads standard input)\n"
+        "  set [--force] FILE KEY=VALUE...    change fields of an existing preset; an empty VALUE\n"
+        "                                     clears the field (--force also when the file holds\n"
+        "                                     properties that a preset does not keep)\n"
         "  check FILE                         check that a preset can be saved and exported\n"
         "\n"
         "  Keys are the XMP names that 'show --json' prints, for example photoshop:City,\n"
@@ -53,7 +58,7 @@ int RunCli(const QStringList& args, QTextStream& out, QTextStream& err, const Cl
         return kExitOk;
     }
     if (command == QLatin1String("show")) return RunShow(rest, out, err);
-    if (command == QLatin1String("new")) return RunNew(rest, out, err);
+    if (command == QLatin1String("new")) return RunNew(rest, out, err, context);
     if (command == QLatin1String("set")) return RunSet(rest, out, err);
     if (command == QLatin1String("check")) return RunCheck(rest, out, err);
     if (command == QLatin1String("cart")) return RunCart(rest, out, err);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIODevice>
 #include <QStringList>
 #include <QTextStream>
 
@@ -14,6 +15,8 @@ inline constexpr int kExitUsage = 2;
 // tables, tests hand in fixture ones.
 struct CliContext {
     LinuxDriveQueries::Sources driveSources;
+    // What "new --from-json -" reads; the program's standard input when null.
+    QIODevice* standardInput = nullptr;
 };
 
 // Runs captoria-cli with `args` (without the program name); output to `out`, messages to `err`.
@@ -21,7 +24,7 @@ int RunCli(const QStringList& args, QTextStream& out, QTextStream& err, const Cl
 
 // Command groups, each in its own file. `args` starts after the command word.
 int RunShow(const QStringList& args, QTextStream& out, QTextStream& err);
-int RunNew(const QStringList& args, QTextStream& out, QTextStream& err);
+int RunNew(const QStringList& args, QTextStream& out, QTextStream& err, const CliContext& context);
 int RunSet(const QStringList& args, QTextStream& out, QTextStream& err);
 int RunCheck(const QStringList& args, QTextStream& out, QTextStream& err);
 int RunCart(const QStringList& args, QTextStream& out, QTextStream& err);

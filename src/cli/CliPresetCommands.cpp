@@ -24,6 +24,7 @@ const QString kTool = QStringLiteral("captoria-cli");
 
 const QString kJson = QStringLiteral("--json");
 const QString kFromJson = QStringLiteral("--from-json");
+const QString kFrom = QStringLiteral("--from");
 const QString kOutput = QStringLiteral("-o");
 const QString kForce = QStringLiteral("--force");
 
@@ -50,22 +51,25 @@ CommandSyntax NewSyntax() {
     ValueOption input;
     input.names = QStringList{kFromJson};
     input.missingValue = QStringLiteral("%1 needs a file name");
-    input.missingOption = QStringLiteral("--from-json IN.json is missing");
+    // One of --from-json and --from; RunNew says so when neither is given.
+    ValueOption from;
+    from.names = QStringList{kFrom};
+    from.missingValue = input.missingValue;
     ValueOption output;
     output.names = QStringList{kOutput, QStringLiteral("--output")};
-    output.missingValue = input.missingValue;
-    output.missingOption = QStringLiteral("-o OUT.xmp is missing");
+    output.missingValue = input.missingValue;  // RunNew says when it is missing, after the input
 
     CommandSyntax syntax;
     syntax.command = QStringLiteral("new");
     syntax.flags = QStringList{kForce};
-    syntax.options = {input, output};
+    syntax.options = {input, from, output};
     return syntax;
 }
 
 // FILE, then one KEY=VALUE or more; a KEY is never empty, a VALUE may be.
 CommandSyntax SetSyntax() {
     CommandSyntax syntax = FileSyntax(QStringLiteral("set"));
+    syntax.flags = QStringList{kForce};
     syntax.missingPositionals << QStringLiteral("no KEY=VALUE given");
     syntax.maxPositionals = -1;
     syntax.checkPositional = [](int index, const QString& arg) {
@@ -81,7 +85,14 @@ QString FullPath(const QString& path) {
 // Fills the record as opening the file in the window would; prints the product's message when the
 // file cannot be read.
 bool LoadPreset(XMPMetaFile& document, PresetRecord& record, const QString& path, QTextStream& err) {
-    if (XMPMetaFile::IsPresetExtension(path) && QFileInfo(path).isFile() && record.FillFromFile(document, path)) return true;
+    const bool readable = XMPMetaFile::IsPresetExtension(path) || XMPMetaFile::IsPhotoExtension(path);
+    if (readable && QFileInfo(path).isFile() && record.FillFromFile(document, path)) {
+        const QStringList shortened = record.ShortenedFields();
+        if (!shortened.isEmpty())
+            err << kTool << ": warning: "
+                << QString(Messages::ShortenedOnLoad(shortened)).replace(u'\n', QStringLiteral("\n  ")) << "\n";
+        return true;
+    }
     err << Messages::CannotRead(FullPath(path)) << "\n";
     return false;
 }
@@ -193,28 +204,64 @@ int RunShow(const QStringList& args, QTextStream& out, QTextStream& err) {
 
 // ---- new -------------------------------------------------------------------------------------
 
-int RunNew(const QStringList& args, QTextStream& out, QTextStream& err) {
+int RunNew(const QStringList& args, QTextStream& out, QTextStream& err, const CliContext& context) {
     const std::optional<ParsedArguments> parsed = ParseArguments(NewSyntax(), args, err);
     if (!parsed) return kExitUsage;
     const QString input = parsed->Value(kFromJson);
     const QString output = parsed->Value(kOutput);
-
-    QFile file(input);
-    if (!QFileInfo(input).isFile() || !file.open(QIODevice::ReadOnly)) {
-        err << kTool << " new: cannot read '" << FullPath(input) << "'\n";
-        return kExitFailure;
-    }
-    if (file.size() > kJsonSizeLimit) {
-        err << kTool << " new: '" << FullPath(input) << "' is too large to describe a preset\n";
-        return kExitFailure;
-    }
-    const QByteArray json = file.read(kJsonSizeLimit + 1);
-    file.close();
+    const QString from = parsed->Value(kFrom);
+    if (input.isEmpty() && from.isEmpty())
+        return UsageError(err, QStringLiteral("new"), QStringLiteral("--from-json IN.json or --from FILE is missing"));
+    if (!input.isEmpty() && !from.isEmpty())
+        return UsageError(err, QStringLiteral("new"), QStringLiteral("give --from-json or --from, not both"));
+    if (output.isEmpty()) return UsageError(err, QStringLiteral("new"), QStringLiteral("-o OUT.xmp is missing"));
 
     PresetRecord record;
+    if (!from.isEmpty()) {
+        // A preset made from a photo or another preset: the values a load would put into the form.
+        XMPMetaFile source;
+        if (!LoadPreset(source, record, from, err)) return kExitFailure;
+        const QString target = XMPMetaFile::TargetPathFor(output);
+        if (!parsed->Flag(kForce) && QFileInfo::exists(target)) {
+            err << kTool << " new: '" << FullPath(target) << "' exists already; add --force to replace it\n";
+            return kExitFailure;
+        }
+        XMPMetaFile document;
+        return SavePreset(document, record, output, out, err);
+    }
+
+    QByteArray json;
+    QString source;  // how messages name the input
+    if (input == QLatin1String("-")) {
+        // "show --json F | new --from-json - -o G": the description arrives on standard input.
+        source = QStringLiteral("standard input");
+        QFile stdinFile;
+        QIODevice* device = context.standardInput;
+        if (!device) {
+            if (!stdinFile.open(stdin, QIODevice::ReadOnly)) {
+                err << kTool << " new: cannot read standard input\n";
+                return kExitFailure;
+            }
+            device = &stdinFile;
+        }
+        json = device->read(kJsonSizeLimit + 1);
+    } else {
+        source = FullPath(input);
+        QFile file(input);
+        if (!QFileInfo(input).isFile() || !file.open(QIODevice::ReadOnly)) {
+            err << kTool << " new: cannot read '" << source << "'\n";
+            return kExitFailure;
+        }
+        json = file.read(kJsonSizeLimit + 1);
+    }
+    if (json.size() > kJsonSizeLimit) {
+        err << kTool << " new: '" << source << "' is too large to describe a preset\n";
+        return kExitFailure;
+    }
+
     QString problem;
     if (!PresetJson::FromJson(json, record, problem)) {
-        err << kTool << " new: " << FullPath(input) << ": " << problem << "\n";
+        err << kTool << " new: " << source << ": " << problem << "\n";
         return kExitFailure;
     }
     const QString target = XMPMetaFile::TargetPathFor(output);
@@ -249,6 +296,11 @@ int RunSet(const QStringList& args, QTextStream& out, QTextStream& err) {
         return kExitFailure;
     }
 
+    if (XMPMetaFile::IsPhotoExtension(path)) {
+        err << kTool << " set: '" << FullPath(path)
+            << "' is a photo, which is only read; make a preset of it with 'new --from'\n";
+        return kExitFailure;
+    }
     XMPMetaFile document;
     PresetRecord record;
     if (!LoadPreset(document, record, path, err)) return kExitFailure;
@@ -258,6 +310,15 @@ int RunSet(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (target != path) {
         err << kTool << " set: '" << FullPath(path) << "' would be saved as '" << FullPath(target)
             << "'; rename it to end in \".xmp\" first\n";
+        return kExitFailure;
+    }
+    // Another program's file may hold more than a preset keeps; saving over it must not drop
+    // that quietly.
+    const int lost = record.PropertiesLostFrom(path);
+    if (lost > 0 && !parsed->Flag(kForce)) {
+        err << kTool << " set: '" << FullPath(path) << "' holds " << lost
+            << (lost == 1 ? " property" : " properties")
+            << " that a preset does not keep; saving would lose them. Add --force to save all the same\n";
         return kExitFailure;
     }
     for (const auto& change : changes) {

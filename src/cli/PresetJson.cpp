@@ -289,6 +289,13 @@ bool ApplyMember(StructuredEntry& entry, int kindId, int propertyIndex, const QS
     }
     if (member->controlKind == kControlChoice) {
         int position = -1;
+        // The editor keeps a vocabulary value from another program that its list does not hold,
+        // and show prints it; such a value is taken back as it stands.
+        if (value.startsWith(QLatin1String("http://ns.useplus.org/ldf/vocab/")) && !HasLineBreak(value) &&
+            ChoicePositionOf(Catalogue::ChoiceListOf(member->fieldId), value) < 0) {
+            entry[propertyIndex] = value;
+            return true;
+        }
         if (!CheckChoice(member->key, member->fieldId, value, position, error)) return false;
         entry[propertyIndex] = Catalogue::StoredValueAt(Catalogue::ChoiceListOf(member->fieldId), position);
         return true;

@@ -39,6 +39,13 @@ void OnExport(QWidget* owner, const State& state, const DriveQueries* queries) {
     const EndOfExport end(state, cart);
     if (cart.exec() != QDialog::Accepted) return;
 
+    // Choosing the drive makes the camera folder: a slot the card must not get is refused first.
+    const CardExportOutcome checked = CardExport::CheckCartForCard();
+    if (!checked) {
+        MessageBox::Error(owner, checked.Message());
+        return;
+    }
+
     QString cameraFolder;
     {
         IPTCExportDialog drives(owner, queries);

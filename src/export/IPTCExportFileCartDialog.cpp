@@ -13,6 +13,7 @@
 #include "widgets/ControlLookup.h"
 #include "widgets/DialogUnits.h"
 #include "widgets/MessageBox.h"
+#include "xmp/PresetRecord.h"
 
 using namespace CartStore;
 
@@ -216,6 +217,13 @@ void IPTCExportFileCartDialog::OnItemChanged(const QItemSelection& selected, con
 void IPTCExportFileCartDialog::OnCopyToCart() {
     const int row = CurrentSelection();
     if (row < 0 || presetPath_.isEmpty() || presetFileName_.isEmpty()) return;
+    // A preset that another program edited may hold what no save from here would write.
+    // One that cannot be read any more is reported by OK, which copies it.
+    const SaveCheck check = PresetRecord::CheckPresetFile(presetPath_);
+    if (!check.ok() && check.problem != SaveCheck::Problem::Failed) {
+        MessageBox::Error(this, check.Message());
+        return;
+    }
     StageCopy(rows_[row], presetTimeText_, presetFileName_);
     ShowRow(row);
     list_->resizeColumnToContents(kColumnMark);

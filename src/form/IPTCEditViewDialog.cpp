@@ -139,6 +139,7 @@ void IPTCEditViewDialog::ClearForm() {
 bool IPTCEditViewDialog::FillFromFile(const QString& path) {
     PresetRecord record;
     if (!record.FillFromFile(Document(), path)) return false;
+    shortenedOnLoad_ = record.ShortenedFields();
     FromRecord(record);
     return true;
 }
@@ -201,8 +202,9 @@ bool IPTCEditViewDialog::IsDroppable(const QString& path) {
     const QString extension = PathText::Extension(path);
     if (extension.isEmpty()) return false;
     static const QStringList kinds = [] {
-        QStringList list = {QStringLiteral(".xmp"), QStringLiteral(".jpg"), QStringLiteral(".jpeg"),
-                            QStringLiteral(".jpe"), QStringLiteral(".thm")};
+        QStringList list = {QStringLiteral(".xmp"),  QStringLiteral(".jpg"), QStringLiteral(".jpeg"),
+                            QStringLiteral(".jpe"),  QStringLiteral(".thm"), QStringLiteral(".tif"),
+                            QStringLiteral(".tiff"), QStringLiteral(".png")};
         for (const char* raw : BuildSettings::kDropRawExtensions) list.append(QString::fromLatin1(raw));
         return list;
     }();

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 
@@ -37,6 +38,8 @@ public:
 
     void ClearForm();
     bool FillFromFile(const QString& path);
+    // The labels of the fields the last successful FillFromFile cut to their limits.
+    const QStringList& ShortenedOnLoad() const { return shortenedOnLoad_; }
     // Writes the form's values as a preset; TooLarge carries the size the message names.
     SaveResult WriteToFile(const QString& path);
     bool ValidateBeforeSave();
@@ -98,4 +101,5 @@ private:
     QHash<int, EntryList> entries_;
     int contentOverflow_ = 0;
     qint64 dataSize_ = -1;
+    QStringList shortenedOnLoad_;
 };

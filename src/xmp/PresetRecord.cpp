@@ -1,19 +1,25 @@
 #include "xmp/PresetRecord.h"
 
+#include <QFileInfo>
 #include <algorithm>
 
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Messages.h"
 #include "catalogue/Vocabularies.h"
+#include "xmp/PropertyTable.h"
 #include "xmp/XMPMetaFile.h"
+#include "xmp/XmpToolkit.h"
 
 namespace {
 
 // Everything the walks over the form rows need, looked up once: the catalogue's own lookups are
 // linear searches, and a round trip asks them a few hundred times.
 struct MemberInfo {
+    int fieldId;
     int propertyIndex;
     int lengthLimit;
+    unsigned rules;
+    bool isList;
 };
 
 struct RowInfo {
@@ -25,7 +31,14 @@ struct RowInfo {
     QVector<int> memberIndexes;           // structure rows
     QVector<MemberInfo> members;          // structure rows, same order as memberIndexes
     unsigned rules = kNoRule;
+    bool isList = false;  // saved as list items, read back joined with ", "
 };
+
+// Lists are saved item by item, split at the commas of the text.
+bool IsListProperty(int propertyIndex) {
+    const PropertyDescriptor* d = PropertyTable::Find(propertyIndex);
+    return d && (d->innerIsList || (d->isArray && !d->isStructField && !d->singleItem));
+}
 
 const QVector<RowInfo>& Rows() {
     static const QVector<RowInfo> rows = [] {
@@ -39,11 +52,14 @@ const QVector<RowInfo>& Rows() {
             if (flat.controlKind == kControlChoice) info.choices = &Catalogue::ChoiceListOf(flat.fieldId);
             if (flat.controlKind == kControlEditButton) {
                 info.memberIndexes = Catalogue::MemberIndexes(flat.fieldId);
-                for (int index : info.memberIndexes)
-                    info.members.append(
-                        {index, Catalogue::MemberLengthLimitOf(flat.fieldId, Catalogue::FieldIdOf(index))});
+                for (int index : info.memberIndexes) {
+                    const int memberId = Catalogue::FieldIdOf(index);
+                    info.members.append({memberId, index, Catalogue::MemberLengthLimitOf(flat.fieldId, memberId),
+                                         Catalogue::RulesOf(memberId), IsListProperty(index)});
+                }
             }
             info.rules = Catalogue::RulesOf(flat.fieldId);
+            info.isList = info.propertyIndex >= 0 && IsListProperty(info.propertyIndex);
             built.append(info);
         }
         return built;
@@ -80,6 +96,8 @@ QString SaveCheck::Message() const {
             return Messages::UsAsciiSave(Catalogue::LabelOf(fieldId));
         case Problem::CutOff:
             return Messages::CutOff(Catalogue::LabelOf(fieldId));
+        case Problem::TooLarge:
+            return Messages::LoadTooLarge(size);
         case Problem::Failed:
             break;
     }
@@ -130,6 +148,7 @@ void PresetRecord::SetEntries(int kindId, const EntryList& entries) {
 }
 
 void PresetRecord::Clear() {
+    shortened_.clear();
     texts_.clear();
     choices_.clear();
     entries_.clear();
@@ -137,6 +156,13 @@ void PresetRecord::Clear() {
 
 bool PresetRecord::IsEmpty() const {
     return texts_.isEmpty() && choices_.isEmpty() && entries_.isEmpty();
+}
+
+// A text over its limit loses its end; a list loses its last items whole, never half an item.
+QString PresetRecord::CutOnLoad(const QString& text, int limit, bool isList, bool& cut) {
+    const QString kept = isList ? CutListToLength(text, limit) : CutToLength(text, limit);
+    cut = cut || kept.size() != text.size();
+    return kept;
 }
 
 bool PresetRecord::FillFromFile(XMPMetaFile& document, const QString& path) {
@@ -153,9 +179,20 @@ bool PresetRecord::FillFromFile(XMPMetaFile& document, const QString& path) {
                     for (const MemberInfo& member : row.members) {
                         const auto it = entry.find(member.propertyIndex);
                         if (it == entry.end()) continue;
-                        it->second = ConvertLineBreaks(CutToLength(it->second, member.lengthLimit));
+                        if (member.rules & kRuleCountryCodeOnLoad) {
+                            it->second = CountryCodeLoadRule(it->second);
+                        } else {
+                            bool cut = false;
+                            it->second =
+                                ConvertLineBreaks(CutOnLoad(it->second, member.lengthLimit, member.isList, cut));
+                            if (cut) NoteShortened(row.fieldId, member.fieldId);
+                        }
+                        // Entries hold non-empty texts only, as the document reads them.
+                        if (it->second.isEmpty()) entry.erase(it);
                     }
                 }
+                list.erase(std::remove_if(list.begin(), list.end(), [](const StructuredEntry& e) { return e.empty(); }),
+                           list.end());
                 SetEntries(row.fieldId, list);
                 break;
             }
@@ -166,10 +203,13 @@ bool PresetRecord::FillFromFile(XMPMetaFile& document, const QString& path) {
             default:
                 document.GetValue(row.propertyIndex, value);
                 value = ConvertLineBreaks(value);
-                if (row.rules & kRuleCountryCodeOnLoad)
+                if (row.rules & kRuleCountryCodeOnLoad) {
                     value = CountryCodeLoadRule(value);
-                else
-                    value = CutToLength(value, row.lengthLimit);
+                } else {
+                    bool cut = false;
+                    value = CutOnLoad(value, row.lengthLimit, row.isList, cut);
+                    if (cut) NoteShortened(row.fieldId, 0);
+                }
                 SetText(row.fieldId, value);
                 break;
         }
@@ -178,7 +218,19 @@ bool PresetRecord::FillFromFile(XMPMetaFile& document, const QString& path) {
 }
 
 SaveResult PresetRecord::WriteToFile(XMPMetaFile& document, const QString& path) const {
-    if (path.isEmpty() || !document.Reset()) return SaveResult::Failed();
+    if (path.isEmpty() || !FillDocument(document)) return SaveResult::Failed();
+    return document.Save(path);
+}
+
+int PresetRecord::PropertiesLostFrom(const QString& path) const {
+    XMPMetaFile source;
+    XMPMetaFile rewritten;
+    if (!source.Load(path) || !FillDocument(rewritten)) return 0;
+    return source.Wrapper().Meta().CountLeavesMissingFrom(rewritten.Wrapper().Meta());
+}
+
+bool PresetRecord::FillDocument(XMPMetaFile& document) const {
+    if (!document.Reset()) return false;
     try {
         // The three supplemental categories form one list; the earlier ones are written even when
         // empty so that each text keeps its place in it.
@@ -211,9 +263,9 @@ SaveResult PresetRecord::WriteToFile(XMPMetaFile& document, const QString& path)
             }
         }
     } catch (const XmpError&) {
-        return SaveResult::Failed();
+        return false;
     }
-    return document.Save(path);
+    return true;
 }
 
 QVector<SaveCheck> PresetRecord::CheckBeforeSave(XMPMetaFile& document, bool stopAtFirst) const {
@@ -249,6 +301,22 @@ QVector<SaveCheck> PresetRecord::CheckBeforeSave(XMPMetaFile& document, bool sto
         }
     }
     return problems;
+}
+
+SaveCheck PresetRecord::CheckPresetFile(const QString& path) {
+    XMPMetaFile document;
+    if (!XMPMetaFile::IsPresetExtension(path) || !document.Load(path)) return {SaveCheck::Problem::Failed, 0, 0};
+    const qint64 size = QFileInfo(path).size();
+    if (size > kPresetSizeLimit) return {SaveCheck::Problem::TooLarge, 0, size};
+    // The checked fields take the file's own texts: a list cut on loading would pass where the
+    // file itself does not.
+    PresetRecord raw;
+    QString value;
+    for (const RowInfo& row : Rows()) {
+        if (!(row.rules & (kRuleUsAsciiOnly | kRuleListField))) continue;
+        if (document.GetValue(row.propertyIndex, value)) raw.SetText(row.fieldId, ConvertLineBreaks(value));
+    }
+    return raw.ValidateBeforeSave(document);
 }
 
 SaveCheck PresetRecord::ValidateBeforeSave(XMPMetaFile& document) const {
@@ -287,6 +355,35 @@ QString PresetRecord::CountryCodeLoadRule(const QString& text) {
         if (!((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z'))) return QString();
     }
     return text.toUpper();
+}
+
+QString PresetRecord::CutListToLength(const QString& text, int limit) {
+    if (limit <= 0 || text.size() <= limit) return text;
+    // The last comma at or before the limit ends the last whole item that fits.
+    const qsizetype comma = text.lastIndexOf(u',', limit);
+    if (comma < 0) return QString();
+    qsizetype keep = comma;
+    while (keep > 0 && text.at(keep - 1).isSpace()) --keep;
+    return text.left(keep);
+}
+
+void PresetRecord::NoteShortened(int fieldId, int memberId) {
+    const QPair<int, int> field{fieldId, memberId};
+    if (!shortened_.contains(field)) shortened_.append(field);
+}
+
+QStringList PresetRecord::ShortenedFields() const {
+    QStringList labels;
+    for (const auto& [fieldId, memberId] : shortened_) {
+        QString label = Catalogue::LabelOf(fieldId);
+        if (memberId != 0) {
+            const CatalogueSection& kind = Catalogue::StructureKind(fieldId);
+            for (const FieldRow& member : kind.left + kind.right)
+                if (member.fieldId == memberId) label += QStringLiteral(" / ") + member.label;
+        }
+        labels.append(label);
+    }
+    return labels;
 }
 
 QString PresetRecord::CutToLength(const QString& text, int limit) {

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include "xmp/EntryList.h"
@@ -14,10 +15,12 @@ struct SaveCheck {
         NotUsAscii,  // a US-ASCII-only field holds another character
         CutOff,      // a list field no longer fits its limit once joined as a later load shows it
         Failed,      // the toolkit refused the value or could not start
+        TooLarge,    // a preset file holds more than 53,248 bytes
     };
 
     Problem problem = Problem::None;
     int fieldId = 0;  // the field that failed; 0 when the toolkit could not start
+    qint64 size = 0;  // TooLarge: the file's size in bytes
 
     bool ok() const { return problem == Problem::None; }
     explicit operator bool() const { return ok(); }
@@ -52,10 +55,18 @@ public:
     // choice positions. False when the document cannot read the file; the record is then unchanged.
     bool FillFromFile(XMPMetaFile& document, const QString& path);
 
+    // The labels of the fields that the last FillFromFile cut to their limits, in catalogue order
+    // ("Keywords", "Location Shown / City"); empty when everything fitted.
+    QStringList ShortenedFields() const;
+
     // Resets the document, writes every value in catalogue order (supplemental categories keep
     // their positions) and saves to `path`: the document's result, Failed as well when the
     // toolkit refuses a value or the path is empty.
     SaveResult WriteToFile(XMPMetaFile& document, const QString& path) const;
+
+    // How many properties of the file at `path` a save of this record would not write: what
+    // another program keeps there that a preset has no field for. 0 when the file does not read.
+    int PropertiesLostFrom(const QString& path) const;
 
     // The checks before saving: US-ASCII Preset Name, and list fields that still fit their limit
     // once joined. Leaves the document holding the values it set.
@@ -65,17 +76,32 @@ public:
     // check reports every field). Empty when saving may go on.
     QVector<SaveCheck> CheckBeforeSave(XMPMetaFile& document, bool stopAtFirst) const;
 
+    // The checks of Save on a preset file as it lies on disk, before loading cuts anything: the
+    // first failure (at most 53,248 bytes, US-ASCII Preset Name, list fields within their limits);
+    // ok when it passes, and Failed when the file does not read as a preset. The cart and the
+    // export use it, so that no card gets a preset that the window would refuse to save.
+    static SaveCheck CheckPresetFile(const QString& path);
+
     // Loading rules, also used by the form.
     static QString ConvertLineBreaks(const QString& text);
     static QString CountryCodeLoadRule(const QString& text);
     // `text` cut to `limit` UTF-16 code units (unchanged when it fits or limit <= 0); a surrogate
     // pair on the boundary is dropped whole.
     static QString CutToLength(const QString& text, int limit);
+    // A list text (items joined with ", ") cut to the whole items that fit `limit`: never half an
+    // item, and empty when not even the first fits.
+    static QString CutListToLength(const QString& text, int limit);
 
     bool operator==(const PresetRecord& other) const;
     bool operator!=(const PresetRecord& other) const { return !(*this == other); }
 
 private:
+    // Resets the document and writes every value into it; false when the toolkit refuses.
+    bool FillDocument(XMPMetaFile& document) const;
+    static QString CutOnLoad(const QString& text, int limit, bool isList, bool& cut);
+    void NoteShortened(int fieldId, int memberId);
+
+    QVector<QPair<int, int>> shortened_;  // (field or kind id, member id or 0) cut by the last load
     QHash<int, QString> texts_;
     QHash<int, int> choices_;
     QHash<int, EntryList> entries_;

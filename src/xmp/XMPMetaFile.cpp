@@ -18,8 +18,9 @@ const char kXmpMetaTag[] = "<x:xmpmeta";
 // whole would only exhaust memory.
 constexpr qint64 kMaxPacketBytes = 16 * 1024 * 1024;
 
-// TIFF-based raw files: the first directory at offset 8, 12-byte entries, tag 700 holds the packet.
-constexpr qint64 kRawDirectoryOffset = 8;
+// TIFF-based raw files: a byte-order mark ("II" little-endian, "MM" big-endian), 42, the offset of
+// the first directory; 12-byte entries, tag 700 holds the packet.
+constexpr qint64 kRawHeaderSize = 8;
 constexpr qint64 kRawEntrySize = 12;
 constexpr quint16 kXmpTiffTag = 700;
 
@@ -27,16 +28,21 @@ constexpr quint16 kXmpTiffTag = 700;
 constexpr uint32_t kOpenReadSmart = 0x21;
 constexpr uint32_t kOpenUpdateScan = 0x42;
 
-quint16 Le16(const char* p) {
-    return static_cast<quint16>(static_cast<unsigned char>(p[0]) | (static_cast<unsigned char>(p[1]) << 8));
-}
+// Numbers of a TIFF file in the byte order its header names.
+struct TiffOrder {
+    bool bigEndian = false;
 
-quint32 Le32(const char* p) {
-    return static_cast<quint32>(static_cast<unsigned char>(p[0])) |
-           (static_cast<quint32>(static_cast<unsigned char>(p[1])) << 8) |
-           (static_cast<quint32>(static_cast<unsigned char>(p[2])) << 16) |
-           (static_cast<quint32>(static_cast<unsigned char>(p[3])) << 24);
-}
+    quint16 U16(const char* p) const {
+        const auto b0 = static_cast<unsigned char>(p[0]);
+        const auto b1 = static_cast<unsigned char>(p[1]);
+        return static_cast<quint16>(bigEndian ? (b0 << 8) | b1 : b0 | (b1 << 8));
+    }
+    quint32 U32(const char* p) const {
+        const quint32 high = U16(bigEndian ? p : p + 2);
+        const quint32 low = U16(bigEndian ? p + 2 : p);
+        return (high << 16) | low;
+    }
+};
 
 // Opens a regular file for reading. A FIFO or device behind a preset's name would block or never end.
 bool OpenRegularFile(QFile& file) {
@@ -68,29 +74,59 @@ bool LoadPreset(XMPMetaWrapper& wrapper, const QString& path) {
     return wrapper.ParseFrom(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
-bool LoadRaw(XMPMetaWrapper& wrapper, const QString& path) {
+enum class RawOutcome { Loaded, Refused, NoPacket };
+
+RawOutcome LoadRawDirectory(XMPMetaWrapper& wrapper, const QString& path) {
     QFile file(path);
-    if (!OpenRegularFile(file)) return false;
+    if (!OpenRegularFile(file)) return RawOutcome::Refused;
     const qint64 size = file.size();
 
     // Every number below comes from the file; each range is checked against its size before use.
+    QByteArray header;
+    if (!ReadExactly(file, size, 0, kRawHeaderSize, header)) return RawOutcome::NoPacket;
+    TiffOrder order;
+    if (header.startsWith("MM"))
+        order.bigEndian = true;
+    else if (!header.startsWith("II"))
+        return RawOutcome::NoPacket;
+    if (order.U16(header.constData() + 2) != 42) return RawOutcome::NoPacket;
+    const qint64 directoryOffset = order.U32(header.constData() + 4);
+
     QByteArray countBytes;
-    if (!ReadExactly(file, size, kRawDirectoryOffset, 2, countBytes)) return false;
-    const qint64 entryCount = Le16(countBytes.constData());
+    if (!ReadExactly(file, size, directoryOffset, 2, countBytes)) return RawOutcome::NoPacket;
+    const qint64 entryCount = order.U16(countBytes.constData());
     QByteArray directory;
-    if (!ReadExactly(file, size, kRawDirectoryOffset + 2, entryCount * kRawEntrySize, directory)) return false;
+    if (!ReadExactly(file, size, directoryOffset + 2, entryCount * kRawEntrySize, directory))
+        return RawOutcome::NoPacket;
 
     for (qint64 i = 0; i < entryCount; ++i) {
         const char* entry = directory.constData() + i * kRawEntrySize;
-        if (Le16(entry) != kXmpTiffTag) continue;
-        const qint64 count = Le32(entry + 4);
-        const qint64 offset = Le32(entry + 8);
-        if (count == 0 || count > kMaxPacketBytes) return false;
+        if (order.U16(entry) != kXmpTiffTag) continue;
+        const qint64 count = order.U32(entry + 4);
+        const qint64 offset = order.U32(entry + 8);
+        if (count == 0 || count > kMaxPacketBytes) return RawOutcome::Refused;
         QByteArray packet;
-        if (!ReadExactly(file, size, offset, count, packet)) return false;
-        return wrapper.ParseFrom(packet.constData(), static_cast<size_t>(packet.size()));
+        if (!ReadExactly(file, size, offset, count, packet)) return RawOutcome::Refused;
+        return wrapper.ParseFrom(packet.constData(), static_cast<size_t>(packet.size())) ? RawOutcome::Loaded
+                                                                                         : RawOutcome::Refused;
     }
-    return false;
+    return RawOutcome::NoPacket;
+}
+
+bool LoadThroughFileHandlers(XMPMetaWrapper& wrapper, const QString& path);
+
+// The packet of the first directory, read directly; where that directory holds none (a raw format
+// that keeps it elsewhere), the toolkit's handlers look for it.
+bool LoadRaw(XMPMetaWrapper& wrapper, const QString& path) {
+    switch (LoadRawDirectory(wrapper, path)) {
+        case RawOutcome::Loaded:
+            return true;
+        case RawOutcome::Refused:
+            return false;
+        case RawOutcome::NoPacket:
+            break;
+    }
+    return LoadThroughFileHandlers(wrapper, path);
 }
 
 bool LoadThroughFileHandlers(XMPMetaWrapper& wrapper, const QString& path) {
@@ -186,6 +222,13 @@ QString XMPMetaFile::TargetPathFor(const QString& path) {
 
 bool XMPMetaFile::IsPresetExtension(const QString& path) {
     return PathText::HasExtension(path, QStringLiteral(".xmp"));
+}
+
+bool XMPMetaFile::IsPhotoExtension(const QString& path) {
+    static const QStringList kPhotos = {QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".jpe"),
+                                        QStringLiteral(".tif"), QStringLiteral(".tiff"), QStringLiteral(".png")};
+    const QString extension = PathText::Extension(path);
+    return !extension.isEmpty() && (kPhotos.contains(extension, Qt::CaseInsensitive) || IsRawExtension(path));
 }
 
 bool XMPMetaFile::IsRawExtension(const QString& path) {

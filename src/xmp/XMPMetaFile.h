@@ -55,6 +55,10 @@ public:
     // one packet; the window and captoria-cli open only these.
     static bool IsPresetExtension(const QString& path);
 
+    // Whether `path` names a photo whose metadata Load reads: JPEG, TIFF, PNG or a raw extension
+    // (letter case ignored). A photo is only ever read: a preset made from it is saved as ".xmp".
+    static bool IsPhotoExtension(const QString& path);
+
     // Whether `path` takes the raw branch of Load (extension compared without regard to case).
     static bool IsRawExtension(const QString& path);
 

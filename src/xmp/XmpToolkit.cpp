@@ -1,5 +1,9 @@
 #include "xmp/XmpToolkit.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -45,6 +49,38 @@ bool RegisteredPrefix(const QByteArray& uri, QByteArray& prefix) {
     if (path && *path) what += std::string(" (") + path + ")";
     throw XmpError(what, code);
 }
+
+// The toolkit writes the text of every error it reports to the process's standard error ("Top
+// level typedNode not allowed"). Its callers report failures in the product's own words, so while
+// a call that reads or writes a whole packet or file runs, standard error leads nowhere.
+class QuietToolkit {
+public:
+    QuietToolkit() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (depth_++ > 0) return;
+        std::fflush(stderr);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null < 0) return;
+        saved_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (saved_ >= 0) ::dup2(null, STDERR_FILENO);
+        ::close(null);
+    }
+    ~QuietToolkit() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (--depth_ > 0 || saved_ < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+    }
+    QuietToolkit(const QuietToolkit&) = delete;
+    QuietToolkit& operator=(const QuietToolkit&) = delete;
+
+private:
+    static inline std::mutex mutex_;
+    static inline int depth_ = 0;
+    static inline int saved_ = -1;
+};
 
 QByteArrayView ViewOf(XmpStringPtr text) {
     const char* data = xmp_string_cstr(text);
@@ -263,6 +299,7 @@ bool XmpMeta::ParseFromBuffer(const char* bytes, size_t size) {
     if (!bytes && size != 0) return false;
     // The toolkit's parser would run out of stack on a packet nested thousands of levels deep.
     if (!PacketLimits::WithinNesting(bytes, size)) return false;
+    const QuietToolkit quiet;
     if (!xmp_parse(ptr_, bytes ? bytes : "", size)) return false;
     // xmp_parse passes over an rdf:RDF outside x:xmpmeta and reports success with nothing read. Only
     // an empty result can come from such a packet; it is parsed again with the wrapper added.
@@ -294,9 +331,46 @@ bool XmpMeta::IsEmpty() const {
     return !any;
 }
 
+int XmpMeta::CountLeavesMissingFrom(const XmpMeta& other) const {
+    XmpIteratorPtr iterator = xmp_iterator_new(
+        ptr_, nullptr, nullptr, static_cast<XmpIterOptions>(XMP_ITER_JUSTLEAFNODES | XMP_ITER_OMITQUALIFIERS));
+    if (!iterator) return 0;
+    XmpString schema;
+    XmpString path;
+    XmpString value;
+    uint32_t options = 0;
+    XmpString otherValue;
+    uint32_t otherOptions = 0;
+    int missing = 0;
+    while (xmp_iterator_next(iterator, schema.get(), path.get(), value.get(), &options)) {
+        // A structure or array without children is a leaf too; only values count.
+        if (options & (XMP_PROP_VALUE_IS_STRUCT | XMP_PROP_VALUE_IS_ARRAY)) continue;
+        const char* s = xmp_string_cstr(schema.get());
+        const char* p = xmp_string_cstr(path.get());
+        if (!s || !p || !*p) continue;
+        if (!xmp_has_property(other.ptr_, s, p)) {
+            ++missing;
+            continue;
+        }
+        // A language alternative may stand at the same place in another language.
+        if (options & XMP_PROP_HAS_LANG) {
+            const std::string langPath = std::string(p) + "/?xml:lang";
+            QByteArray lang;
+            const bool ownLang = xmp_get_property(ptr_, s, langPath.c_str(), otherValue.get(), &otherOptions);
+            if (ownLang) lang = ViewOf(otherValue.get()).toByteArray();
+            if (!ownLang || !xmp_get_property(other.ptr_, s, langPath.c_str(), otherValue.get(), &otherOptions) ||
+                ViewOf(otherValue.get()) != QByteArrayView(lang))
+                ++missing;
+        }
+    }
+    xmp_iterator_free(iterator);
+    return missing;
+}
+
 bool XmpMeta::SerializeToBuffer(QByteArray& out, uint32_t options, uint32_t padding, const char* newline,
                                 const char* indent, int baseIndent) const {
     XmpString buffer;
+    const QuietToolkit quiet;
     if (!xmp_serialize_and_format(ptr_, buffer.get(), options, padding, newline, indent, baseIndent)) return false;
     out = buffer.bytes();
     return true;
@@ -313,6 +387,7 @@ bool XmpFile::Open(const QByteArray& utf8Path, uint32_t openFlags) {
     // Not xmp_files_open_new: it hands back an object even when no handler took the file.
     ptr_ = xmp_files_new();
     if (!ptr_) return false;
+    const QuietToolkit quiet;
     if (xmp_files_open(ptr_, utf8Path.constData(), static_cast<XmpOpenFileOptions>(openFlags))) return true;
     xmp_files_free(ptr_);
     ptr_ = nullptr;
@@ -321,6 +396,7 @@ bool XmpFile::Open(const QByteArray& utf8Path, uint32_t openFlags) {
 
 bool XmpFile::GetXMP(XmpMeta& meta, QByteArray& packet, XmpPacketInfo& info) {
     if (!ptr_) return false;
+    const QuietToolkit quiet;
     if (!xmp_files_get_xmp(ptr_, meta.get())) return false;
     XmpString text;
     info = XmpPacketInfo{};
@@ -331,6 +407,7 @@ bool XmpFile::GetXMP(XmpMeta& meta, QByteArray& packet, XmpPacketInfo& info) {
 
 bool XmpFile::Close() {
     if (!ptr_) return true;
+    const QuietToolkit quiet;
     const bool closed = xmp_files_close(ptr_, XMP_CLOSE_NOOPTION);
     xmp_files_free(ptr_);
     ptr_ = nullptr;

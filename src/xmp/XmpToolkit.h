@@ -111,6 +111,9 @@ public:
     bool ParseFromBuffer(const char* bytes, size_t size);
     // Whether the object holds no property at all.
     bool IsEmpty() const;
+    // How many of this object's leaf properties (qualifiers left aside) `other` does not hold; a
+    // language alternative counts as held only in the same language.
+    int CountLeavesMissingFrom(const XmpMeta& other) const;
     bool SerializeToBuffer(QByteArray& out, uint32_t options, uint32_t padding, const char* newline, const char* indent,
                            int baseIndent) const;
 

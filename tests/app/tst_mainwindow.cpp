@@ -181,14 +181,18 @@ private slots:
     void wheel();
     void loadLimits_data();
     void loadLimits();
+    void loadNamesShortenedFields();
     void stateTable_data();
     void stateTable();
     void openCommand();
+    void photoLoadsAsANewPreset();
     void editsReportToTheWindow();
     void saveRecordsTheFileWritten_data();
     void saveRecordsTheFileWritten();
     void saveAsksBeforeReplacingTheFileWritten_data();
     void saveAsksBeforeReplacingTheFileWritten();
+    void saveOverAnotherProgramsFileSaysWhatIsLost_data();
+    void saveOverAnotherProgramsFileSaysWhatIsLost();
     void saveLocation_data();
     void saveLocation();
     void saveNameLength_data();
@@ -667,6 +671,20 @@ void TestMainWindow::loadLimits() {
     QCOMPARE(Button(&window, 1008)->isEnabled(), !cartEnabled);
 }
 
+// Lists too long for the form keep their whole items; one message names every field that lost text.
+void TestMainWindow::loadNamesShortenedFields() {
+    const QString path = InDir(QStringLiteral("Iceland.xmp"));
+    QVERIFY(QFile::copy(QStringLiteral(CAPTORIA_TEST_DATA "/xmp/long-lists.xmp"), path));
+    IPTCMainDialog window(QString(), kTallScreen);
+    QVERIFY(window.LoadPresetFile(path));
+    QCOMPARE(ShownTexts(), (QStringList{Messages::kLoadConfirm,
+                                        Messages::ShortenedOnLoad({"Keywords", "Person shown",
+                                                                   "Location Shown / Location ID"})}));
+    QCOMPARE(MessageBox::shown().last().icon, MessageBox::Icon::Warning);
+    const QString keywords = window.Form()->ToRecord().Text(FieldId::kKeywords);
+    QVERIFY2(keywords.endsWith(QLatin1String(", volcanic")), qPrintable(keywords));
+}
+
 // ---- The state each outcome leaves ----
 
 void TestMainWindow::stateTable_data() {
@@ -815,6 +833,34 @@ void TestMainWindow::stateTable() {
     }
 }
 
+// A photo chosen in the Open dialog's second filter fills the form as a new preset: Save asks for
+// a name and writes an .xmp beside it, never into the photo.
+void TestMainWindow::photoLoadsAsANewPreset() {
+    const QString photo = InDir(QStringLiteral("DSC_0007.jpg"));
+    QVERIFY(QFile::copy(QStringLiteral(CAPTORIA_TEST_DATA "/xmp/photo-iptc.jpg"), photo));
+    const QByteArray before = ReadFile(photo);
+    IPTCMainDialog window(QString(), kTallScreen);
+
+    FileDialog::setNextFileName(photo);
+    window.OnOpen();
+    QVERIFY(FileDialog::requests().first().filter.contains(QLatin1String(";;Photo(")));
+    QVERIFY(FileDialog::requests().first().filter.contains(QLatin1String("*.jpg")));
+    QCOMPARE(ShownTexts(), QStringList{Messages::kLoadConfirm});
+    QCOMPARE(Headline(window), QStringLiteral("Harbour at dawn"));
+    QCOMPARE(window.Form()->ToRecord().Text(FieldId::kCity), QStringLiteral("Hamburg"));  // from the IPTC block
+    QCOMPARE(window.CurrentPresetPath(), QString());
+    QVERIFY(window.UnsavedChanges());
+    QVERIFY(!Button(&window, 1013)->isEnabled());
+
+    // Save asks for a name; the photo's own name still makes an .xmp.
+    FileDialog::setNextFileName(photo);
+    GuiTest::ModalWatch cartWindow([](QWidget* modal) { CloseCartWindow(modal); }, 10000);
+    window.OnSaveCart();
+    QCOMPARE(FileDialog::requests().last().mode, FileDialog::Mode::Save);
+    QCOMPARE(window.CurrentPresetPath(), InDir(QStringLiteral("DSC_0007.xmp")));
+    QCOMPARE(ReadFile(photo), before);
+}
+
 void TestMainWindow::openCommand() {
     IPTCMainDialog window(QString(), kTallScreen);
     const QString documents = window.DefaultFolder();
@@ -923,6 +969,35 @@ void TestMainWindow::saveAsksBeforeReplacingTheFileWritten() {
     QCOMPARE(ReadFile(InDir("Portrait.xmp")) == before, !replace);
     QCOMPARE(window.UnsavedChanges(), !replace);
     QCOMPARE(window.CurrentPresetPath(), replace ? InDir("Portrait.xmp") : QString());
+}
+
+void TestMainWindow::saveOverAnotherProgramsFileSaysWhatIsLost_data() {
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("kept") << false;
+    QTest::newRow("replaced") << true;
+}
+
+// A raw converter's sidecar holds settings no preset keeps; replacing it asks first and says so.
+void TestMainWindow::saveOverAnotherProgramsFileSaysWhatIsLost() {
+    QFETCH(bool, replace);
+    const QString sidecar = InDir(QStringLiteral("IMG_0042.xmp"));
+    QVERIFY(QFile::copy(QStringLiteral(CAPTORIA_TEST_DATA "/xmp/raw-converter-sidecar.xmp"), sidecar));
+    const QByteArray before = ReadFile(sidecar);
+    IPTCMainDialog window(QString(), kTallScreen);
+    TypeInto(window, kHeadlineId, QStringLiteral("Gate"));
+
+    // The save dialog has asked about replacing the name; the window asks about what goes with it.
+    FileDialog::setNextFileName(sidecar);
+    MessageBox::setNextAnswer(replace ? MessageBox::Answer::Yes : MessageBox::Answer::No);
+    GuiTest::ModalWatch cartWindow([](QWidget* modal) { CloseCartWindow(modal); }, replace ? 10000 : 300);
+    window.OnSaveCart();
+
+    // Nothing of the sidecar is in the new preset: its ten values would all go.
+    QCOMPARE(ShownTexts(), QStringList{Messages::ReplaceLosesProperties(QStringLiteral("IMG_0042.xmp"), 10)});
+    QCOMPARE(MessageBox::shown().first().buttons, MessageBox::Buttons::YesNo);
+    QCOMPARE(MessageBox::shown().first().icon, MessageBox::Icon::Warning);
+    QCOMPARE(ReadFile(sidecar) == before, !replace);
+    QCOMPARE(window.UnsavedChanges(), !replace);
 }
 
 void TestMainWindow::saveLocation_data() {

@@ -498,7 +498,7 @@ void TestCatalogue::fieldRules_data() {
     QTest::addColumn<QList<int>>("fields");
     QTest::newRow("US-ASCII only") << unsigned(kRuleUsAsciiOnly) << QList<int>{0x7141};
     QTest::newRow("country code") << unsigned(kRuleCountryCode) << QList<int>{0x7117, 0x711E, 0x7125};
-    QTest::newRow("country code on load") << unsigned(kRuleCountryCodeOnLoad) << QList<int>{0x7117, 0x711E};
+    QTest::newRow("country code on load") << unsigned(kRuleCountryCodeOnLoad) << QList<int>{0x7117, 0x711E, 0x7125};
     QTest::newRow("list field") << unsigned(kRuleListField)
                                 << QList<int>{0x7106, 0x7107, 0x7108, 0x7109, 0x710A, 0x710B, 0x7118, 0x713C};
 }

@@ -157,6 +157,11 @@ void TestCliCart::refusedPresets_data() {
     QTest::newRow("other extension") << "Preset.txt" << kPacket + kPacketEnd << "%path";
     QTest::newRow("a folder") << "Folder.xmp" << QByteArray() << "%path";
     QTest::newRow("missing") << "Missing.xmp" << QByteArray("-") << "%path";
+    // Files another program edited: the checks of saving hold for the cart as well.
+    QTest::newRow("Preset Name not US-ASCII")
+        << "Region.xmp" << PresetFailingSaveChecks(true) << Messages::UsAsciiSave(QStringLiteral("Preset Name"));
+    QTest::newRow("Keywords too long") << "Keywords.xmp" << PresetFailingSaveChecks(false)
+                                       << Messages::CutOff(QStringLiteral("Keywords"));
 }
 
 void TestCliCart::refusedPresets() {

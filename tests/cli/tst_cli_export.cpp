@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "card/CardExport.h"
+#include "catalogue/Messages.h"
 #include "cart/CartStore.h"
 #include "cli/CliMain.h"
 #include "support/CliRun.h"
@@ -44,7 +45,10 @@ private slots:
     void folderThatIsNotAMountPoint();
     void usage_data();
     void usage();
+    void failureNamesItsCause();
+    void slotFailingTheSaveChecksIsRefused();
     void exportToAMountedFileSystem();
+    void fullCardNamesItsCause();
     void environmentDeclaresNoMountPoint();
 
 private:
@@ -152,6 +156,32 @@ void TestCliExport::usage() {
     QVERIFY(!QFileInfo::exists(card_->filePath(QStringLiteral("PRIVATE"))));
 }
 
+// The window says "Unable to export." alone; the terminal also says why, as the system puts it.
+void TestCliExport::failureNamesItsCause() {
+    FillSlot(1, MinimalPreset("one"));
+    // A file where the camera folder's parent belongs: the camera folder cannot be made.
+    QVERIFY(QDir().mkpath(card_->filePath(QStringLiteral("PRIVATE"))));
+    WriteFile(card_->filePath(QStringLiteral("PRIVATE/QUVO")), "not a folder");
+
+    const CliResult result = Run({QStringLiteral("export"), QStringLiteral("--to"), card_->path()}, fixture_);
+    QCOMPARE(result.status, 1);
+    QCOMPARE(result.out, QString());
+    QCOMPARE(result.err, QStringLiteral("Unable to export. Not a directory\n"));
+}
+
+// A preset another program edited in the cart: the export names its slot and leaves the card alone.
+void TestCliExport::slotFailingTheSaveChecksIsRefused() {
+    FillSlot(1, MinimalPreset("one"));
+    FillSlot(4, PresetFailingSaveChecks(true));
+    WriteFile(card_->filePath(QStringLiteral("DCIM/100/IMG_0001.JPG")), "photo");
+    const QStringList before = Entries(card_->path());
+
+    const CliResult result = Run({QStringLiteral("export"), QStringLiteral("--to"), card_->path()}, fixture_);
+    QCOMPARE(result.status, 1);
+    QCOMPARE(result.err, Messages::ExportSlotRefused(QStringLiteral("04"), Messages::UsAsciiSave(QStringLiteral("Preset Name"))) + "\n");
+    QCOMPARE(Entries(card_->path()), before);
+}
+
 void TestCliExport::exportToAMountedFileSystem() {
     CAPTORIA_ROOT_CASE();
     QTemporaryDir mountPoint;
@@ -171,6 +201,35 @@ void TestCliExport::exportToAMountedFileSystem() {
     QCOMPARE(result.err, QString());
     QCOMPARE(result.status, 0);
     QCOMPARE(Entries(CardExport::CameraFolderOf(mountPoint.path())), QStringList{QStringLiteral("IPTC_020.xmp")});
+}
+
+void TestCliExport::fullCardNamesItsCause() {
+    CAPTORIA_ROOT_CASE();
+    QTemporaryDir mountPoint;
+    QProcess mount;
+    mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                          QStringLiteral("size=64k"), QStringLiteral("tmpfs"), mountPoint.path()});
+    if (!mount.waitForFinished(30000) || mount.exitCode() != 0)
+        CAPTORIA_ROOT_CASE_REFUSED("mounting a tmpfs is not permitted here");
+    struct Unmount {
+        QString path;
+        ~Unmount() { ::umount2(QFile::encodeName(path).constData(), MNT_DETACH); }
+    } unmount{mountPoint.path()};
+
+    // The photographer's photos fill the card; the preset no longer fits.
+    {
+        QFile photos(mountPoint.path() + QStringLiteral("/DCIM.bin"));
+        QVERIFY(photos.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (photos.write(block) == block.size() && photos.flush()) {
+        }
+    }
+    QByteArray big = MinimalPreset("full");
+    FillSlot(1, big.replace("full", "full" + QByteArray(20000, 'f')));
+
+    const CliResult result = Run({QStringLiteral("export"), QStringLiteral("--to"), mountPoint.path()});
+    QCOMPARE(result.status, 1);
+    QCOMPARE(result.err, QStringLiteral("Unable to export. No space left on device\n"));
 }
 
 // Tests once pointed captoria-cli at a scripted mount table through this variable; the shipped

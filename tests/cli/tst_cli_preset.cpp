@@ -1,3 +1,4 @@
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -165,6 +166,48 @@ private slots:
             QCOMPARE(r.out, QString());
             QCOMPARE(r.err, Messages::CannotRead(QFileInfo(path).absoluteFilePath()) + "\n");
         }
+    }
+
+    // A list cut on loading keeps its whole items, and the terminal hears which fields lost text.
+    void showWarnsAboutShortenedFields() {
+        const CliResult r = Run({QStringLiteral("show"), QStringLiteral(CAPTORIA_TEST_DATA "/xmp/long-lists.xmp")});
+        QCOMPARE(r.status, kExitOk);
+        QVERIFY2(r.out.contains(QLatin1String(", Strokkur geyser, volcanic\n")), qPrintable(r.out));
+        QVERIFY(!r.out.contains(QLatin1String("Jökulsárlón")));
+        QCOMPARE(r.err, QStringLiteral("captoria-cli: warning: ") +
+                            Messages::ShortenedOnLoad({"Keywords", "Person shown", "Location Shown / Location ID"})
+                                .replace(QLatin1String("\n"), QLatin1String("\n  ")) +
+                            "\n");
+    }
+
+    // Whatever show prints, new takes back and writes so that show prints it again: one rule
+    // decides what a value may hold on every path.
+    void showAndNewAgree_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::newRow("sample") << QStringLiteral(CAPTORIA_TEST_DATA "/cli/sample.xmp");
+        QTest::newRow("region codes") << QStringLiteral(CAPTORIA_TEST_DATA "/xmp/region-codes.xmp");
+        QTest::newRow("long lists") << QStringLiteral(CAPTORIA_TEST_DATA "/xmp/long-lists.xmp");
+        QTest::newRow("six kinds") << QStringLiteral(CAPTORIA_TEST_DATA "/xmp/six-kinds-exiftool.xmp");
+    }
+
+    void showAndNewAgree() {
+        QFETCH(QString, fixture);
+        const CliResult shown = Run({QStringLiteral("show"), QStringLiteral("--json"), fixture});
+        QCOMPARE(shown.status, kExitOk);
+
+        QBuffer input;
+        input.setData(shown.out.toUtf8());
+        QVERIFY(input.open(QIODevice::ReadOnly));
+        CliContext context;
+        context.standardInput = &input;
+        const QString copy = Path(QStringLiteral("copy.xmp"));
+        const CliResult made = Run({"new", "--from-json", "-", "-o", copy, "--force"}, context);
+        QVERIFY2(made.status == kExitOk, qPrintable(made.err));
+
+        const CliResult again = Run({QStringLiteral("show"), QStringLiteral("--json"), copy});
+        QCOMPARE(again.status, kExitOk);
+        QCOMPARE(again.out, shown.out);
+        QCOMPARE(again.err, QString());  // what was cut once is not cut again
     }
 
     void newThenShowRoundTrips() {
@@ -364,6 +407,63 @@ private slots:
         QCOMPARE(r.status, kExitFailure);
         QVERIFY2(r.err.contains(problem), qPrintable(r.err));
         QCOMPARE(ReadFile(path), SampleBytes());
+    }
+
+    // A raw converter's sidecar holds far more than a preset keeps: set refuses to drop it
+    // silently and says how much would go, unless told to.
+    void setOnAnotherProgramsFile() {
+        const QString path = Path(QStringLiteral("IMG_0042.xmp"));
+        QVERIFY(QFile::copy(QStringLiteral(CAPTORIA_TEST_DATA "/xmp/raw-converter-sidecar.xmp"), path));
+        const QByteArray before = ReadFile(path);
+
+        const CliResult refused = Run({"set", path, "photoshop:City=Paris"});
+        QCOMPARE(refused.status, kExitFailure);
+        QCOMPARE(refused.out, QString());
+        // tiff:Make, tiff:Model, three crs: values, two tone curve points and the German title.
+        QVERIFY2(refused.err.contains(QLatin1String("holds 8 properties that a preset does not keep")),
+                 qPrintable(refused.err));
+        QVERIFY(refused.err.contains(QLatin1String("--force")));
+        QCOMPARE(ReadFile(path), before);
+
+        const CliResult forced = Run({"set", "--force", path, "photoshop:City=Paris"});
+        QCOMPARE(forced.status, kExitOk);
+        QVERIFY(forced.out.startsWith(QLatin1String("Saved ")));
+        // Saved once as a preset, the file holds nothing a preset loses.
+        const CliResult again = Run({"set", path, "photoshop:City=Lyon"});
+        QCOMPARE(again.status, kExitOk);
+    }
+
+    // Photos are a source: show reads them (the JPEG's older IPTC block counts too), new makes a
+    // preset of one, and nothing ever writes into a photo.
+    void photosAreReadOnlySources_data() {
+        QTest::addColumn<QString>("photo");
+        QTest::addColumn<QString>("city");
+        QTest::newRow("JPEG, City only in its IPTC block") << "photo-iptc.jpg" << "Hamburg";
+        QTest::newRow("PNG") << "photo.png" << "Hamburg";
+    }
+
+    void photosAreReadOnlySources() {
+        QFETCH(QString, photo);
+        QFETCH(QString, city);
+        const QString path = Path(photo);
+        QVERIFY(QFile::copy(QStringLiteral(CAPTORIA_TEST_DATA "/xmp/") + photo, path));
+        const QByteArray before = ReadFile(path);
+
+        const CliResult shown = Run({QStringLiteral("show"), QStringLiteral("--json"), path});
+        QCOMPARE(shown.status, kExitOk);
+        const QJsonObject fields = QJsonDocument::fromJson(shown.out.toUtf8()).object().value("fields").toObject();
+        QCOMPARE(fields.value("photoshop:Headline").toString(), QStringLiteral("Harbour at dawn"));
+        QCOMPARE(fields.value("photoshop:City").toString(), city);
+
+        const QString preset = Path(QStringLiteral("from-photo.xmp"));
+        const CliResult made = Run({"new", "--from", path, "-o", preset, "--force"});
+        QVERIFY2(made.status == kExitOk, qPrintable(made.err));
+        QCOMPARE(Run({QStringLiteral("show"), QStringLiteral("--json"), preset}).out, shown.out);
+
+        const CliResult set = Run({"set", path, "photoshop:City=Kiel"});
+        QCOMPARE(set.status, kExitFailure);
+        QVERIFY(set.err.contains(QLatin1String("new --from")));
+        QCOMPARE(ReadFile(path), before);
     }
 
     void setNeverWritesBesideTheFile() {

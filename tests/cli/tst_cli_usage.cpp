@@ -138,11 +138,14 @@ void TestCliUsage::presetCommands_data() {
     AddFailure("show: a lone dash is a FILE", {"show", "-"}, CannotRead("-"));
     AddFailure("show: empty then FILE", {"show", "", "a.xmp"}, CannotRead("a.xmp"));
 
-    AddUsageError("new: nothing", {"new"}, "new", "--from-json IN.json is missing");
+    AddUsageError("new: nothing", {"new"}, "new", "--from-json IN.json or --from FILE is missing");
     AddUsageError("new: no output", {"new", "--from-json", "a.json"}, "new", "-o OUT.xmp is missing");
-    AddUsageError("new: no input", {"new", "-o", "a.xmp", "--force"}, "new", "--from-json IN.json is missing");
+    AddUsageError("new: no input", {"new", "-o", "a.xmp", "--force"}, "new",
+                  "--from-json IN.json or --from FILE is missing");
+    AddUsageError("new: both inputs", {"new", "--from-json", "a.json", "--from", "b.jpg", "-o", "a.xmp"}, "new",
+                  "give --from-json or --from, not both");
     AddUsageError("new: empty input", {"new", "--from-json", "", "-o", "a.xmp"}, "new",
-                  "--from-json IN.json is missing");
+                  "--from-json IN.json or --from FILE is missing");
     AddUsageError("new: empty output", {"new", "--from-json", "a.json", "--output", ""}, "new",
                   "-o OUT.xmp is missing");
     AddUsageError("new: --from-json at the end", {"new", "-o", "a.xmp", "--from-json"}, "new",

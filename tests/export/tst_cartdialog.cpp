@@ -74,6 +74,8 @@ private slots:
     void copyIntoTwoSlotsThenCancelChangesNothing();
     void okAppliesTheStagedRows();
     void okReportsAPresetThatIsGone();
+    void copyRefusesWhatSaveWouldRefuse_data();
+    void copyRefusesWhatSaveWouldRefuse();
     void stagingInOneRow_data();
     void stagingInOneRow();
     void withoutAPresetOnlyRemoveWorks();
@@ -325,6 +327,34 @@ void TestCartDialog::okReportsAPresetThatIsGone() {
     // Slot 2 was emptied and got nothing; slot 3 after it was not touched.
     QVERIFY(QDir(CartStore::SlotFolderPath(2)).isEmpty());
     QVERIFY(QFileInfo::exists(CartStore::SlotFolderPath(3) + QStringLiteral("/Three.xmp")));
+}
+
+void TestCartDialog::copyRefusesWhatSaveWouldRefuse_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("Preset Name not US-ASCII")
+        << PresetFailingSaveChecks(true) << Messages::UsAsciiSave(QStringLiteral("Preset Name"));
+    QTest::newRow("Keywords too long") << PresetFailingSaveChecks(false)
+                                       << Messages::CutOff(QStringLiteral("Keywords"));
+}
+
+// A preset another program edited gets the message Save would give, and the row stays as it was.
+void TestCartDialog::copyRefusesWhatSaveWouldRefuse() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    WriteFile(preset_, content);
+    Dialog dialog(preset_, false, 0);
+    const GuiTest::ModalRun run = GuiTest::RunModal(dialog, [](QDialog& window) {
+        QVERIFY(GuiTest::ClickRow(List(&window), 0));
+        Click(&window, Dialog::kIdCopyToCart);
+        QVERIFY(Cell(&window, 0, 0).isEmpty() && Cell(&window, 0, 3).isEmpty());
+        Click(&window, Dialog::kIdOk);
+    });
+    QCOMPARE(run.result, int(QDialog::Accepted));
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().first().text, message);
+    QCOMPARE(MessageBox::shown().first().icon, MessageBox::Icon::Error);
+    QVERIFY(!QFileInfo::exists(CartStore::SlotFolderPath(1)));
 }
 
 void TestCartDialog::stagingInOneRow_data() {

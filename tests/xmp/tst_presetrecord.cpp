@@ -198,15 +198,18 @@ private slots:
         QCOMPARE(PresetRecord::CountryCodeLoadRule(text), expected);
     }
 
-    // The load rule applies to both country-code fields of the form, and to no other field: the
-    // Location Shown member keeps the code the file holds, cut to its limit like any member.
+    // The load rule applies to the three country codes (the form's two and the Location Shown
+    // member) and to no other field, so a loaded code always passes the typing rule again.
     void countryCodesOnLoad() {
         const int shownCode = Catalogue::PropertyIndexOf(FieldId::kShownCountryCode);
-        const QString path = WriteRaw(QStringLiteral("codes.xmp"), [shownCode](XMPMetaFile& d) {
+        const int shownCity = Catalogue::PropertyIndexOf(FieldId::kShownCity);
+        const QString path = WriteRaw(QStringLiteral("codes.xmp"), [=](XMPMetaFile& d) {
             d.SetValue(31, QStringLiteral("fra"));
             d.SetValue(38, QStringLiteral("Spain"));
             d.SetValue(30, QStringLiteral("fra"));
-            d.SetStructEntries({{{shownCode, QStringLiteral("r22x")}}});
+            d.SetStructEntries({{{shownCode, QStringLiteral("R22")}, {shownCity, QStringLiteral("Vik")}},
+                                {{shownCode, QStringLiteral("r22x")}},
+                                {{shownCode, QStringLiteral("isl")}}});
         });
         XMPMetaFile document;
         PresetRecord record;
@@ -214,8 +217,9 @@ private slots:
         QCOMPARE(record.Text(kCountryCode), QStringLiteral("FRA"));
         QCOMPARE(record.Text(kLocationCountryCode), QString());
         QCOMPARE(record.Text(FieldId::kCountry), QStringLiteral("fra"));
-        QCOMPARE(record.Entries(kLocationShown).size(), 1);
-        QCOMPARE(record.Entries(kLocationShown).first().at(shownCode), QStringLiteral("r22"));
+        // An entry left without any value is no entry, as in the document.
+        const EntryList expected{{{shownCity, QStringLiteral("Vik")}}, {{shownCode, QStringLiteral("ISL")}}};
+        QCOMPARE(record.Entries(kLocationShown), expected);
     }
 
     void cutsOnLoad() {
@@ -245,6 +249,51 @@ private slots:
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().at(42), QString(99, u'x') + QStringLiteral("\r\n"));
         QCOMPARE(shown.first().at(41), QString(100, u's'));
+    }
+
+    void cutListToLength_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("fits") << "alpha, beta" << 11 << "alpha, beta";
+        QTest::newRow("limit inside the last item") << "alpha, beta, gamma" << 15 << "alpha, beta";
+        QTest::newRow("limit on the comma") << "alpha, beta, gamma" << 11 << "alpha, beta";
+        QTest::newRow("limit on the space after it") << "alpha, beta, gamma" << 12 << "alpha, beta";
+        QTest::newRow("first item too long") << "alphabet, beta" << 5 << "";
+        QTest::newRow("one item too long") << "alphabet" << 5 << "";
+        QTest::newRow("no limit") << "alpha, beta" << 0 << "alpha, beta";
+    }
+
+    void cutListToLength() {
+        QFETCH(QString, text);
+        QFETCH(int, limit);
+        QTEST(PresetRecord::CutListToLength(text, limit), "kept");
+    }
+
+    // A photo manager's sidecar with lists longer than the form takes: each list keeps the whole
+    // items that fit, and the record names every field that lost something.
+    void listsKeepWholeItemsOnLoad() {
+        XMPMetaFile document;
+        PresetRecord record;
+        QVERIFY(record.FillFromFile(document, QStringLiteral(CAPTORIA_TEST_DATA "/xmp/long-lists.xmp")));
+        const QString keywords = record.Text(kKeywords);
+        QVERIFY2(keywords.endsWith(QLatin1String(", Strokkur geyser, volcanic")), qPrintable(keywords));
+        QVERIFY(keywords.size() <= 375);
+        QCOMPARE(record.Text(kPersonShown), QStringLiteral("Ann Example, Bob Example, Carla Example, Dirk Example, "
+                                                           "Eva Example, Finn Example, Greta Example, Hannes Example, "
+                                                           "Ines Example, Jon Example"));
+        const int locationId = Catalogue::PropertyIndexOf(FieldId::kShownLocationId);
+        QCOMPARE(record.Entries(kLocationShown).first().at(locationId),
+                 QStringLiteral("https://example.com/places/01, https://example.com/places/02, "
+                                "https://example.com/places/03"));
+        QCOMPARE(record.Text(FieldId::kCity), QStringLiteral("Höfn"));
+        QCOMPARE(record.ShortenedFields(),
+                 (QStringList{"Keywords", "Person shown", "Location Shown / Location ID"}));
+
+        // A load that fits forgets what an earlier one cut.
+        const QString path = WriteRaw(QStringLiteral("short.xmp"), [](XMPMetaFile& d) { d.SetValue(14, QStringLiteral("one, two")); });
+        QVERIFY(record.FillFromFile(document, path));
+        QCOMPARE(record.ShortenedFields(), QStringList());
     }
 
     void choiceLoadsOnExactMatchOnly_data() {

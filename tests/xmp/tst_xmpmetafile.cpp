@@ -1,7 +1,9 @@
 // Tests of XMPMetaFile: preset files on disk, the size limit, atomic saving, the three kinds of
 // loading, and interoperability with files written by and read by other programs.
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
+#include <cstdio>
 
 #include "BuildSettings.h"
 #include "catalogue/FieldCatalogue.h"
@@ -155,6 +158,7 @@ private slots:
     void loadPresetBytes_data();
     void loadPresetBytes();
     void loadRefusesWhatIsNoFile();
+    void toolkitErrorsStayOffStandardError();
     void loadRdfOutsideXmpMeta_data();
     void loadRdfOutsideXmpMeta();
 
@@ -164,6 +168,8 @@ private slots:
     void loadRaw();
 
     void loadThroughFileHandlers();
+    void loadRawOfEitherByteOrder_data();
+    void loadRawOfEitherByteOrder();
 
     void nestingCount_data();
     void nestingCount();
@@ -460,6 +466,37 @@ void TestXmpMetaFile::loadRefusesWhatIsNoFile() {
     QCOMPARE(Value(document, 13), QStringLiteral("Before"));
 }
 
+// The toolkit prints the text of each error it meets; captoria-cli and the window say it in their
+// own words instead, and nothing else may reach the terminal.
+void TestXmpMetaFile::toolkitErrorsStayOffStandardError() {
+    // A typed node straight under rdf:RDF, as some photo managers write it: the toolkit refuses it.
+    QVERIFY(WriteFile(Path("typed.xmp"),
+                      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                      "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
+                      "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:Thing rdf:about=\"\"/>"
+                      "</rdf:RDF></x:xmpmeta>"));
+    QVERIFY(WriteFile(Path("broken.jpg"), QByteArray("\xFF\xD8\xFF\xE1\x00\x04", 6) + QByteArray(64, '\x01')));
+
+    const QString captured = Path("stderr.txt");
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    const int sink = ::open(QFile::encodeName(captured).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    QVERIFY(saved >= 0 && sink >= 0);
+    ::dup2(sink, STDERR_FILENO);
+    ::close(sink);
+    bool loaded = false;
+    {
+        XMPMetaFile document;
+        loaded = document.Load(Path("typed.xmp")) || document.Load(Path("broken.jpg"));
+        std::fputs("after\n", stderr);  // standard error works again after each toolkit call
+    }
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    QVERIFY(!loaded);
+    QCOMPARE(ReadFile(captured), QByteArray("after\n"));
+}
+
 void TestXmpMetaFile::isRawExtension_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("raw");
@@ -579,6 +616,45 @@ void TestXmpMetaFile::deeplyNestedPacketsAreRefused() {
     const QString path =
         raw ? Path(QStringLiteral("deep") + QString::fromUtf8(BuildSettings::kRawExtensions[0])) : Path("deep.xmp");
     QVERIFY(WriteFile(path, raw ? Tiff(preset, 3, 1) : preset));
+    XMPMetaFile document;
+    document.SetValue(13, QStringLiteral("Before"));
+    QCOMPARE(document.Load(path), loads);
+    QCOMPARE(Value(document, 13), loads ? QStringLiteral("Loaded") : QStringLiteral("Before"));
+}
+
+
+void TestXmpMetaFile::loadRawOfEitherByteOrder_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("loads");
+    const QByteArray packet = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>" +
+                              SmallPacket(QStringLiteral("Loaded")) + "<?xpacket end=\"w\"?>";
+    // Big-endian ("MM"), first directory at 24 behind maker data: as most NEF and PEF files.
+    QTest::newRow("big-endian fixture") << ReadFile(kFixtures + QStringLiteral("big-endian.pef")) << true;
+    // Little-endian with the directory moved: the header's offset counts, not a fixed 8.
+    QByteArray moved = Tiff(packet, 3, 1);
+    moved.insert(8, QByteArray(16, 'm'));
+    moved[4] = char(24);
+    const int packetOffsetAt = 10 + 1 * 12 + 8 + 16;  // the XMP entry's offset moves with the directory
+    qToLittleEndian<quint32>(qFromLittleEndian<quint32>(moved.constData() + packetOffsetAt) + 16,
+                             moved.data() + packetOffsetAt);
+    QTest::newRow("little-endian, directory at 24") << moved << true;
+    // Where the directory cannot be read, the toolkit's handlers scan the file for the packet.
+    QByteArray badMark = ReadFile(kFixtures + QStringLiteral("big-endian.pef"));
+    badMark[0] = 'X';
+    QTest::newRow("no byte-order mark, packet found by scanning") << badMark << true;
+    QByteArray pastEnd = ReadFile(kFixtures + QStringLiteral("big-endian.pef"));
+    pastEnd[4] = char(0x7F);
+    QTest::newRow("directory offset past the end, packet found by scanning") << pastEnd << true;
+    QByteArray noPacket = pastEnd.left(pastEnd.indexOf("<?xpacket"));
+    QTest::newRow("no directory and no packet") << noPacket << false;
+}
+
+void TestXmpMetaFile::loadRawOfEitherByteOrder() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, loads);
+    QVERIFY(!bytes.isEmpty());
+    const QString path = Path(QStringLiteral("IMGP0001") + QString::fromUtf8(BuildSettings::kRawExtensions[0]));
+    QVERIFY(WriteFile(path, bytes));
     XMPMetaFile document;
     document.SetValue(13, QStringLiteral("Before"));
     QCOMPARE(document.Load(path), loads);
