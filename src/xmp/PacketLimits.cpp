@@ -1,5 +1,7 @@
 #include "xmp/PacketLimits.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <cstring>
 
 namespace {
@@ -44,6 +46,26 @@ private:
     size_t at_ = 0;
 };
 
+// `text` as UTF-8 (ASCII) and as UTF-16 in little- and big-endian byte order.
+QByteArray Utf16(const char* text, bool littleEndian) {
+    QByteArray wide;
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (littleEndian) {
+            wide.append(*c);
+            wide.append('\0');
+        } else {
+            wide.append('\0');
+            wide.append(*c);
+        }
+    }
+    return wide;
+}
+
+struct Stretch {
+    const char* start;
+    const char* end;
+};
+
 }  // namespace
 
 namespace PacketLimits {
@@ -85,6 +107,25 @@ bool WithinNesting(const char* bytes, size_t size, int limit) {
             }
             markup.Next();
             if (last != '/' && ++depth > limit) return false;
+        }
+    }
+    return true;
+}
+
+bool PacketsInFileWithinNesting(const char* bytes, size_t size, int limit) {
+    if (!bytes) return true;
+    const QByteArrayView file(bytes, static_cast<qsizetype>(size));
+    const Stretch kinds[] = {
+        {"<x:xmpmeta", "</x:xmpmeta"}, {"<x:xapmeta", "</x:xapmeta"}, {"<?xpacket begin", "<?xpacket end"}};
+    for (const Stretch& kind : kinds) {
+        for (int form = 0; form < 3; ++form) {
+            const QByteArray open = form == 0 ? QByteArray(kind.start) : Utf16(kind.start, form == 1);
+            const QByteArray close = form == 0 ? QByteArray(kind.end) : Utf16(kind.end, form == 1);
+            for (qsizetype at = file.indexOf(open); at >= 0; at = file.indexOf(open, at + open.size())) {
+                qsizetype end = file.indexOf(close, at + open.size());
+                end = end < 0 ? file.size() : end;
+                if (!WithinNesting(bytes + at, static_cast<size_t>(end - at), limit)) return false;
+            }
         }
     }
     return true;

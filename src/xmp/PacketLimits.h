@@ -15,4 +15,10 @@ inline constexpr int kMaxNesting = 100;
 // as their ASCII markup does. Stops at the first level beyond the limit.
 bool WithinNesting(const char* bytes, size_t size, int limit = kMaxNesting);
 
+// The same for every packet that a file handler of the toolkit might find in a whole file (a
+// photo): each stretch from an "x:xmpmeta" start tag or an "<?xpacket begin" to its end, in UTF-8
+// and in UTF-16 of either byte order. The rest of the file (image data) is not markup and is not
+// counted.
+bool PacketsInFileWithinNesting(const char* bytes, size_t size, int limit = kMaxNesting);
+
 }  // namespace PacketLimits

@@ -6,6 +6,7 @@
 #include "BuildSettings.h"
 #include "base/FileWrite.h"
 #include "base/PathText.h"
+#include "xmp/PacketLimits.h"
 #include "xmp/XmpToolkit.h"
 
 namespace {
@@ -17,6 +18,8 @@ const char kXmpMetaTag[] = "<x:xmpmeta";
 // Sidecars and embedded packets are kilobytes; a file far beyond this is not XMP, and reading it
 // whole would only exhaust memory.
 constexpr qint64 kMaxPacketBytes = 16 * 1024 * 1024;
+// Photos and raw files handed to the toolkit's file handlers; larger files are not photos.
+constexpr qint64 kMaxFileForHandlers = qint64(1) << 30;
 
 // TIFF-based raw files: a byte-order mark ("II" little-endian, "MM" big-endian), 42, the offset of
 // the first directory; 12-byte entries, tag 700 holds the packet.
@@ -131,6 +134,18 @@ bool LoadRaw(XMPMetaWrapper& wrapper, const QString& path) {
 
 bool LoadThroughFileHandlers(XMPMetaWrapper& wrapper, const QString& path) {
     if (!QFileInfo(path).isFile()) return false;  // the handlers would read a FIFO or device without end
+    // The handlers parse the packets they find with the toolkit's recursive parser: a packet nested
+    // beyond reason is refused before they see the file.
+    {
+        QFile whole(path);
+        if (!whole.open(QIODevice::ReadOnly) || whole.size() > kMaxFileForHandlers) return false;
+        const qint64 size = whole.size();
+        const uchar* mapped = size > 0 ? whole.map(0, size) : nullptr;
+        if (size > 0 && !mapped) return false;
+        if (mapped && !PacketLimits::PacketsInFileWithinNesting(reinterpret_cast<const char*>(mapped),
+                                                                static_cast<size_t>(size)))
+            return false;
+    }
     const QByteArray utf8Path = path.toUtf8();
     XmpFile file;
     if (!file.Open(utf8Path, kOpenReadSmart) && !file.Open(utf8Path, kOpenUpdateScan)) return false;

@@ -175,6 +175,7 @@ private slots:
     void nestingCount();
     void deeplyNestedPacketsAreRefused_data();
     void deeplyNestedPacketsAreRefused();
+    void deeplyNestedPhotoIsRefused();
 
     void fixturesFromOtherPrograms_data();
     void fixturesFromOtherPrograms();
@@ -606,6 +607,23 @@ void TestXmpMetaFile::deeplyNestedPacketsAreRefused_data() {
     QTest::newRow("49 levels, beyond it") << 49 << false << false;
     QTest::newRow("30,000 levels") << 30000 << false << false;
     QTest::newRow("30,000 levels in a raw file") << 30000 << true << false;
+}
+
+void TestXmpMetaFile::deeplyNestedPhotoIsRefused() {
+    // A photo goes to the toolkit's file handlers, which parse what they find: a deep packet in a
+    // JPEG is refused before they see it, and the JPEG's image data does not count as markup.
+    const QByteArray jpeg = ReadFile(kFixtures + QStringLiteral("photo-iptc.jpg"));
+    QVERIFY(!jpeg.isEmpty());
+    XMPMetaFile document;
+    QVERIFY(WriteFile(Path("plain.jpg"), jpeg));
+    QVERIFY(document.Load(Path("plain.jpg")));
+    const QByteArray deep = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>" +
+                            NestedPreset(30000) + "<?xpacket end=\"w\"?>";
+    QVERIFY(WriteFile(Path("deep.jpg"), jpeg + deep));
+    QVERIFY(WriteFile(Path("deep.tif"), Tiff(deep, 3, -1) + deep));
+    QVERIFY(!document.Load(Path("deep.jpg")));
+    QVERIFY(!document.Load(Path("deep.tif")));
+    QVERIFY(PacketLimits::PacketsInFileWithinNesting(jpeg.constData(), size_t(jpeg.size())));
 }
 
 void TestXmpMetaFile::deeplyNestedPacketsAreRefused() {
