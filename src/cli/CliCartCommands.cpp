@@ -39,9 +39,12 @@ int ParseSlot(const QString& text) {
 }
 
 // One slot as the window's list shows it: label, time and file name, separated by tabs so that
-// scripts can cut the fields; an empty slot keeps its empty fields.
+// scripts can cut the fields; an empty slot keeps its empty fields. A slot that the export would
+// refuse gets a fourth field, "damaged".
 QString SlotLine(int slot, const CartStore::CartRow& row) {
-    return CartStore::SlotLabel(slot) + QLatin1Char('\t') + row.timeText + QLatin1Char('\t') + row.fileName;
+    QString line = CartStore::SlotLabel(slot) + QLatin1Char('\t') + row.timeText + QLatin1Char('\t') + row.fileName;
+    if (row.damaged) line += QStringLiteral("\tdamaged");
+    return line;
 }
 
 // The window lets a preset into the cart only when its name fits a slot, it reads as a preset and

@@ -228,7 +228,7 @@ void TestCardExport::exportOfTheCart() {
     WriteFile(camera_ + QStringLiteral("IPTC_019.xmp"), Preset("stale"));
     WriteFile(camera_ + QStringLiteral("old/notes.txt"), "stale");
 
-    const CardExportOutcome outcome = CardExport::ExportCartToCard(camera_);
+    const CardExportOutcome outcome = CardExport::ExportCartToCard(card_->path());
     QCOMPARE(outcome.result, result);
     QCOMPARE(outcome.slot, damagedSlot);
     QCOMPARE(Entries(camera_), onCard);
@@ -267,7 +267,7 @@ void TestCardExport::copiesKeepTheModificationTime() {
         QVERIFY(file.open(QIODevice::ReadWrite));
         QVERIFY(file.setFileTime(taken, QFileDevice::FileModificationTime));
     }
-    const CardExportOutcome outcome = CardExport::ExportCartToCard(CardExport::CreateCameraFolder(card_->path()));
+    const CardExportOutcome outcome = CardExport::ExportCartToCard(card_->path());
     QVERIFY2(outcome.ok(), qPrintable(outcome.Message()));
     QCOMPARE(QFileInfo(camera_ + QStringLiteral("IPTC_006.xmp")).lastModified(), taken);
 }
@@ -288,7 +288,7 @@ void TestCardExport::onlyTheCameraFolderIsEmptied() {
     WriteFile(camera_ + QStringLiteral("IPTC_001.xmp"), Preset("old"));
     FillSlot(8, SlotContent::Preset);
 
-    QVERIFY(CardExport::ExportCartToCard(camera_).ok());
+    QVERIFY(CardExport::ExportCartToCard(card_->path()).ok());
     QCOMPARE(Entries(camera_), CardNames({8}));
     QCOMPARE(ReadFile(card + QStringLiteral("/DCIM/100CAMERA/IMG_0001.JPG")), QByteArray("photo"));
     QCOMPARE(ReadFile(card + QStringLiteral("/PRIVATE/QUVO/OTHER/settings.dat")), QByteArray("settings"));
@@ -312,7 +312,7 @@ void TestCardExport::undeletableFileEndsTheExport() {
         QSKIP("chattr +i is not supported on this file system and root ignores permissions");
     }
 
-    const CardExportOutcome outcome = CardExport::ExportCartToCard(camera_);
+    const CardExportOutcome outcome = CardExport::ExportCartToCard(card_->path());
     QFile::setPermissions(camera_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QVERIFY2(outcome.result == CardExportOutcome::Result::UnableToExport, qPrintable(how));
     QCOMPARE(outcome.Message(), QStringLiteral("Unable to export."));
@@ -347,7 +347,7 @@ void TestCardExport::linksOnTheCardAreNeverFollowed() {
     QVERIFY(QFile::link(pointsAt, link));
     FillSlot(1, SlotContent::Preset);
 
-    const CardExportOutcome outcome = CardExport::ExportCartToCard(camera_);
+    const CardExportOutcome outcome = CardExport::ExportCartToCard(card_->path());
     QCOMPARE(outcome.ok(), exported);
     QCOMPARE(ReadFile(target + QStringLiteral("/photo.jpg")), QByteArray("precious"));
     QCOMPARE(ReadFile(outside.path() + QStringLiteral("/photo.jpg")), QByteArray("precious"));
@@ -378,7 +378,7 @@ void TestCardExport::cameraFolderIsNotCreatedThroughALink() {
     QVERIFY(QFile::remove(card_->path() + QStringLiteral("/PRIVATE")));
     WriteFile(card_->path() + QStringLiteral("/PRIVATE"), "not a folder");
     FillSlot(1, SlotContent::Preset);
-    QCOMPARE(CardExport::ExportCartToCard(CardExport::CreateCameraFolder(card_->path())).result,
+    QCOMPARE(CardExport::ExportCartToCard(card_->path()).result,
              CardExportOutcome::Result::UnableToExport);
 }
 
@@ -428,8 +428,8 @@ void TestCardExport::exportToAMountedFileSystem() {
     for (int slot = 1; slot <= CartStore::kSlotCount; ++slot) {
         WriteFile(SlotFile(slot, QStringLiteral("p%1.xmp").arg(slot)), Preset("Preset " + QByteArray::number(slot), 50 * 1024));
     }
-    const QString camera = CardExport::CreateCameraFolder(card.path());
-    const CardExportOutcome outcome = CardExport::ExportCartToCard(camera);
+    const QString camera = CardExport::CameraFolderOf(card.path());
+    const CardExportOutcome outcome = CardExport::ExportCartToCard(card.path());
     QCOMPARE(outcome.ok(), completes);
 
     const QStringList onCard = Entries(camera);

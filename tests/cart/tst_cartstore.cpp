@@ -320,6 +320,7 @@ void TestCartStore::copyOfAPresetLyingInItsOwnSlot() {
 
 void TestCartStore::applyStopsWhenTheSourceIsGone() {
     WriteFile(Slot(1, QStringLiteral("One.xmp")), "1");
+    WriteFile(Slot(3, QStringLiteral("Three.xmp")), "3");
     WriteFile(Slot(5, QStringLiteral("Five.xmp")), "5");
     CartRows rows = ListSlots().rows;
     StageRemove(rows[0]);
@@ -330,9 +331,11 @@ void TestCartStore::applyStopsWhenTheSourceIsGone() {
     const ApplyResult result = ApplyCartChanges(rows, preset_, QStringLiteral("Wedding.xmp"));
     QVERIFY(!result.ok());
     QCOMPARE(result.Message(), Messages::kCartSourceMissing);
+    QCOMPARE(result.slot, 3);
     QVERIFY(!QFileInfo::exists(Slot(1)));  // earlier rows applied
-    QVERIFY(QFileInfo(Slot(3)).isDir());   // this slot exists, empty
-    QVERIFY(QDir(Slot(3)).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    // This slot keeps its preset: a copy that cannot be made never empties the slot.
+    QCOMPARE(QDir(Slot(3)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("Three.xmp")});
     QCOMPARE(ReadFile(Slot(5, QStringLiteral("Five.xmp"))), QByteArray("5"));  // later rows untouched
 }
 
