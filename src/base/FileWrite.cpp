@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <cerrno>
 
+#include "base/PathText.h"
 #include "base/StepHook.h"
 
 namespace FileWrite {
@@ -26,14 +27,17 @@ const qint64 kProcessStartMs = [] {
 }();
 
 constexpr int kRandomDigitsMax = 7;  // a 32-bit number written in base 36
+constexpr int kNameCut = 200;        // the target's name in a temporary file's name is cut to this
 
-bool IsTemporaryNative(const QByteArray& name) {
+// `target` gets the name of the file the temporary file was to become.
+bool IsTemporaryNative(const QByteArray& name, QByteArray* target = nullptr) {
     static const QByteArray suffix = QByteArrayLiteral(".tmp");
     if (name.size() < 2 + 1 + 1 + suffix.size() || name.front() != '.' || !name.endsWith(suffix)) return false;
     const QByteArray middle = name.mid(1, name.size() - 1 - suffix.size());  // "<name>.<random>"
     const qsizetype dot = middle.lastIndexOf('.');
     const qsizetype digits = middle.size() - dot - 1;
     if (dot <= 0 || digits < 1 || digits > kRandomDigitsMax) return false;
+    if (target) *target = middle.left(dot);
     for (qsizetype i = dot + 1; i < middle.size(); ++i) {
         const char c = middle.at(i);
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return false;
@@ -82,14 +86,14 @@ bool ReplaceAtomically(const QString& target, const QByteArray& bytes, const QDa
     const QByteArray finalName = QFile::encodeName(info.absoluteFilePath());
     const QByteArray folder = QFile::encodeName(info.absolutePath());
 
-    RemoveLeftovers(info.absolutePath(), ProcessStart());
+    RemoveLeftovers(info.absolutePath(), PathText::Extension(target), ProcessStart());
 
     QByteArray tempName;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         // Named after the target, so a leftover after a crash is recognisable; cut so that the
         // longest file name still leaves room for the suffix.
-        tempName = folder + "/." + QFile::encodeName(info.fileName()).left(200) + '.' +
+        tempName = folder + "/." + QFile::encodeName(info.fileName()).left(kNameCut) + '.' +
                    QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
         fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) return false;
@@ -132,7 +136,8 @@ bool IsTemporaryName(const QString& name) {
     return IsTemporaryNative(QFile::encodeName(name));
 }
 
-int RemoveLeftovers(const QString& folder, const QDateTime& olderThan) {
+int RemoveLeftovers(const QString& folder, const QString& extension, const QDateTime& olderThan) {
+    const QByteArray nativeExtension = QFile::encodeName(extension);
     const int folderFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd < 0) return 0;
     DIR* dir = ::fdopendir(folderFd);
@@ -144,7 +149,11 @@ int RemoveLeftovers(const QString& folder, const QDateTime& olderThan) {
     int removed = 0;
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
-        if (!IsTemporaryNative(name)) continue;
+        QByteArray target;
+        // A name cut short has lost its extension.
+        if (!IsTemporaryNative(name, &target) || !(target.endsWith(nativeExtension) || target.size() == kNameCut)) {
+            continue;
+        }
         // Opened, not looked up by name, so that what is checked is what is removed; a link or a
         // pipe of that name is left alone, and so is a file that a live save holds locked.
         const int fd = ::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

@@ -414,7 +414,12 @@ ApplyResult ApplyCartChanges(const CartRows& rows, const QString& presetPath, co
     if (!QDir().mkpath(root)) return ApplyResult{ApplyResult::Status::CopyFailed, firstSlot, errno ? errno : EIO};
     QLockFile lock(root + kLockName);
     lock.setStaleLockTime(kStaleLockMilliseconds);
-    if (!lock.tryLock(LockWait())) return ApplyResult{ApplyResult::Status::InUse, firstSlot};
+    errno = 0;
+    if (!lock.tryLock(LockWait())) {
+        // Taken by someone else, or not made at all: a full disk has no room even for the lock.
+        if (lock.error() == QLockFile::LockFailedError) return ApplyResult{ApplyResult::Status::InUse, firstSlot};
+        return ApplyResult{ApplyResult::Status::CopyFailed, firstSlot, errno ? errno : EIO};
+    }
     const Fd rootFd(::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!rootFd.valid()) return ApplyResult{ApplyResult::Status::CopyFailed, firstSlot, errno};
     ClearSideEntries(rootFd.get());
