@@ -13,12 +13,15 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include "base/StepHook.h"
 #include "card/CardExport.h"
 #include "cart/CartStore.h"
 #include "catalogue/Messages.h"
 #include "support/RootCases.h"
 #include "support/TempHome.h"
 #include "support/TestFiles.h"
+#include "support/TmpfsMount.h"
+#include "support/WithoutFileOverride.h"
 
 namespace {
 
@@ -139,6 +142,7 @@ private slots:
 
     void onlyTheCameraFolderIsEmptied();
     void undeletableFileEndsTheExport();
+    void unreadableSlotIsNeverSkipped();
     void linksOnTheCardAreNeverFollowed_data();
     void linksOnTheCardAreNeverFollowed();
     void cameraFolderLevelsAreCreated();
@@ -149,6 +153,9 @@ private slots:
 
     void exportToAMountedFileSystem_data();
     void exportToAMountedFileSystem();
+    void cardThatGoesAwayGetsNothingMore_data();
+    void cardThatGoesAwayGetsNothingMore();
+    void cardUnmountedDuringTheExport();
 
 private:
     std::unique_ptr<TempHome> home_;
@@ -165,6 +172,7 @@ void TestCardExport::init() {
 }
 
 void TestCardExport::cleanup() {
+    StepHook::SetForTesting({});
     for (const QString& path : std::as_const(immutable_)) RunTool(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
     immutable_.clear();
     card_.reset();
@@ -320,6 +328,26 @@ void TestCardExport::undeletableFileEndsTheExport() {
     QCOMPARE(ReadFile(locked), QByteArray("kept"));
 }
 
+void TestCardExport::unreadableSlotIsNeverSkipped() {
+    for (int slot : {1, 3, 5}) FillSlot(slot, SlotContent::Preset);
+    const QString folder = CartStore::SlotFolderPath(3);
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions()));
+    CardExportOutcome outcome;
+    {
+        const WithoutFileOverride asUser;
+        if (!asUser.active()) {
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QSKIP("the override of root's file permissions cannot be dropped here");
+        }
+        outcome = CardExport::ExportCartToCard(card_->path());
+    }
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    // A slot that cannot be read may hold a preset: it ends the export as a damaged one would.
+    QCOMPARE(outcome.result, CardExportOutcome::Result::DamagedSlot);
+    QCOMPARE(outcome.slot, 3);
+    QCOMPARE(Entries(camera_), CardNames({1}));
+}
+
 void TestCardExport::linksOnTheCardAreNeverFollowed_data() {
     QTest::addColumn<QString>("linkAt");  // below the card
     QTest::addColumn<bool>("exported");
@@ -444,6 +472,60 @@ void TestCardExport::exportToAMountedFileSystem() {
         const int slot = name.mid(5, 3).toInt();
         QCOMPARE(ReadFile(camera + name), ReadFile(SlotFile(slot, QStringLiteral("p%1.xmp").arg(slot))));
     }
+}
+
+void TestCardExport::cardThatGoesAwayGetsNothingMore_data() {
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("otherCard");  // another card is mounted in its place at once
+    QTest::newRow("pulled before the first write") << "card.opened" << false;
+    QTest::newRow("pulled after the first copy") << "card.copied" << false;
+    QTest::newRow("pulled after the flush") << "card.flushed" << false;
+    QTest::newRow("another card mounted in its place") << "card.copied" << true;
+}
+
+void TestCardExport::cardThatGoesAwayGetsNothingMore() {
+    QFETCH(QString, step);
+    QFETCH(bool, otherCard);
+    // The mount point lies on the machine's own disk; the card is mounted there until it is pulled.
+    const QString mountPoint = card_->filePath(QStringLiteral("media/CARD"));
+    const QString pulled = card_->filePath(QStringLiteral("pulled"));
+    WriteFile(mountPoint + QStringLiteral("/DCIM/IMG_0001.JPG"), "photo");
+    for (int slot = 1; slot <= 3; ++slot) FillSlot(slot, SlotContent::Preset);
+
+    bool mounted = true;
+    const CardExport::MountCheck check = [&](const QString& root) { return mounted && root == mountPoint; };
+    StepHook::SetForTesting([&](const char* reached) {
+        if (step != QLatin1String(reached) || !QFileInfo::exists(mountPoint + QStringLiteral("/DCIM"))) return;
+        QVERIFY(QDir().rename(mountPoint, pulled));
+        QVERIFY(QDir().mkpath(mountPoint));
+        mounted = otherCard;
+    });
+    const CardExportOutcome outcome = CardExport::ExportCartToCard(mountPoint, check);
+    StepHook::SetForTesting({});
+
+    QCOMPARE(outcome.result, CardExportOutcome::Result::UnableToExport);
+    // Nothing reached the folder now at the mount point, the machine's disk or another card.
+    QCOMPARE(Entries(mountPoint), QStringList{});
+    // A card pulled before the first write got nothing at all.
+    if (step == QLatin1String("card.opened")) QCOMPARE(Entries(pulled), QStringList{QStringLiteral("DCIM")});
+}
+
+void TestCardExport::cardUnmountedDuringTheExport() {
+    CAPTORIA_ROOT_CASE();
+    const QString mountPoint = card_->filePath(QStringLiteral("CARD"));
+    QVERIFY(QDir().mkpath(mountPoint));
+    TmpfsMount card;
+    if (!card.Mount(mountPoint, QStringLiteral("4m"))) CAPTORIA_ROOT_CASE_REFUSED("mounting a tmpfs is not permitted here");
+    for (int slot = 1; slot <= 3; ++slot) FillSlot(slot, SlotContent::Preset);
+    StepHook::SetForTesting([&card](const char* reached) {
+        if (QByteArray(reached) == "card.copied") card.Unmount();
+    });
+
+    const CardExportOutcome outcome = CardExport::ExportCartToCard(
+        mountPoint, [](const QString& root) { return CardExport::IsMountPoint(root); });
+    StepHook::SetForTesting({});
+    QCOMPARE(outcome.result, CardExportOutcome::Result::UnableToExport);
+    QCOMPARE(Entries(mountPoint), QStringList{});
 }
 
 CAPTORIA_ROOT_CASES_GUILESS_MAIN(TestCardExport)
