@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QThread>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -40,6 +42,40 @@ bool Refused(const QString& path) {
 int& LockWait() {
     static int milliseconds = kLockWaitMilliseconds;
     return milliseconds;
+}
+
+// A process writes its lock file's content the moment it has made the file; one that is still
+// without content after this long belongs to a process killed in between, whose number it never
+// wrote, so that the usual test (is that process still there?) cannot tell it is stale.
+constexpr qint64 kEmptyLockMilliseconds = 1000;
+
+bool IsAbandoned(const QLockFile& lock) {
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (lock.getLockInfo(&pid, &host, &application)) return false;
+    const QFileInfo info(lock.fileName());
+    return info.exists() && info.lastModified().msecsTo(QDateTime::currentDateTime()) > kEmptyLockMilliseconds;
+}
+
+// Takes the cart's lock, waiting up to `wait` milliseconds for another process to let go of it.
+// A lock whose process is gone is taken over at once (QLockFile's own test), and so is an
+// abandoned one, under the same guard QLockFile uses for that, so that two processes never both
+// remove a lock and both take it.
+bool TakeLock(QLockFile& lock, int wait) {
+    const QDeadlineTimer deadline(wait);
+    int pause = 10;
+    for (;;) {
+        if (lock.tryLock(0)) return true;
+        if (lock.error() != QLockFile::LockFailedError) return false;
+        if (IsAbandoned(lock)) {
+            QLockFile guard(lock.fileName() + QStringLiteral(".rmlock"));
+            if (guard.tryLock(0) && IsAbandoned(lock) && lock.removeStaleLockFile()) continue;
+        }
+        if (deadline.hasExpired()) return false;
+        QThread::msleep(static_cast<unsigned long>(qMin<qint64>(pause, deadline.remainingTime())));
+        pause = qMin(pause * 2, 200);
+    }
 }
 
 class Fd {
@@ -133,6 +169,21 @@ void CollectFiles(const QString& path, SlotScan& scan) {
         if (scan.fileCount == 0) scan.firstName = name;
         ++scan.fileCount;
     }
+}
+
+// What lies in a slot's place. A link counts as what it leads to, as it always has for the window
+// and the export; a place that cannot even be looked at (the cart folder cannot be searched) is
+// not taken for an empty one.
+enum class Place { Missing, Folder, Other, Unreadable };
+
+Place PlaceOf(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0) {
+        return errno == ENOENT || errno == ENOTDIR ? Place::Missing : Place::Unreadable;
+    }
+    if (S_ISLNK(info.st_mode) && ::stat(native.constData(), &info) != 0) return Place::Other;
+    return S_ISDIR(info.st_mode) ? Place::Folder : Place::Other;
 }
 
 bool IsPlainFileName(const QString& name) {
@@ -331,11 +382,11 @@ SlotListing ListSlots() {
     for (int slot = 1; slot <= kSlotCount; ++slot) {
         CartRow& row = listing.rows[slot - 1];
         const QString path = SlotFolderPath(slot);
-        const QFileInfo place(path);
-        if (!place.exists() && !place.isSymLink()) continue;
+        const Place place = PlaceOf(path);
+        if (place == Place::Missing) continue;
 
         QStringList names;
-        if (!place.isDir() || !ListFolder(path, names)) {
+        if (place != Place::Folder || !ListFolder(path, names)) {
             // Nothing inside to show: the slot shows itself, so that it can be emptied.
             row.timeText = FileTimeText(path);
             row.fileName = SlotFolderName(slot);
@@ -361,13 +412,19 @@ SlotListing ListSlots() {
 SlotScan ScanSlot(int slot) {
     SlotScan scan;
     const QString path = SlotFolderPath(slot);
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink()) return scan;
-    if (info.isDir()) {
-        CollectFiles(path, scan);
-    } else {
-        scan.fileCount = 1;
-        scan.firstName = info.fileName();
+    switch (PlaceOf(path)) {
+        case Place::Missing:
+            break;
+        case Place::Folder:
+            CollectFiles(path, scan);
+            break;
+        case Place::Other:
+            scan.fileCount = 1;
+            scan.firstName = SlotFolderName(slot);
+            break;
+        case Place::Unreadable:
+            scan.readable = false;
+            break;
     }
     return scan;
 }
@@ -415,7 +472,7 @@ ApplyResult ApplyCartChanges(const CartRows& rows, const QString& presetPath, co
     QLockFile lock(root + kLockName);
     lock.setStaleLockTime(kStaleLockMilliseconds);
     errno = 0;
-    if (!lock.tryLock(LockWait())) {
+    if (!TakeLock(lock, LockWait())) {
         // Taken by someone else, or not made at all: a full disk has no room even for the lock.
         if (lock.error() == QLockFile::LockFailedError) return ApplyResult{ApplyResult::Status::InUse, firstSlot};
         return ApplyResult{ApplyResult::Status::CopyFailed, firstSlot, errno ? errno : EIO};

@@ -142,6 +142,7 @@ private slots:
 
     void onlyTheCameraFolderIsEmptied();
     void undeletableFileEndsTheExport();
+    void unreadableSlotIsNeverSkipped_data();
     void unreadableSlotIsNeverSkipped();
     void linksOnTheCardAreNeverFollowed_data();
     void linksOnTheCardAreNeverFollowed();
@@ -328,24 +329,37 @@ void TestCardExport::undeletableFileEndsTheExport() {
     QCOMPARE(ReadFile(locked), QByteArray("kept"));
 }
 
+void TestCardExport::unreadableSlotIsNeverSkipped_data() {
+    QTest::addColumn<QString>("unreadable");  // "slot": slot 3's folder; "cart": the cart folder
+    QTest::addColumn<int>("damagedSlot");
+    QTest::addColumn<QStringList>("onCard");
+    QTest::newRow("slot folder") << "slot" << 3 << CardNames({1});
+    QTest::newRow("cart folder") << "cart" << 1 << QStringList{};
+}
+
 void TestCardExport::unreadableSlotIsNeverSkipped() {
+    QFETCH(QString, unreadable);
     for (int slot : {1, 3, 5}) FillSlot(slot, SlotContent::Preset);
-    const QString folder = CartStore::SlotFolderPath(3);
-    QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions()));
+    const QString folder = unreadable == QLatin1String("slot") ? CartStore::SlotFolderPath(3) : CartStore::CartRoot();
+    const auto restore = [&folder] {
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    };
+    QVERIFY(QFile::setPermissions(folder, unreadable == QLatin1String("slot") ? QFileDevice::Permissions()
+                                                                               : QFileDevice::ReadOwner));
     CardExportOutcome outcome;
     {
         const WithoutFileOverride asUser;
         if (!asUser.active()) {
-            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            restore();
             QSKIP("the override of root's file permissions cannot be dropped here");
         }
         outcome = CardExport::ExportCartToCard(card_->path());
     }
-    QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    restore();
     // A slot that cannot be read may hold a preset: it ends the export as a damaged one would.
     QCOMPARE(outcome.result, CardExportOutcome::Result::DamagedSlot);
-    QCOMPARE(outcome.slot, 3);
-    QCOMPARE(Entries(camera_), CardNames({1}));
+    QTEST(outcome.slot, "damagedSlot");
+    QTEST(Entries(camera_), "onCard");
 }
 
 void TestCardExport::linksOnTheCardAreNeverFollowed_data() {

@@ -84,6 +84,8 @@ private slots:
     void applyDoesNotReadAPipeInThePresetsPlace();
     void applyClearsWhatAKilledChangeLeft();
     void applyWaitsForTheCartLock();
+    void applyTakesOverAnAbandonedLock_data();
+    void applyTakesOverAnAbandonedLock();
     void fullDiskKeepsTheOldPreset_data();
     void fullDiskKeepsTheOldPreset();
 
@@ -477,6 +479,32 @@ void TestCartStore::applyWaitsForTheCartLock() {
     QVERIFY(!QFileInfo::exists(Slot(2)));
     QCOMPARE(ReadFile(Slot(3, QStringLiteral("Wedding.xmp"))), ReadFile(preset_));
     QVERIFY(!QFileInfo::exists(CartLockPath()));
+}
+
+void TestCartStore::applyTakesOverAnAbandonedLock_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("age");  // seconds since the lock file was made
+    QTest::addColumn<bool>("taken");
+    // A process killed before it wrote its number into the lock file it had just made.
+    QTest::newRow("empty, a minute old") << QByteArray() << 60 << true;
+    QTest::newRow("empty, just made") << QByteArray() << 0 << false;  // its process may be writing it now
+    // A process killed while it held the lock: its number names no process any more.
+    QTest::newRow("of a process that is gone") << QByteArray("2147483646\ncaptoria-cli\n\n") << 0 << true;
+}
+
+void TestCartStore::applyTakesOverAnAbandonedLock() {
+    QFETCH(QByteArray, content);
+    QFETCH(int, age);
+    QFETCH(bool, taken);
+    WriteFile(CartLockPath(), content);
+    SetModified(CartLockPath(), QDateTime::currentDateTime().addSecs(-age));
+    SetLockWaitForTesting(50);
+    CartRows rows = ListSlots().rows;
+    StageCopy(rows[0], FileTimeText(preset_), QStringLiteral("Wedding.xmp"));
+    const ApplyResult result = ApplyCartChanges(rows, preset_, QStringLiteral("Wedding.xmp"));
+    QCOMPARE(result.ok(), taken);
+    QCOMPARE(QFileInfo::exists(Slot(1, QStringLiteral("Wedding.xmp"))), taken);
+    QCOMPARE(QFileInfo::exists(CartLockPath()), !taken);
 }
 
 void TestCartStore::fullDiskKeepsTheOldPreset_data() {
