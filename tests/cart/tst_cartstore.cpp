@@ -14,6 +14,7 @@
 
 #include "cart/CartStore.h"
 #include "catalogue/Messages.h"
+#include "support/RootCases.h"
 #include "support/TempHome.h"
 #include "support/TestFiles.h"
 #include "support/TmpfsMount.h"
@@ -515,9 +516,11 @@ void TestCartStore::fullDiskKeepsTheOldPreset_data() {
 
 void TestCartStore::fullDiskKeepsTheOldPreset() {
     QFETCH(int, room);
+    CAPTORIA_ROOT_CASE();
     QVERIFY(QDir().mkpath(CartRoot()));
     TmpfsMount disk;
-    if (!disk.Mount(CartRoot(), QStringLiteral("128k"))) QSKIP("a small file system can only be mounted by root");
+    if (!disk.Mount(CartRoot(), QStringLiteral("128k")))
+        CAPTORIA_ROOT_CASE_REFUSED("mounting a tmpfs is not permitted here");
     WriteFile(Slot(1, QStringLiteral("Old.xmp")), "the old preset");
     // The room left goes to a file of someone else's.
     {
@@ -609,5 +612,5 @@ void TestCartStore::fileTimeText() {
     QVERIFY(FileTimeText(QString()).isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestCartStore)
+CAPTORIA_ROOT_CASES_GUILESS_MAIN(TestCartStore)
 #include "tst_cartstore.moc"

@@ -10,6 +10,7 @@
 #include "catalogue/Messages.h"
 #include "cli/CliMain.h"
 #include "support/CliRun.h"
+#include "support/RootCases.h"
 #include "support/TempHome.h"
 #include "support/TestFiles.h"
 #include "support/TmpfsMount.h"
@@ -255,10 +256,12 @@ void TestCliCart::fileInPlaceOfASlotFolder() {
 }
 
 void TestCliCart::fullDiskKeepsTheSlotAndNamesTheCause() {
+    CAPTORIA_ROOT_CASE();
     QVERIFY(QDir().mkpath(CartStore::CartRoot()));
     TmpfsMount disk;
-    if (!disk.Mount(CartStore::CartRoot(), QStringLiteral("64k")))
-        QSKIP("a small file system can only be mounted by root");
+    if (!disk.Mount(CartStore::CartRoot(), QStringLiteral("64k"))) {
+        CAPTORIA_ROOT_CASE_REFUSED("mounting a tmpfs is not permitted here");
+    }
     QCOMPARE(Run({"cart", "add", "1", Preset(QStringLiteral("Small.xmp"))}).status, kExitOk);
     QByteArray big = kPacket;
     big.append(QByteArray(50000, ' '));
@@ -304,5 +307,5 @@ void TestCliCart::usageErrors() {
     QCOMPARE(SlotEntries(1), QStringList{"One.xmp"});
 }
 
-QTEST_GUILESS_MAIN(TestCliCart)
+CAPTORIA_ROOT_CASES_GUILESS_MAIN(TestCliCart)
 #include "tst_cli_cart.moc"
