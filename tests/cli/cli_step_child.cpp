@@ -24,10 +24,10 @@ int main(int argc, char* argv[]) {
     int signal = 0;
     if (!args.isEmpty() && (args.first() == QLatin1String("--stop-at") || args.first() == QLatin1String("--kill-at"))) {
         signal = args.first() == QLatin1String("--stop-at") ? SIGSTOP : SIGKILL;
-        const QString spec = args.value(1);
-        const int hash = spec.indexOf(QLatin1Char('#'));
-        step = (hash < 0 ? spec : spec.left(hash)).toUtf8();
-        if (hash >= 0) occurrence = qMax(1, spec.mid(hash + 1).toInt());
+        const QString chosen = args.value(1);
+        const int hash = chosen.indexOf(QLatin1Char('#'));
+        step = (hash < 0 ? chosen : chosen.left(hash)).toUtf8();
+        if (hash >= 0) occurrence = qMax(1, chosen.mid(hash + 1).toInt());
         args = args.mid(2);
     }
     if (!args.isEmpty() && args.first() == QLatin1String("--")) args.removeFirst();
