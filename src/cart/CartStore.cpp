@@ -340,11 +340,15 @@ QString ApplyResult::Message() const {
         case Status::SourceMissing:
             return Messages::kCartSourceMissing;
         case Status::CopyFailed:
-            return Messages::CartCopyFailed(QString::fromLocal8Bit(std::strerror(error)));
+            return Messages::kCartCopyFailed;
         case Status::InUse:
             return Messages::CartInUse();
     }
     return Messages::kCartSourceMissing;
+}
+
+QString ApplyResult::Cause() const {
+    return status == Status::CopyFailed && error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QString();
 }
 
 QString CartRoot() {

@@ -58,6 +58,10 @@ struct ApplyResult {
 
     // The message that ends a failed operation; empty for Ok.
     QString Message() const;
+
+    // The system's text for `error` ("No space left on device"), empty when none is known.
+    // captoria-cli prints it after the message; the window keeps the message alone.
+    QString Cause() const;
 };
 
 // "<application data>/Quvo Corporation/Captoria/", ending with the separator. Not created here.

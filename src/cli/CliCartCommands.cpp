@@ -80,7 +80,9 @@ int Apply(const CartStore::CartRows& rows, const QString& presetPath, const QStr
           QTextStream& out, QTextStream& err) {
     const CartStore::ApplyResult result = CartStore::ApplyCartChanges(rows, presetPath, presetName);
     if (!result.ok()) {
-        err << result.Message() << "\n";
+        err << result.Message();
+        if (!result.Cause().isEmpty()) err << ' ' << result.Cause();
+        err << '\n';
         return kExitFailure;
     }
     out << SlotLine(slot, CartStore::ListSlots().rows.at(slot - 1)) << "\n";

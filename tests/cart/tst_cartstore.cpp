@@ -538,7 +538,8 @@ void TestCartStore::fullDiskKeepsTheOldPreset() {
     CartRows rows = ListSlots().rows;
     StageCopy(rows[0], FileTimeText(big), QStringLiteral("Big.xmp"));
     const ApplyResult result = ApplyCartChanges(rows, big, QStringLiteral("Big.xmp"));
-    QCOMPARE(result.Message(), QStringLiteral("Unable to copy the preset file. No space left on device."));
+    QCOMPARE(result.Message(), QStringLiteral("Unable to copy the preset file."));
+    QCOMPARE(result.Cause(), QStringLiteral("No space left on device"));
     QCOMPARE(result.status, ApplyResult::Status::CopyFailed);
     QCOMPARE(result.slot, 1);
     QCOMPARE(QDir(Slot(1)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),

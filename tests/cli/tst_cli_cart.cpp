@@ -280,7 +280,7 @@ void TestCliCart::fullDiskKeepsTheSlotAndNamesTheCause() {
 
     const CliResult result = Run({"cart", "add", "1", bigPreset});
     QCOMPARE(result.status, kExitFailure);
-    QCOMPARE(result.err, QStringLiteral("Unable to copy the preset file. No space left on device.\n"));
+    QCOMPARE(result.err, QStringLiteral("Unable to copy the preset file. No space left on device\n"));
     QCOMPARE(SlotEntries(1), QStringList{"Small.xmp"});
     QCOMPARE(ReadFile(SlotFile(1, QStringLiteral("Small.xmp"))), kPacket + kPacketEnd);
 }
