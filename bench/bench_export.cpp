@@ -174,7 +174,7 @@ void PlainCopyAndSync(benchmark::State& state, SyncKind sync) {
 void BM_CartExport(benchmark::State& state) {
     const Fixture& f = TheFixture();
     for (auto _ : state) {
-        const CardExportOutcome outcome = CardExport::ExportCartToCard(CardExport::CreateCameraFolder(f.card));
+        const CardExportOutcome outcome = CardExport::ExportCartToCard(f.card);
         if (!outcome.ok()) {
             state.SkipWithError(outcome.Message().toStdString().c_str());
             return;

@@ -17,7 +17,27 @@ bool WriteAll(int fd, const char* data, qint64 size);
 // as a newly created file would; rename() replaces a write-protected file too, since only the
 // folder's permissions count. `modified`, when valid, becomes the file's modification time.
 //
-// The temporary file is hidden and named after the target: ".<name>.<random>.tmp".
+// The temporary file is hidden and named after the target: ".<name>.<random>.tmp". A save killed
+// before its rename leaves it behind; the next save into the folder by a later process removes it
+// (RemoveLeftovers with the target's extension and this process's start).
 bool ReplaceAtomically(const QString& target, const QByteArray& bytes, const QDateTime& modified = QDateTime());
+
+// Creates `name` in the folder open as `dirFd` (it must not exist), writes `bytes`, gives it
+// `modified` when valid and flushes it to the device. A failure removes the file; errno then tells
+// why (ENOSPC for a full disk).
+bool WriteNewFile(int dirFd, const QByteArray& name, const QByteArray& bytes, const QDateTime& modified = QDateTime());
+
+// Whether `name` has the form of ReplaceAtomically's temporary files: a ".", a name, a ".", 1 to 7
+// characters of 0-9 and a-z, and ".tmp". Such a file is half a save, never a preset.
+bool IsTemporaryName(const QString& name);
+
+// Removes from `folder` what saves of files ending in `extension` (".xmp") left there when they
+// were interrupted before their rename: regular files named like ReplaceAtomically's temporary
+// files for such a file, last changed before `olderThan`, that no save is writing at the moment (a
+// save holds a lock on its file). Returns how many it removed.
+int RemoveLeftovers(const QString& folder, const QString& extension, const QDateTime& olderThan);
+
+// When this process started: every temporary file older than that belongs to a save that is over.
+QDateTime ProcessStart();
 
 }  // namespace FileWrite

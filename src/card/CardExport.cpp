@@ -15,7 +15,9 @@
 
 #include "base/FileWrite.h"
 #include "base/PathText.h"
+#include "base/StepHook.h"
 #include "cart/CartStore.h"
+#include "card/DriveQueries.h"
 #include "card/LinuxDriveQueries.h"
 #include "catalogue/Messages.h"
 #include "xmp/PresetRecord.h"
@@ -25,28 +27,11 @@ namespace {
 
 const QString kPrivateLevel = QStringLiteral("PRIVATE/");
 const QString kCameraLevels = QStringLiteral("QUVO/CAM_META/");
+const QByteArray kPrivateName = QByteArrayLiteral("PRIVATE");
+const QByteArray kQuvoName = QByteArrayLiteral("QUVO");
+const QByteArray kCameraName = QByteArrayLiteral("CAM_META");
 
 constexpr size_t kCopyChunk = 64 * 1024;
-
-bool IsSymLink(const QString& path) {
-    struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
-}
-
-// Makes each missing level of `levels` below `base`, never through a link and never over a file.
-void CreateLevels(const QString& base, const QString& levels) {
-    QString path = PathText::WithoutTrailingSlash(base);
-    for (const QString& level : levels.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        path += QLatin1Char('/') + level;
-        const QByteArray native = QFile::encodeName(path);
-        struct stat info {};
-        if (::lstat(native.constData(), &info) == 0) {
-            if (!S_ISDIR(info.st_mode)) return;
-            continue;
-        }
-        if (::mkdir(native.constData(), 0777) != 0) return;
-    }
-}
 
 class Fd {
 public:
@@ -183,6 +168,69 @@ private:
     int error_ = 0;
 };
 
+// Opens the folder `level` below `parentFd`, never through a link and never a file of that name;
+// a missing level is created first when `create` says so. O_PATH serves for a level that is only
+// walked through; the camera folder itself is opened for reading, to be flushed and emptied.
+Fd OpenLevel(int parentFd, const QByteArray& level, bool create, int access = O_PATH) {
+    const int flags = access | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    Fd fd(::openat(parentFd, level.constData(), flags));
+    if (!fd.valid() && errno == ENOENT && create &&
+        (::mkdirat(parentFd, level.constData(), 0777) == 0 || errno == EEXIST)) {
+        fd = Fd(::openat(parentFd, level.constData(), flags));
+    }
+    struct stat info {};
+    if (fd.valid() && (::fstat(fd.get(), &info) != 0 || !S_ISDIR(info.st_mode))) return Fd();
+    return fd;
+}
+
+Fd OpenRoot(const QString& root) {
+    return Fd(::open(QFile::encodeName(root).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+// Whether the folder opened as `rootFd` is still the card: the check accepts the root, and its path
+// still leads to that very folder. A card pulled or unmounted leaves the path leading to the empty
+// mount point on the disk below it, and a card mounted there since leads to another folder.
+bool StillTheCard(int rootFd, const QString& root, const CardExport::MountCheck& mounted) {
+    if (mounted && !mounted(root)) return false;
+    struct stat opened {};
+    struct stat now {};
+    return ::fstat(rootFd, &opened) == 0 && ::stat(QFile::encodeName(root).constData(), &now) == 0 &&
+           opened.st_dev == now.st_dev && opened.st_ino == now.st_ino;
+}
+
+// The slots, checked and copied into the camera folder open as `cameraFd`, and flushed.
+CardExportOutcome CopySlots(int cameraFd) {
+    CardExportOutcome outcome;
+    CardWriter writer(cameraFd);
+    XMPMetaFile reader;
+    for (int slot = 1; slot <= CartStore::kSlotCount; ++slot) {
+        const CartStore::SlotScan scan = CartStore::ScanSlot(slot);
+        // A folder that cannot be read may hold a preset: the slot is not skipped as empty.
+        if (!scan.readable || scan.fileCount > 1) {
+            outcome = CardExportOutcome::DamagedSlot(slot);
+            break;
+        }
+        if (scan.fileCount == 0) continue;
+        // A single file below a subfolder gives a path that names no file: the reader rejects it.
+        const QString source = CartStore::SlotFolderPath(slot) + QLatin1Char('/') + scan.firstName;
+        if (!reader.Load(source)) {
+            outcome = CardExportOutcome::DamagedSlot(slot);
+            break;
+        }
+        if (!writer.Copy(source, QFile::encodeName(CardExport::CardFileName(slot)))) {
+            outcome = CardExportOutcome::UnableToExport(writer.Error());
+            break;
+        }
+        StepHook::Reach("card.copied");
+    }
+
+    // Flushed after a failure too: the slots written before it are on the card, as the message
+    // says, and stay there when the card is pulled.
+    const bool flushed = writer.Finish();
+    if (outcome.ok() && !flushed) outcome = CardExportOutcome::UnableToExport(writer.Error());
+    return outcome;
+}
+
 }  // namespace
 
 QString CardExportOutcome::Message() const {
@@ -213,57 +261,27 @@ QString CardFileName(int slot) {
     return QStringLiteral("IPTC_") + CartStore::SlotFolderName(slot) + QStringLiteral(".xmp");
 }
 
-QString CreateCameraFolder(const QString& root) {
-    // PRIVATE first, then the levels below it, in one walk: a link met on the way ends the walk
-    // instead of being walked through.
-    CreateLevels(root, kPrivateLevel + kCameraLevels);
-    return CameraFolderOf(root);
+MountCheck DriveStillMounted(const DriveQueries& queries) {
+    return [&queries](const QString& root) { return queries.VolumeNameOfRoot(root).has_value(); };
 }
 
-CardExportOutcome PrepareCardFolder(const QString& cameraFolder) {
-    // Without its trailing "/", so that a link in the camera folder's place is seen as a link.
-    const QString folder = PathText::WithoutTrailingSlash(cameraFolder);
-    if (cameraFolder.endsWith(kPrivateLevel + kCameraLevels)) {
-        const QString quvo = QFileInfo(folder).path();
-        if (IsSymLink(quvo) || IsSymLink(QFileInfo(quvo).path())) return CardExportOutcome::UnableToExport();
+QString CreateCameraFolder(const QString& root, const MountCheck& mounted) {
+    const Fd rootFd = OpenRoot(root);
+    if (rootFd.valid() && StillTheCard(rootFd.get(), root, mounted)) {
+        // Level by level: a link met on the way ends the walk instead of being walked through.
+        Fd level = OpenLevel(rootFd.get(), kPrivateName, true);
+        for (const QByteArray& name : {kQuvoName, kCameraName}) {
+            if (level.valid()) level = OpenLevel(level.get(), name, true);
+        }
     }
-    CartStore::DeleteFolderTree(folder);
-    if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0) return CardExportOutcome::UnableToExport(errno);
-    return CardExportOutcome::Ok();
+    return CameraFolderOf(root);
 }
 
 CardExportOutcome CopyCartToCard(const QString& cameraFolder) {
     Fd camera(::open(QFile::encodeName(PathText::WithoutTrailingSlash(cameraFolder)).constData(),
                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!camera.valid()) return CardExportOutcome::UnableToExport(errno);
-
-    CardExportOutcome outcome;
-    CardWriter writer(camera.get());
-    XMPMetaFile reader;
-    for (int slot = 1; slot <= CartStore::kSlotCount; ++slot) {
-        const CartStore::SlotScan scan = CartStore::ScanSlot(slot);
-        if (scan.fileCount == 0) continue;
-        if (scan.fileCount > 1) {
-            outcome = CardExportOutcome::DamagedSlot(slot);
-            break;
-        }
-        // A single file below a subfolder gives a path that names no file: the reader rejects it.
-        const QString source = CartStore::SlotFolderPath(slot) + QLatin1Char('/') + scan.firstName;
-        if (!reader.Load(source)) {
-            outcome = CardExportOutcome::DamagedSlot(slot);
-            break;
-        }
-        if (!writer.Copy(source, QFile::encodeName(CardFileName(slot)))) {
-            outcome = CardExportOutcome::UnableToExport(writer.Error());
-            break;
-        }
-    }
-
-    // Flushed after a failure too: the slots written before it are on the card, as the message
-    // says, and stay there when the card is pulled.
-    const bool flushed = writer.Finish();
-    if (outcome.ok() && !flushed) outcome = CardExportOutcome::UnableToExport(writer.Error());
-    return outcome;
+    return CopySlots(camera.get());
 }
 
 CardExportOutcome CheckCartForCard() {
@@ -278,12 +296,32 @@ CardExportOutcome CheckCartForCard() {
     return CardExportOutcome::Ok();
 }
 
-CardExportOutcome ExportCartToCard(const QString& cameraFolder) {
+CardExportOutcome ExportCartToCard(const QString& root, const MountCheck& mounted) {
+    // Before the card is opened: a refused slot leaves the card as it was.
     const CardExportOutcome checked = CheckCartForCard();
     if (!checked.ok()) return checked;
-    const CardExportOutcome prepared = PrepareCardFolder(cameraFolder);
-    if (!prepared.ok()) return prepared;
-    return CopyCartToCard(cameraFolder);
+
+    const Fd rootFd = OpenRoot(root);
+    if (!rootFd.valid()) return CardExportOutcome::UnableToExport(errno);
+    StepHook::Reach("card.opened");
+    if (!StillTheCard(rootFd.get(), root, mounted)) return CardExportOutcome::UnableToExport();
+
+    const Fd privateFd = OpenLevel(rootFd.get(), kPrivateName, true);
+    const Fd quvo = privateFd.valid() ? OpenLevel(privateFd.get(), kQuvoName, true) : Fd();
+    if (!quvo.valid()) return CardExportOutcome::UnableToExport(errno);
+    // Emptied and made again as one new level: something in it that could not be deleted keeps the
+    // folder, and the creation then fails.
+    CartStore::DeleteFolderTreeAt(quvo.get(), QString::fromLatin1(kCameraName),
+                                  PathText::WithoutTrailingSlash(CameraFolderOf(root)));
+    if (::mkdirat(quvo.get(), kCameraName.constData(), 0777) != 0) return CardExportOutcome::UnableToExport(errno);
+    const Fd camera = OpenLevel(quvo.get(), kCameraName, false, O_RDONLY);
+    if (!camera.valid()) return CardExportOutcome::UnableToExport(errno);
+
+    const CardExportOutcome outcome = CopySlots(camera.get());
+    StepHook::Reach("card.flushed");
+    // Whatever the slots gave, files that went anywhere but the mounted card are no export.
+    if (!StillTheCard(rootFd.get(), root, mounted)) return CardExportOutcome::UnableToExport();
+    return outcome;
 }
 
 bool IsMountPoint(const QString& path, const QString& mountInfo) {

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+
+class DriveQueries;
 
 // How an export step ended. The window and captoria-cli show the same text for it.
 struct CardExportOutcome {
@@ -40,31 +43,43 @@ QString CameraFolderOf(const QString& mountPoint);
 // "IPTC_" + the slot's three-digit folder name + ".xmp": IPTC_001.xmp to IPTC_020.xmp.
 QString CardFileName(int slot);
 
-// Creates "<root>/PRIVATE/" and then the camera folder, each missing level on its own. A level
-// that exists as a symbolic link or a file stops the creation, so nothing is ever created through
-// a link that leads off the card. The outcome is not reported: a folder that could not be made
-// shows up as a failure of PrepareCardFolder. Returns the camera folder.
-QString CreateCameraFolder(const QString& root);
+// Whether the card is still mounted at its root (the text the export was given). Asked before the
+// export writes anything and again after it flushed the card; an empty check accepts any folder.
+using MountCheck = std::function<bool(const QString& root)>;
 
-// Empties the camera folder and creates it again as one new level. Only the camera folder is
-// touched: neighbours under PRIVATE/QUVO/ stay. Fails when the folder cannot be re-created,
-// which includes a file in it that could not be deleted, and when PRIVATE or QUVO on the card is
-// a symbolic link (the folder it leads to would not be on the card).
-CardExportOutcome PrepareCardFolder(const QString& cameraFolder);
+// The check of the drive window: the drive queries still know a volume mounted at the root.
+MountCheck DriveStillMounted(const DriveQueries& queries);
 
-// Checks and copies slots 1 to 20 in order, stopping at the first failure: a slot with more than
-// one file, or whose one file the preset reader rejects, is damaged; a slot's file becomes
-// CardFileName(slot), with its modification time kept. Success is reported only once every copied
-// file and the camera folder have reached the device, so the card can be pulled right after.
+// Creates "<root>/PRIVATE/" and then the camera folder, each missing level on its own, relative to
+// the root opened once and only once `mounted` has accepted it. A level that exists as a symbolic
+// link or a file stops the creation, so nothing is ever created through a link that leads off the
+// card. The outcome is not reported: a folder that could not be made shows up as a failure of the
+// export. Returns the camera folder.
+QString CreateCameraFolder(const QString& root, const MountCheck& mounted = {});
+
+// Checks and copies slots 1 to 20 into the existing camera folder, stopping at the first failure:
+// a slot with more than one file, a slot folder that cannot be read, or a slot whose one file the
+// preset reader rejects, is damaged; a slot's file becomes CardFileName(slot), with its
+// modification time kept. Success is reported only once every copied file and the camera folder
+// have reached the device, so the card can be pulled right after.
 CardExportOutcome CopyCartToCard(const QString& cameraFolder);
 
 // The checks of saving on every filled slot whose one file reads as a preset, in slot order: the
 // first slot that fails them is refused. Damaged slots are left to CopyCartToCard.
 CardExportOutcome CheckCartForCard();
 
-// CheckCartForCard, PrepareCardFolder, then CopyCartToCard: the steps after the drive has been
-// chosen. A refused slot stops the export before the card is touched.
-CardExportOutcome ExportCartToCard(const QString& cameraFolder);
+// The steps after the drive has been chosen, on the card mounted at `root`. CheckCartForCard comes
+// first: a refused slot stops the export before the card is touched. Then the root is opened once
+// and every step works relative to it, so a card pulled half-way can never send a file to the disk
+// the mount point lies on. Before the first write the root must still be the card (`mounted`
+// accepts it, and the path still leads to the folder that was opened), and so it must after the
+// flush; otherwise the export ends with "Unable to export.".
+//
+// Then: the camera folder's missing levels are created; the camera folder is emptied and created
+// again as one new level (only it: neighbours under PRIVATE/QUVO/ stay), which fails when it cannot
+// be, a file in it that could not be deleted included, and when PRIVATE or QUVO is a symbolic link
+// or a file; then CopyCartToCard's checks and copies.
+CardExportOutcome ExportCartToCard(const QString& root, const MountCheck& mounted = {});
 
 // Whether `path` is where a file system is mounted, by the mount table at `mountInfo`. Symbolic
 // links in `path` are resolved first; a trailing "/" does not matter.

@@ -2,23 +2,33 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QThread>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <utility>
 
 #include "base/FileWrite.h"
+#include "base/StepHook.h"
 #include "catalogue/Messages.h"
 
 namespace CartStore {
 
 namespace {
+
+const QString kLockName = QStringLiteral(".lock");
 
 std::function<bool(const QString&)>& RefusedHook() {
     static std::function<bool(const QString&)> refused;
@@ -29,31 +39,104 @@ bool Refused(const QString& path) {
     return RefusedHook() && RefusedHook()(path);
 }
 
-const QDir::Filters kEveryEntry = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+int& LockWait() {
+    static int milliseconds = kLockWaitMilliseconds;
+    return milliseconds;
+}
 
-// The names in the folder open as `dirFd`, in name order so that every run treats them alike.
-QList<QByteArray> EntryNames(int dirFd) {
-    QList<QByteArray> names;
+// A process writes its lock file's content the moment it has made the file; one that is still
+// without content after this long belongs to a process killed in between, whose number it never
+// wrote, so that the usual test (is that process still there?) cannot tell it is stale.
+constexpr qint64 kEmptyLockMilliseconds = 1000;
+
+bool IsAbandoned(const QLockFile& lock) {
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (lock.getLockInfo(&pid, &host, &application)) return false;
+    const QFileInfo info(lock.fileName());
+    return info.exists() && info.lastModified().msecsTo(QDateTime::currentDateTime()) > kEmptyLockMilliseconds;
+}
+
+// Takes the cart's lock, waiting up to `wait` milliseconds for another process to let go of it.
+// A lock whose process is gone is taken over at once (QLockFile's own test), and so is an
+// abandoned one, under the same guard QLockFile uses for that, so that two processes never both
+// remove a lock and both take it.
+bool TakeLock(QLockFile& lock, int wait) {
+    const QDeadlineTimer deadline(wait);
+    int pause = 10;
+    for (;;) {
+        if (lock.tryLock(0)) return true;
+        if (lock.error() != QLockFile::LockFailedError) return false;
+        if (IsAbandoned(lock)) {
+            QLockFile guard(lock.fileName() + QStringLiteral(".rmlock"));
+            if (guard.tryLock(0) && IsAbandoned(lock) && lock.removeStaleLockFile()) continue;
+        }
+        if (deadline.hasExpired()) return false;
+        QThread::msleep(static_cast<unsigned long>(qMin<qint64>(pause, deadline.remainingTime())));
+        pause = qMin(pause * 2, 200);
+    }
+}
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+// The names in the folder open as `dirFd`, in name order so that every run treats them alike;
+// false when the folder cannot be listed.
+bool EntryNames(int dirFd, QList<QByteArray>& names) {
     const int listingFd = ::dup(dirFd);
-    if (listingFd < 0) return names;
+    if (listingFd < 0) return false;
     DIR* dir = ::fdopendir(listingFd);
     if (!dir) {
         ::close(listingFd);
-        return names;
+        return false;
     }
+    errno = 0;
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
         if (name != "." && name != "..") names.append(name);
     }
+    const bool listed = errno == 0;
     ::closedir(dir);
     std::sort(names.begin(), names.end());
-    return names;
+    return listed;
+}
+
+// The entries of the folder at `path` as names, in the order the window and the export use
+// (QDir's name order), without the temporary files of interrupted saves. False when the folder
+// exists but cannot be listed; a missing folder has no entries.
+bool ListFolder(const QString& path, QStringList& names) {
+    const int dirFd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return errno == ENOENT;
+    QList<QByteArray> native;
+    const bool listed = EntryNames(dirFd, native);
+    ::close(dirFd);
+    for (const QByteArray& name : native) {
+        const QString decoded = QFile::decodeName(name);
+        if (!FileWrite::IsTemporaryName(decoded)) names.append(decoded);
+    }
+    std::sort(names.begin(), names.end());
+    return listed;
 }
 
 // Deletes what the folder open as `dirFd` holds. Every step works relative to the open folder and
 // never follows a link, so a link swapped in while we work cannot lead us outside it.
 void EmptyFolder(int dirFd, const QString& path) {
-    for (const QByteArray& name : EntryNames(dirFd)) {
+    QList<QByteArray> names;
+    EntryNames(dirFd, names);
+    for (const QByteArray& name : names) {
         const QString child = path + QLatin1Char('/') + QFile::decodeName(name);
         struct stat info {};
         if (::fstatat(dirFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
@@ -74,26 +157,176 @@ void EmptyFolder(int dirFd, const QString& path) {
 // Files below `path` at any depth, first in name order first. Links count as files and are not
 // entered, so a link that points back up cannot make the walk endless.
 void CollectFiles(const QString& path, SlotScan& scan) {
-    const QFileInfoList entries = QDir(path).entryInfoList(kEveryEntry, QDir::Name);
-    for (const QFileInfo& entry : entries) {
-        if (entry.isDir() && !entry.isSymLink()) {
-            CollectFiles(entry.filePath(), scan);
+    QStringList names;
+    if (!ListFolder(path, names)) scan.readable = false;
+    for (const QString& name : names) {
+        const QString child = path + QLatin1Char('/') + name;
+        struct stat info {};
+        if (::lstat(QFile::encodeName(child).constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            CollectFiles(child, scan);
             continue;
         }
-        if (scan.fileCount == 0) scan.firstName = entry.fileName();
+        if (scan.fileCount == 0) scan.firstName = name;
         ++scan.fileCount;
     }
 }
 
-// Writes `content` as `target` through a temporary file in the same folder, so a slot never holds
-// half a preset, and gives it `modified` as its last-write time.
-bool WriteCopy(const QString& target, const QByteArray& content, const QDateTime& modified) {
-    return FileWrite::ReplaceAtomically(target, content, modified);
+// What lies in a slot's place. A link counts as what it leads to, as it always has for the window
+// and the export; a place that cannot even be looked at (the cart folder cannot be searched) is
+// not taken for an empty one.
+enum class Place { Missing, Folder, Other, Unreadable };
+
+Place PlaceOf(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0) {
+        return errno == ENOENT || errno == ENOTDIR ? Place::Missing : Place::Unreadable;
+    }
+    if (S_ISLNK(info.st_mode) && ::stat(native.constData(), &info) != 0) return Place::Other;
+    return S_ISDIR(info.st_mode) ? Place::Folder : Place::Other;
 }
 
 bool IsPlainFileName(const QString& name) {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
            !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+// Whatever lies at `name` in the folder `dirFd` goes: a folder with everything in it, a file, a
+// link (never what it points at). `path` is what the deletion hook is asked about. True when
+// nothing is left there.
+bool RemoveAt(int dirFd, const QByteArray& name, const QString& path) {
+    struct stat info {};
+    if (::fstatat(dirFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    if (S_ISDIR(info.st_mode)) return DeleteFolderTreeAt(dirFd, QFile::decodeName(name), path);
+    return !Refused(path) && (::unlinkat(dirFd, name.constData(), 0) == 0 || errno == ENOENT);
+}
+
+// Beside the slot folders, each change of a slot works under a hidden name of its own:
+// ".NNN.<random>.new" is the slot's next content while it is written, and after the swap what the
+// slot held until that is deleted; ".NNN.<random>.old" is what a slot held while its new content
+// moves in, on file systems that cannot swap two names in one step. A ".new" left by a killed
+// process is rubbish; an ".old" whose slot is missing is the slot's content and goes back.
+const QByteArray kNewKind = QByteArrayLiteral("new");
+const QByteArray kOldKind = QByteArrayLiteral("old");
+
+QByteArray SideName(int slot, const QByteArray& kind) {
+    return '.' + QFile::encodeName(SlotFolderName(slot)) + '.' +
+           QByteArray::number(QRandomGenerator::global()->generate(), 36) + '.' + kind;
+}
+
+// The slot and kind of a side name; slot 0 for any other name.
+int ParseSideName(const QByteArray& name, QByteArray& kind) {
+    const QList<QByteArray> parts = name.split('.');  // "", "NNN", random, kind
+    if (parts.size() != 4 || !parts.at(0).isEmpty() || parts.at(1).size() != 3 || parts.at(2).isEmpty()) return 0;
+    if (parts.at(3) != kNewKind && parts.at(3) != kOldKind) return 0;
+    bool number = false;
+    const int slot = parts.at(1).toInt(&number);
+    if (!number || slot < 1 || slot > kSlotCount || SlotFolderName(slot).toLatin1() != parts.at(1)) return 0;
+    kind = parts.at(3);
+    return slot;
+}
+
+// What killed operations left beside the slot folders. Runs under the cart's lock, so nothing
+// found here is still being written.
+void ClearSideEntries(int rootFd) {
+    QList<QByteArray> names;
+    EntryNames(rootFd, names);
+    for (const QByteArray& name : names) {
+        QByteArray kind;
+        const int slot = ParseSideName(name, kind);
+        if (slot == 0) continue;
+        const QByteArray slotName = QFile::encodeName(SlotFolderName(slot));
+        struct stat info {};
+        if (kind == kOldKind && ::fstatat(rootFd, slotName.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 &&
+            errno == ENOENT && ::renameat(rootFd, name.constData(), rootFd, slotName.constData()) == 0) {
+            continue;
+        }
+        RemoveAt(rootFd, name, CartRoot() + QFile::decodeName(name));
+    }
+}
+
+// Writes the slot's next content into a new side folder: the preset under its name, flushed, and
+// the folder flushed. `staged` gets the side folder's name. On failure nothing is left and errno
+// tells why.
+bool Stage(int rootFd, int slot, const QString& presetName, const QByteArray& content, const QDateTime& modified,
+           QByteArray& staged) {
+    for (int attempt = 0;; ++attempt) {
+        staged = SideName(slot, kNewKind);
+        if (::mkdirat(rootFd, staged.constData(), 0777) == 0) break;
+        if (errno != EEXIST || attempt >= 100) return false;
+    }
+    const Fd folder(::openat(rootFd, staged.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    bool ok = folder.valid() && FileWrite::WriteNewFile(folder.get(), QFile::encodeName(presetName), content, modified);
+    ok = ok && ::fsync(folder.get()) == 0;
+    if (!ok) {
+        const int error = errno;
+        RemoveAt(rootFd, staged, CartRoot() + QFile::decodeName(staged));
+        errno = error;
+    }
+    return ok;
+}
+
+bool Unsupported(int error) {
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+// Moves the side entry `incoming` into the slot's place. What the slot held is then at
+// `displaced`, or `displaced` is empty when the place was empty. The swap is one step where the
+// file system can exchange two names; elsewhere the old content moves aside as ".old" first, and
+// a process killed between the two renames leaves it for ClearSideEntries to put back.
+bool PutInPlace(int rootFd, int slot, const QByteArray& incoming, QByteArray& displaced) {
+    const QByteArray slotName = QFile::encodeName(SlotFolderName(slot));
+    displaced.clear();
+    if (::renameat2(rootFd, incoming.constData(), rootFd, slotName.constData(), RENAME_EXCHANGE) == 0) {
+        displaced = incoming;
+        return true;
+    }
+    const int error = errno;
+    struct stat info {};
+    const bool placeEmpty = ::fstatat(rootFd, slotName.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+    if (placeEmpty) return ::renameat(rootFd, incoming.constData(), rootFd, slotName.constData()) == 0;
+    if (!Unsupported(error)) {
+        errno = error;
+        return false;
+    }
+    const QByteArray aside = SideName(slot, kOldKind);
+    if (::renameat(rootFd, slotName.constData(), rootFd, aside.constData()) != 0) return false;
+    if (::renameat(rootFd, incoming.constData(), rootFd, slotName.constData()) != 0) {
+        const int moveError = errno;
+        ::renameat(rootFd, aside.constData(), rootFd, slotName.constData());
+        errno = moveError;
+        return false;
+    }
+    displaced = aside;
+    return true;
+}
+
+// Puts the copy into slot `slot` in place of what it held (see ApplyCartChanges).
+ApplyResult CopyIntoSlot(int rootFd, int slot, const QString& presetName, const QByteArray& content,
+                         const QDateTime& modified) {
+    QByteArray staged;
+    if (!Stage(rootFd, slot, presetName, content, modified, staged)) {
+        return ApplyResult{ApplyResult::Status::CopyFailed, slot, errno};
+    }
+    StepHook::Reach("cart.staged");
+
+    QByteArray displaced;
+    if (!PutInPlace(rootFd, slot, staged, displaced)) {
+        const int error = errno;
+        RemoveAt(rootFd, staged, CartRoot() + QFile::decodeName(staged));
+        return ApplyResult{ApplyResult::Status::CopyFailed, slot, error};
+    }
+    ::fsync(rootFd);  // the swap itself reaches the disk before the old content goes
+    StepHook::Reach("cart.swapped");
+
+    // What the slot held is asked about by the paths it had in the slot.
+    if (displaced.isEmpty() || RemoveAt(rootFd, displaced, SlotFolderPath(slot))) return ApplyResult{};
+    // What could not be deleted goes back, and the copy goes: the slot is as the message says.
+    QByteArray copy;
+    if (PutInPlace(rootFd, slot, displaced, copy) && !copy.isEmpty()) {
+        RemoveAt(rootFd, copy, CartRoot() + QFile::decodeName(copy));
+    }
+    return ApplyResult{ApplyResult::Status::CleanupFailed, slot};
 }
 
 }  // namespace
@@ -106,8 +339,16 @@ QString ApplyResult::Message() const {
             return Messages::kCartCleanupFailed;
         case Status::SourceMissing:
             return Messages::kCartSourceMissing;
+        case Status::CopyFailed:
+            return Messages::kCartCopyFailed;
+        case Status::InUse:
+            return Messages::CartInUse();
     }
     return Messages::kCartSourceMissing;
+}
+
+QString ApplyResult::Cause() const {
+    return status == Status::CopyFailed && error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QString();
 }
 
 QString CartRoot() {
@@ -144,13 +385,30 @@ SlotListing ListSlots() {
     listing.rows.resize(kSlotCount);
     for (int slot = 1; slot <= kSlotCount; ++slot) {
         CartRow& row = listing.rows[slot - 1];
-        const QFileInfoList entries = QDir(SlotFolderPath(slot)).entryInfoList(kEveryEntry, QDir::Name);
+        const QString path = SlotFolderPath(slot);
+        const Place place = PlaceOf(path);
+        if (place == Place::Missing) continue;
+
+        QStringList names;
+        if (place != Place::Folder || !ListFolder(path, names)) {
+            // Nothing inside to show: the slot shows itself, so that it can be emptied.
+            row.timeText = FileTimeText(path);
+            row.fileName = SlotFolderName(slot);
+            row.damaged = true;
+            listing.anyEntry = true;
+            continue;
+        }
         // A folder meant for one file may hold more; the last entry is the one the row shows.
-        for (const QFileInfo& entry : entries) {
-            row.timeText = FileTimeText(entry.filePath());
-            row.fileName = entry.fileName();
+        for (const QString& name : std::as_const(names)) {
+            row.timeText = FileTimeText(path + QLatin1Char('/') + name);
+            row.fileName = name;
             listing.anyEntry = true;
         }
+        // The export takes exactly one file lying directly in the folder, beside empty folders.
+        const SlotScan scan = ScanSlot(slot);
+        const bool direct = scan.fileCount == 1 && names.contains(scan.firstName) &&
+                            !QFileInfo(path + QLatin1Char('/') + scan.firstName).isDir();
+        row.damaged = !scan.readable || scan.fileCount > 1 || (scan.fileCount == 1 && !direct);
     }
     return listing;
 }
@@ -158,13 +416,19 @@ SlotListing ListSlots() {
 SlotScan ScanSlot(int slot) {
     SlotScan scan;
     const QString path = SlotFolderPath(slot);
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink()) return scan;
-    if (info.isDir()) {
-        CollectFiles(path, scan);
-    } else {
-        scan.fileCount = 1;
-        scan.firstName = info.fileName();
+    switch (PlaceOf(path)) {
+        case Place::Missing:
+            break;
+        case Place::Folder:
+            CollectFiles(path, scan);
+            break;
+        case Place::Other:
+            scan.fileCount = 1;
+            scan.firstName = SlotFolderName(slot);
+            break;
+        case Place::Unreadable:
+            scan.readable = false;
+            break;
     }
     return scan;
 }
@@ -184,11 +448,15 @@ void StageRemove(CartRow& row) {
 
 ApplyResult ApplyCartChanges(const CartRows& rows, const QString& presetPath, const QString& presetName) {
     const int count = std::min<int>(rows.size(), kSlotCount);
+    const auto firstStaged =
+        std::find_if(rows.begin(), rows.begin() + count, [](const CartRow& row) { return row.staged; });
+    if (firstStaged == rows.begin() + count) return ApplyResult{};
+    const int firstSlot = static_cast<int>(firstStaged - rows.begin()) + 1;
     const bool copies = std::any_of(rows.begin(), rows.begin() + count,
                                     [](const CartRow& row) { return row.staged && !row.fileName.isEmpty(); });
 
-    // The preset is read before any slot folder is deleted: it may itself lie in a slot that is
-    // about to be emptied, and deleting it first would lose it.
+    // The preset is read before any slot changes: it may itself lie in a slot that is about to be
+    // emptied, and deleting it first would lose it.
     QByteArray content;
     QDateTime modified;
     bool readable = false;
@@ -202,18 +470,41 @@ ApplyResult ApplyCartChanges(const CartRows& rows, const QString& presetPath, co
         }
     }
 
+    const QString root = CartRoot();
+    errno = 0;
+    if (!QDir().mkpath(root)) return ApplyResult{ApplyResult::Status::CopyFailed, firstSlot, errno ? errno : EIO};
+    QLockFile lock(root + kLockName);
+    lock.setStaleLockTime(kStaleLockMilliseconds);
+    errno = 0;
+    if (!TakeLock(lock, LockWait())) {
+        // Taken by someone else, or not made at all: a full disk has no room even for the lock.
+        if (lock.error() == QLockFile::LockFailedError) return ApplyResult{ApplyResult::Status::InUse, firstSlot};
+        return ApplyResult{ApplyResult::Status::CopyFailed, firstSlot, errno ? errno : EIO};
+    }
+    const Fd rootFd(::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!rootFd.valid()) return ApplyResult{ApplyResult::Status::CopyFailed, firstSlot, errno};
+    ClearSideEntries(rootFd.get());
+    StepHook::Reach("cart.locked");
+
     for (int i = 0; i < count; ++i) {
         const CartRow& row = rows.at(i);
         if (!row.staged) continue;
-        const QString folder = SlotFolderPath(i + 1);
-        if (!DeleteFolderTree(folder)) return ApplyResult{ApplyResult::Status::CleanupFailed, i + 1};
-        if (row.fileName.isEmpty()) continue;
-        QDir().mkpath(folder);
-        if (!readable || !WriteCopy(folder + QLatin1Char('/') + presetName, content, modified)) {
-            return ApplyResult{ApplyResult::Status::SourceMissing, i + 1};
+        const int slot = i + 1;
+        if (row.fileName.isEmpty()) {
+            if (!RemoveAt(rootFd.get(), QFile::encodeName(SlotFolderName(slot)), SlotFolderPath(slot))) {
+                return ApplyResult{ApplyResult::Status::CleanupFailed, slot};
+            }
+            continue;
         }
+        if (!readable) return ApplyResult{ApplyResult::Status::SourceMissing, slot};
+        const ApplyResult copied = CopyIntoSlot(rootFd.get(), slot, presetName, content, modified);
+        if (!copied.ok()) return copied;
     }
     return ApplyResult{};
+}
+
+QString CartLockPath() {
+    return CartRoot() + kLockName;
 }
 
 bool DeleteFolderTree(const QString& path) {
@@ -235,6 +526,23 @@ bool DeleteFolderTree(const QString& path) {
     return !Refused(path) && ::rmdir(native.constData()) == 0;
 }
 
+bool DeleteFolderTreeAt(int parentFd, const QString& name, const QString& path) {
+    const QByteArray native = QFile::encodeName(name);
+    struct stat info {};
+    if (::fstatat(parentFd, native.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT || errno == ENOTDIR;
+    }
+    if (S_ISLNK(info.st_mode)) return !Refused(path) && ::unlinkat(parentFd, native.constData(), 0) == 0;
+    if (!S_ISDIR(info.st_mode)) return true;  // no folder there
+
+    const int dirFd = ::openat(parentFd, native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dirFd >= 0) {
+        EmptyFolder(dirFd, path);
+        ::close(dirFd);
+    }
+    return !Refused(path) && ::unlinkat(parentFd, native.constData(), AT_REMOVEDIR) == 0;
+}
+
 QString FileTimeText(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists()) return QString();
@@ -245,6 +553,10 @@ QString FileTimeText(const QString& path) {
 
 void SetDeletionRefusedForTesting(std::function<bool(const QString& path)> refused) {
     RefusedHook() = std::move(refused);
+}
+
+void SetLockWaitForTesting(int milliseconds) {
+    LockWait() = milliseconds < 0 ? kLockWaitMilliseconds : milliseconds;
 }
 
 }  // namespace CartStore

@@ -49,6 +49,10 @@ inline const QString kCartCleanupFailed = QStringLiteral(
     "Unable to copy the preset file. Failed to cleanup the cart. Please close all other applications in use and "
     "try again.");
 inline const QString kCartSourceMissing = QStringLiteral("Unable to copy the preset file. The original file is not found.");
+// The lead of the two texts above, alone where the copy itself failed (captoria-cli adds the system's
+// text for the cause, as it does after "Unable to export.").
+inline const QString kCartCopyFailed = QStringLiteral("Unable to copy the preset file.");
+inline const QString kCartInUse = QStringLiteral("The cart is in use by another program. Please try again.");
 
 // Export to a memory card.
 inline const QString kExportUnsaved =
@@ -84,6 +88,7 @@ inline QString ReplaceLosesProperties(const QString& name, int count) {
 inline QString UsAscii(const QString& label) { return QString(kUsAscii).replace(QStringLiteral("%s"), label); }
 inline QString UsAsciiSave(const QString& label) { return QString(kUsAsciiSave).replace(QStringLiteral("%s"), label); }
 inline QString CutOff(const QString& label) { return QStringLiteral("[") + label + QStringLiteral("] ") + kCutOff; }
+inline QString CartInUse() { return kCartCopyFailed + QLatin1Char(' ') + kCartInUse; }
 // Both "%s" name the slot by its two digits ("07"); a plain replacement, so the text is never a format.
 // "%s" is the slot's two digits, "%r" the message of the check that failed.
 inline QString ExportSlotRefused(const QString& twoDigits, const QString& reason) {

@@ -75,10 +75,15 @@ int RunExport(const QStringList& args, QTextStream& out, QTextStream& err, const
         return kExitFailure;
     }
 
-    // Before the camera folder is made: a refused slot leaves the card as it was.
-    const CardExportOutcome checked = CardExport::CheckCartForCard();
-    const CardExportOutcome outcome =
-        checked ? CardExport::ExportCartToCard(CardExport::CreateCameraFolder(target)) : checked;
+    // The same question again before the first write and after the flush: a card pulled meanwhile
+    // ends the export instead of filling its empty mount point. A refused slot is found before the
+    // card is touched.
+    const QString mountInfo = context.driveSources.mountInfo;
+    const CardExport::MountCheck mounted =
+        parsed->Flag(kForceFolder) ? CardExport::MountCheck() : [mountInfo](const QString& root) {
+            return CardExport::IsMountPoint(root, mountInfo);
+        };
+    const CardExportOutcome outcome = CardExport::ExportCartToCard(target, mounted);
     if (!outcome) {
         err << outcome.Message();
         if (!outcome.Cause().isEmpty()) err << ' ' << outcome.Cause();

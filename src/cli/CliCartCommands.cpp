@@ -39,9 +39,12 @@ int ParseSlot(const QString& text) {
 }
 
 // One slot as the window's list shows it: label, time and file name, separated by tabs so that
-// scripts can cut the fields; an empty slot keeps its empty fields.
+// scripts can cut the fields; an empty slot keeps its empty fields. A slot that the export would
+// refuse gets a fourth field, "damaged".
 QString SlotLine(int slot, const CartStore::CartRow& row) {
-    return CartStore::SlotLabel(slot) + QLatin1Char('\t') + row.timeText + QLatin1Char('\t') + row.fileName;
+    QString line = CartStore::SlotLabel(slot) + QLatin1Char('\t') + row.timeText + QLatin1Char('\t') + row.fileName;
+    if (row.damaged) line += QStringLiteral("\tdamaged");
+    return line;
 }
 
 // The window lets a preset into the cart only when its name fits a slot, it reads as a preset and
@@ -77,7 +80,9 @@ int Apply(const CartStore::CartRows& rows, const QString& presetPath, const QStr
           QTextStream& out, QTextStream& err) {
     const CartStore::ApplyResult result = CartStore::ApplyCartChanges(rows, presetPath, presetName);
     if (!result.ok()) {
-        err << result.Message() << "\n";
+        err << result.Message();
+        if (!result.Cause().isEmpty()) err << ' ' << result.Cause();
+        err << '\n';
         return kExitFailure;
     }
     out << SlotLine(slot, CartStore::ListSlots().rows.at(slot - 1)) << "\n";

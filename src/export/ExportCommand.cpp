@@ -1,6 +1,9 @@
 #include "export/ExportCommand.h"
 
+#include <memory>
+
 #include "card/CardExport.h"
+#include "card/LinuxDriveQueries.h"
 #include "catalogue/Messages.h"
 #include "export/IPTCExportDialog.h"
 #include "export/IPTCExportFileCartDialog.h"
@@ -46,15 +49,21 @@ void OnExport(QWidget* owner, const State& state, const DriveQueries* queries) {
         return;
     }
 
-    QString cameraFolder;
+    // The drive window and the export ask the same queries whether the card is still there.
+    std::unique_ptr<DriveQueries> systemDrives;
+    if (!queries) {
+        systemDrives = std::make_unique<LinuxDriveQueries>();
+        queries = systemDrives.get();
+    }
+    QString root;
     {
         IPTCExportDialog drives(owner, queries);
         if (drives.exec() != QDialog::Accepted) return;
-        cameraFolder = drives.DestinationPath();
+        root = drives.DriveRoot();
     }
 
     // The same steps as captoria-cli export, so the window and the command line end alike.
-    const CardExportOutcome outcome = CardExport::ExportCartToCard(cameraFolder);
+    const CardExportOutcome outcome = CardExport::ExportCartToCard(root, CardExport::DriveStillMounted(*queries));
     if (!outcome) {
         MessageBox::Error(owner, outcome.Message());
         return;

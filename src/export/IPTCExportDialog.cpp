@@ -98,8 +98,9 @@ void IPTCExportDialog::RefreshDriveList() {
 void IPTCExportDialog::OnExport() {
     const QVariant root = driveList_->currentData();
     if (!root.isValid()) return;
-    // Missing levels are made here; a level that cannot be made surfaces when the export
-    // prepares the camera folder.
-    destinationPath_ = CardExport::CreateCameraFolder(root.toString());
+    // Missing levels are made here, on the card only: a drive pulled while the window was open gets
+    // nothing, and a level that cannot be made surfaces when the export prepares the camera folder.
+    driveRoot_ = root.toString();
+    destinationPath_ = CardExport::CreateCameraFolder(driveRoot_, CardExport::DriveStillMounted(*queries_));
     accept();
 }

@@ -10,7 +10,8 @@ class QLabel;
 class QPushButton;
 
 // The drive window of the export: lists the drives that can take presets and, on Export, makes
-// sure the camera folder exists on the chosen one. It closes with Accepted only through Export.
+// sure the camera folder exists on the chosen one, as long as the drive is still mounted. It closes
+// with Accepted only through Export.
 class IPTCExportDialog : public QDialog {
     Q_OBJECT
 
@@ -35,6 +36,8 @@ public:
 
     // Empty until Export was pressed; then the camera folder of the chosen drive, ending with "/".
     const QString& DestinationPath() const { return destinationPath_; }
+    // Empty until Export was pressed; then the chosen drive's root.
+    const QString& DriveRoot() const { return driveRoot_; }
 
     void OnExport();
 
@@ -46,6 +49,7 @@ private:
 
     std::unique_ptr<DriveQueries> ownQueries_;
     const DriveQueries* queries_ = nullptr;
+    QString driveRoot_;
     QString destinationPath_;
 
     QLabel* note_ = nullptr;

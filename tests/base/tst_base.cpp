@@ -1,6 +1,9 @@
 // Tests of the path-text and file-writing helpers that every layer uses.
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -23,6 +26,8 @@ private slots:
     void replaceWritesWholeFileWithItsTime();
     void replaceKeepsOldFileWhenItCannotWrite();
     void replaceTakesWriteProtectedTarget();
+    void leftoversOfInterruptedSaves_data();
+    void leftoversOfInterruptedSaves();
 };
 
 void TestBase::pathParts_data() {
@@ -157,6 +162,62 @@ void TestBase::replaceTakesWriteProtectedTarget() {
     QCOMPARE(ReadFile(target), QByteArray("new"));
     // A replaced file gets the permissions of a new one, not those of the file it replaces.
     QVERIFY(QFileInfo(target).permission(QFileDevice::WriteOwner));
+}
+
+void TestBase::leftoversOfInterruptedSaves_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");  // file, folder, link, or held: a file a live save has locked
+    QTest::addColumn<bool>("older");    // last changed before the limit
+    QTest::addColumn<bool>("removed");
+    const QString file = QStringLiteral("file");
+    QTest::newRow("half a save") << ".Summer.xmp.1k3f9a.tmp" << file << true << true;
+    QTest::newRow("longest random part") << ".Summer.xmp.1z141z3.tmp" << file << true << true;
+    QTest::newRow("target name cut short") << "." + QString(200, QLatin1Char('n')) + ".k.tmp" << file << true << true;
+    QTest::newRow("newer than the limit") << ".Summer.xmp.1k3f9a.tmp" << file << false << false;
+    QTest::newRow("held by a save") << ".Summer.xmp.1k3f9a.tmp"
+                                    << "held" << true << false;
+    QTest::newRow("a folder") << ".Summer.xmp.1k3f9a.tmp"
+                              << "folder" << true << false;
+    QTest::newRow("a link") << ".Summer.xmp.1k3f9a.tmp"
+                            << "link" << true << false;
+    QTest::newRow("random part too long") << ".Summer.xmp.1z141z3a.tmp" << file << true << false;
+    QTest::newRow("capitals") << ".Summer.xmp.1K3F.tmp" << file << true << false;
+    QTest::newRow("no random part") << ".Summer.xmp.tmp" << file << true << false;
+    QTest::newRow("not hidden") << "Summer.xmp.1k3f9a.tmp" << file << true << false;
+    QTest::newRow("another program's file") << ".notes.txt.1k3f9a.tmp" << file << true << false;
+}
+
+void TestBase::leftoversOfInterruptedSaves() {
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(bool, older);
+    QFETCH(bool, removed);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    const QString elsewhere = dir.filePath(QStringLiteral("Keep.xmp"));
+    WriteFile(elsewhere, "keep");
+    int held = -1;
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == QLatin1String("link")) {
+        QVERIFY(QFile::link(elsewhere, path));
+    } else {
+        WriteFile(path, "half a pres");
+    }
+    if (kind == QLatin1String("held")) {
+        held = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(held >= 0 && ::flock(held, LOCK_EX) == 0);
+    }
+
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const int count =
+        FileWrite::RemoveLeftovers(dir.path(), QStringLiteral(".xmp"), older ? now.addSecs(60) : now.addSecs(-60));
+    if (held >= 0) ::close(held);
+    QCOMPARE(count, removed ? 1 : 0);
+    QCOMPARE(QFileInfo::exists(path) || QFileInfo(path).isSymLink(), !removed);
+    QCOMPARE(ReadFile(elsewhere), QByteArray("keep"));
+    // What was removed is what listings skip: half a save is never a preset.
+    if (removed) QVERIFY(FileWrite::IsTemporaryName(name));
 }
 
 QTEST_GUILESS_MAIN(TestBase)

@@ -13,12 +13,15 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include "base/StepHook.h"
 #include "card/CardExport.h"
 #include "cart/CartStore.h"
 #include "catalogue/Messages.h"
 #include "support/RootCases.h"
 #include "support/TempHome.h"
 #include "support/TestFiles.h"
+#include "support/TmpfsMount.h"
+#include "support/WithoutFileOverride.h"
 
 namespace {
 
@@ -139,6 +142,8 @@ private slots:
 
     void onlyTheCameraFolderIsEmptied();
     void undeletableFileEndsTheExport();
+    void unreadableSlotIsNeverSkipped_data();
+    void unreadableSlotIsNeverSkipped();
     void linksOnTheCardAreNeverFollowed_data();
     void linksOnTheCardAreNeverFollowed();
     void cameraFolderLevelsAreCreated();
@@ -149,6 +154,9 @@ private slots:
 
     void exportToAMountedFileSystem_data();
     void exportToAMountedFileSystem();
+    void cardThatGoesAwayGetsNothingMore_data();
+    void cardThatGoesAwayGetsNothingMore();
+    void cardUnmountedDuringTheExport();
 
 private:
     std::unique_ptr<TempHome> home_;
@@ -165,6 +173,7 @@ void TestCardExport::init() {
 }
 
 void TestCardExport::cleanup() {
+    StepHook::SetForTesting({});
     for (const QString& path : std::as_const(immutable_)) RunTool(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
     immutable_.clear();
     card_.reset();
@@ -228,7 +237,7 @@ void TestCardExport::exportOfTheCart() {
     WriteFile(camera_ + QStringLiteral("IPTC_019.xmp"), Preset("stale"));
     WriteFile(camera_ + QStringLiteral("old/notes.txt"), "stale");
 
-    const CardExportOutcome outcome = CardExport::ExportCartToCard(camera_);
+    const CardExportOutcome outcome = CardExport::ExportCartToCard(card_->path());
     QCOMPARE(outcome.result, result);
     QCOMPARE(outcome.slot, damagedSlot);
     QCOMPARE(Entries(camera_), onCard);
@@ -267,7 +276,7 @@ void TestCardExport::copiesKeepTheModificationTime() {
         QVERIFY(file.open(QIODevice::ReadWrite));
         QVERIFY(file.setFileTime(taken, QFileDevice::FileModificationTime));
     }
-    const CardExportOutcome outcome = CardExport::ExportCartToCard(CardExport::CreateCameraFolder(card_->path()));
+    const CardExportOutcome outcome = CardExport::ExportCartToCard(card_->path());
     QVERIFY2(outcome.ok(), qPrintable(outcome.Message()));
     QCOMPARE(QFileInfo(camera_ + QStringLiteral("IPTC_006.xmp")).lastModified(), taken);
 }
@@ -288,7 +297,7 @@ void TestCardExport::onlyTheCameraFolderIsEmptied() {
     WriteFile(camera_ + QStringLiteral("IPTC_001.xmp"), Preset("old"));
     FillSlot(8, SlotContent::Preset);
 
-    QVERIFY(CardExport::ExportCartToCard(camera_).ok());
+    QVERIFY(CardExport::ExportCartToCard(card_->path()).ok());
     QCOMPARE(Entries(camera_), CardNames({8}));
     QCOMPARE(ReadFile(card + QStringLiteral("/DCIM/100CAMERA/IMG_0001.JPG")), QByteArray("photo"));
     QCOMPARE(ReadFile(card + QStringLiteral("/PRIVATE/QUVO/OTHER/settings.dat")), QByteArray("settings"));
@@ -312,12 +321,45 @@ void TestCardExport::undeletableFileEndsTheExport() {
         QSKIP("chattr +i is not supported on this file system and root ignores permissions");
     }
 
-    const CardExportOutcome outcome = CardExport::ExportCartToCard(camera_);
+    const CardExportOutcome outcome = CardExport::ExportCartToCard(card_->path());
     QFile::setPermissions(camera_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QVERIFY2(outcome.result == CardExportOutcome::Result::UnableToExport, qPrintable(how));
     QCOMPARE(outcome.Message(), QStringLiteral("Unable to export."));
     QVERIFY2(!QFile::exists(camera_ + QStringLiteral("IPTC_001.xmp")), "nothing is copied");
     QCOMPARE(ReadFile(locked), QByteArray("kept"));
+}
+
+void TestCardExport::unreadableSlotIsNeverSkipped_data() {
+    QTest::addColumn<QString>("unreadable");  // "slot": slot 3's folder; "cart": the cart folder
+    QTest::addColumn<int>("damagedSlot");
+    QTest::addColumn<QStringList>("onCard");
+    QTest::newRow("slot folder") << "slot" << 3 << CardNames({1});
+    QTest::newRow("cart folder") << "cart" << 1 << QStringList{};
+}
+
+void TestCardExport::unreadableSlotIsNeverSkipped() {
+    QFETCH(QString, unreadable);
+    for (int slot : {1, 3, 5}) FillSlot(slot, SlotContent::Preset);
+    const QString folder = unreadable == QLatin1String("slot") ? CartStore::SlotFolderPath(3) : CartStore::CartRoot();
+    const auto restore = [&folder] {
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    };
+    QVERIFY(QFile::setPermissions(folder, unreadable == QLatin1String("slot") ? QFileDevice::Permissions()
+                                                                               : QFileDevice::ReadOwner));
+    CardExportOutcome outcome;
+    {
+        const WithoutFileOverride asUser;
+        if (!asUser.active()) {
+            restore();
+            QSKIP("the override of root's file permissions cannot be dropped here");
+        }
+        outcome = CardExport::ExportCartToCard(card_->path());
+    }
+    restore();
+    // A slot that cannot be read may hold a preset: it ends the export as a damaged one would.
+    QCOMPARE(outcome.result, CardExportOutcome::Result::DamagedSlot);
+    QTEST(outcome.slot, "damagedSlot");
+    QTEST(Entries(camera_), "onCard");
 }
 
 void TestCardExport::linksOnTheCardAreNeverFollowed_data() {
@@ -347,7 +389,7 @@ void TestCardExport::linksOnTheCardAreNeverFollowed() {
     QVERIFY(QFile::link(pointsAt, link));
     FillSlot(1, SlotContent::Preset);
 
-    const CardExportOutcome outcome = CardExport::ExportCartToCard(camera_);
+    const CardExportOutcome outcome = CardExport::ExportCartToCard(card_->path());
     QCOMPARE(outcome.ok(), exported);
     QCOMPARE(ReadFile(target + QStringLiteral("/photo.jpg")), QByteArray("precious"));
     QCOMPARE(ReadFile(outside.path() + QStringLiteral("/photo.jpg")), QByteArray("precious"));
@@ -378,7 +420,7 @@ void TestCardExport::cameraFolderIsNotCreatedThroughALink() {
     QVERIFY(QFile::remove(card_->path() + QStringLiteral("/PRIVATE")));
     WriteFile(card_->path() + QStringLiteral("/PRIVATE"), "not a folder");
     FillSlot(1, SlotContent::Preset);
-    QCOMPARE(CardExport::ExportCartToCard(CardExport::CreateCameraFolder(card_->path())).result,
+    QCOMPARE(CardExport::ExportCartToCard(card_->path()).result,
              CardExportOutcome::Result::UnableToExport);
 }
 
@@ -428,8 +470,8 @@ void TestCardExport::exportToAMountedFileSystem() {
     for (int slot = 1; slot <= CartStore::kSlotCount; ++slot) {
         WriteFile(SlotFile(slot, QStringLiteral("p%1.xmp").arg(slot)), Preset("Preset " + QByteArray::number(slot), 50 * 1024));
     }
-    const QString camera = CardExport::CreateCameraFolder(card.path());
-    const CardExportOutcome outcome = CardExport::ExportCartToCard(camera);
+    const QString camera = CardExport::CameraFolderOf(card.path());
+    const CardExportOutcome outcome = CardExport::ExportCartToCard(card.path());
     QCOMPARE(outcome.ok(), completes);
 
     const QStringList onCard = Entries(camera);
@@ -444,6 +486,60 @@ void TestCardExport::exportToAMountedFileSystem() {
         const int slot = name.mid(5, 3).toInt();
         QCOMPARE(ReadFile(camera + name), ReadFile(SlotFile(slot, QStringLiteral("p%1.xmp").arg(slot))));
     }
+}
+
+void TestCardExport::cardThatGoesAwayGetsNothingMore_data() {
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("otherCard");  // another card is mounted in its place at once
+    QTest::newRow("pulled before the first write") << "card.opened" << false;
+    QTest::newRow("pulled after the first copy") << "card.copied" << false;
+    QTest::newRow("pulled after the flush") << "card.flushed" << false;
+    QTest::newRow("another card mounted in its place") << "card.copied" << true;
+}
+
+void TestCardExport::cardThatGoesAwayGetsNothingMore() {
+    QFETCH(QString, step);
+    QFETCH(bool, otherCard);
+    // The mount point lies on the machine's own disk; the card is mounted there until it is pulled.
+    const QString mountPoint = card_->filePath(QStringLiteral("media/CARD"));
+    const QString pulled = card_->filePath(QStringLiteral("pulled"));
+    WriteFile(mountPoint + QStringLiteral("/DCIM/IMG_0001.JPG"), "photo");
+    for (int slot = 1; slot <= 3; ++slot) FillSlot(slot, SlotContent::Preset);
+
+    bool mounted = true;
+    const CardExport::MountCheck check = [&](const QString& root) { return mounted && root == mountPoint; };
+    StepHook::SetForTesting([&](const char* reached) {
+        if (step != QLatin1String(reached) || !QFileInfo::exists(mountPoint + QStringLiteral("/DCIM"))) return;
+        QVERIFY(QDir().rename(mountPoint, pulled));
+        QVERIFY(QDir().mkpath(mountPoint));
+        mounted = otherCard;
+    });
+    const CardExportOutcome outcome = CardExport::ExportCartToCard(mountPoint, check);
+    StepHook::SetForTesting({});
+
+    QCOMPARE(outcome.result, CardExportOutcome::Result::UnableToExport);
+    // Nothing reached the folder now at the mount point, the machine's disk or another card.
+    QCOMPARE(Entries(mountPoint), QStringList{});
+    // A card pulled before the first write got nothing at all.
+    if (step == QLatin1String("card.opened")) QCOMPARE(Entries(pulled), QStringList{QStringLiteral("DCIM")});
+}
+
+void TestCardExport::cardUnmountedDuringTheExport() {
+    CAPTORIA_ROOT_CASE();
+    const QString mountPoint = card_->filePath(QStringLiteral("CARD"));
+    QVERIFY(QDir().mkpath(mountPoint));
+    TmpfsMount card;
+    if (!card.Mount(mountPoint, QStringLiteral("4m"))) CAPTORIA_ROOT_CASE_REFUSED("mounting a tmpfs is not permitted here");
+    for (int slot = 1; slot <= 3; ++slot) FillSlot(slot, SlotContent::Preset);
+    StepHook::SetForTesting([&card](const char* reached) {
+        if (QByteArray(reached) == "card.copied") card.Unmount();
+    });
+
+    const CardExportOutcome outcome = CardExport::ExportCartToCard(
+        mountPoint, [](const QString& root) { return CardExport::IsMountPoint(root); });
+    StepHook::SetForTesting({});
+    QCOMPARE(outcome.result, CardExportOutcome::Result::UnableToExport);
+    QCOMPARE(Entries(mountPoint), QStringList{});
 }
 
 CAPTORIA_ROOT_CASES_GUILESS_MAIN(TestCardExport)

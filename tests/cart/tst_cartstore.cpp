@@ -7,14 +7,18 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
 #include "cart/CartStore.h"
 #include "catalogue/Messages.h"
+#include "support/RootCases.h"
 #include "support/TempHome.h"
 #include "support/TestFiles.h"
+#include "support/TmpfsMount.h"
+#include "support/WithoutFileOverride.h"
 
 using namespace CartStore;
 
@@ -66,6 +70,9 @@ private slots:
     void scanSlot_data();
     void scanSlot();
     void scanSlotDoesNotEnterLinks();
+    void listingMarksWhatTheExportWouldRefuse_data();
+    void listingMarksWhatTheExportWouldRefuse();
+    void unreadableSlotIsDamaged();
 
     void stagingChangesOnlyTheRow();
     void applyWithoutMarksChangesNothing();
@@ -76,6 +83,12 @@ private slots:
     void applyStopsWhenTheSourceIsGone();
     void applyStopsWhenASlotCannotBeCleaned();
     void applyDoesNotReadAPipeInThePresetsPlace();
+    void applyClearsWhatAKilledChangeLeft();
+    void applyWaitsForTheCartLock();
+    void applyTakesOverAnAbandonedLock_data();
+    void applyTakesOverAnAbandonedLock();
+    void fullDiskKeepsTheOldPreset_data();
+    void fullDiskKeepsTheOldPreset();
 
     void deleteRemovesSubfolders();
     void deleteRemovesLinksNotWhatTheyPointAt();
@@ -102,6 +115,7 @@ void TestCartStore::init() {
 
 void TestCartStore::cleanup() {
     SetDeletionRefusedForTesting({});
+    SetLockWaitForTesting(-1);
     outside_.reset();
     home_.reset();
 }
@@ -237,6 +251,57 @@ void TestCartStore::scanSlotDoesNotEnterLinks() {
     QCOMPARE(scan.firstName, QStringLiteral("a.xmp"));
 }
 
+void TestCartStore::listingMarksWhatTheExportWouldRefuse_data() {
+    QTest::addColumn<QStringList>("entries");  // in slot 4; "=": a file in the folder's place; "x/": a folder
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("damaged");
+    QTest::addColumn<int>("files");  // what the export counts
+    QTest::newRow("one preset") << QStringList{"Sports.xmp"} << "Sports.xmp" << false << 1;
+    QTest::newRow("preset and an empty folder") << QStringList{"kept.xmp", "Empty/"} << "kept.xmp" << false << 1;
+    QTest::newRow("two presets") << QStringList{"a.xmp", "b.xmp"} << "b.xmp" << true << 2;
+    QTest::newRow("preset below a subfolder") << QStringList{"Inner/deep.xmp"} << "Inner" << true << 1;
+    QTest::newRow("a file in the folder's place") << QStringList{"="} << "004" << true << 1;
+    QTest::newRow("half a save beside the preset")
+        << QStringList{"Sports.xmp", ".Sports.xmp.1k3f9a.tmp"} << "Sports.xmp" << false << 1;
+    QTest::newRow("half a save alone") << QStringList{".Sports.xmp.1k3f9a.tmp"} << "" << false << 0;
+}
+
+void TestCartStore::listingMarksWhatTheExportWouldRefuse() {
+    QFETCH(QStringList, entries);
+    QFETCH(QString, shown);
+    QFETCH(bool, damaged);
+    QFETCH(int, files);
+    for (const QString& entry : entries) {
+        if (entry == QLatin1String("=")) {
+            WriteFile(Slot(4), "not a folder");
+        } else if (entry.endsWith(QLatin1Char('/'))) {
+            QVERIFY(QDir().mkpath(Slot(4, entry)));
+        } else {
+            WriteFile(Slot(4, entry), "p");
+        }
+    }
+    const CartRow row = ListSlots().rows.at(3);
+    QCOMPARE(row.fileName, shown);
+    QCOMPARE(row.damaged, damaged);
+    QCOMPARE(ScanSlot(4).fileCount, files);
+}
+
+void TestCartStore::unreadableSlotIsDamaged() {
+    WriteFile(Slot(6, QStringLiteral("Sports.xmp")), "p");
+    QVERIFY(QFile::setPermissions(Slot(6), QFileDevice::Permissions()));
+    {
+        const WithoutFileOverride asUser;
+        if (!asUser.active()) QSKIP("the override of root's file permissions cannot be dropped here");
+        // Nothing can be listed, so nothing may be taken for an empty slot.
+        const CartRow row = ListSlots().rows.at(5);
+        QVERIFY(row.damaged);
+        QCOMPARE(row.fileName, QStringLiteral("006"));
+        QVERIFY(!ScanSlot(6).readable);
+    }
+    QVERIFY(QFile::setPermissions(Slot(6), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QVERIFY(ScanSlot(6).readable);
+}
+
 void TestCartStore::stagingChangesOnlyTheRow() {
     CartRow row;
     StageRemove(row);  // a row that shows nothing cannot be staged for removal
@@ -320,6 +385,7 @@ void TestCartStore::copyOfAPresetLyingInItsOwnSlot() {
 
 void TestCartStore::applyStopsWhenTheSourceIsGone() {
     WriteFile(Slot(1, QStringLiteral("One.xmp")), "1");
+    WriteFile(Slot(3, QStringLiteral("Three.xmp")), "3");
     WriteFile(Slot(5, QStringLiteral("Five.xmp")), "5");
     CartRows rows = ListSlots().rows;
     StageRemove(rows[0]);
@@ -330,9 +396,11 @@ void TestCartStore::applyStopsWhenTheSourceIsGone() {
     const ApplyResult result = ApplyCartChanges(rows, preset_, QStringLiteral("Wedding.xmp"));
     QVERIFY(!result.ok());
     QCOMPARE(result.Message(), Messages::kCartSourceMissing);
+    QCOMPARE(result.slot, 3);
     QVERIFY(!QFileInfo::exists(Slot(1)));  // earlier rows applied
-    QVERIFY(QFileInfo(Slot(3)).isDir());   // this slot exists, empty
-    QVERIFY(QDir(Slot(3)).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    // This slot keeps its preset: a copy that cannot be made never empties the slot.
+    QCOMPARE(QDir(Slot(3)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("Three.xmp")});
     QCOMPARE(ReadFile(Slot(5, QStringLiteral("Five.xmp"))), QByteArray("5"));  // later rows untouched
 }
 
@@ -366,6 +434,119 @@ void TestCartStore::applyDoesNotReadAPipeInThePresetsPlace() {
     StageCopy(rows[0], QString(), QStringLiteral("Wedding.xmp"));
     const ApplyResult result = ApplyCartChanges(rows, preset_, QStringLiteral("Wedding.xmp"));
     QCOMPARE(result.Message(), Messages::kCartSourceMissing);
+}
+
+void TestCartStore::applyClearsWhatAKilledChangeLeft() {
+    WriteFile(Slot(6, QStringLiteral("Six.xmp")), "6");
+    // A copy killed while it was written beside slot 3, or after its swap into slot 6; slot 5's
+    // preset set aside on a file system that cannot swap, the process killed before the new one
+    // moved in; slot 6's old preset set aside, the new one in place.
+    WriteFile(CartRoot() + QStringLiteral(".003.1k3f.new/Wedding.xmp"), "half");
+    WriteFile(CartRoot() + QStringLiteral(".006.zz.new/Old.xmp"), "old");
+    WriteFile(CartRoot() + QStringLiteral(".005.9q.old/Five.xmp"), "5");
+    WriteFile(CartRoot() + QStringLiteral(".006.7x.old/Older.xmp"), "older");
+    WriteFile(CartRoot() + QStringLiteral(".notes"), "not ours");
+
+    CartRows rows = ListSlots().rows;
+    StageCopy(rows[0], FileTimeText(preset_), QStringLiteral("Wedding.xmp"));
+    QVERIFY(ApplyCartChanges(rows, preset_, QStringLiteral("Wedding.xmp")).ok());
+
+    QCOMPARE(QDir(CartRoot()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+             (QStringList{".notes", "001", "005", "006"}));
+    QCOMPARE(ReadFile(Slot(5, QStringLiteral("Five.xmp"))), QByteArray("5"));
+    QCOMPARE(QDir(Slot(6)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("Six.xmp")});
+}
+
+void TestCartStore::applyWaitsForTheCartLock() {
+    WriteFile(Slot(2, QStringLiteral("Old.xmp")), "old");
+    CartRows rows = ListSlots().rows;
+    StageRemove(rows[1]);
+    StageCopy(rows[2], FileTimeText(preset_), QStringLiteral("Wedding.xmp"));
+
+    {
+        QLockFile other(CartLockPath());  // another window or captoria-cli run, in the middle of a change
+        QVERIFY(other.tryLock(0));
+        SetLockWaitForTesting(50);
+        const ApplyResult busy = ApplyCartChanges(rows, preset_, QStringLiteral("Wedding.xmp"));
+        QCOMPARE(busy.status, ApplyResult::Status::InUse);
+        QCOMPARE(busy.slot, 2);
+        QCOMPARE(busy.Message(), QStringLiteral("Unable to copy the preset file. The cart is in use by another "
+                                                "program. Please try again."));
+        QCOMPARE(ReadFile(Slot(2, QStringLiteral("Old.xmp"))), QByteArray("old"));
+        QVERIFY(!QFileInfo::exists(Slot(3)));
+    }
+    QVERIFY(ApplyCartChanges(rows, preset_, QStringLiteral("Wedding.xmp")).ok());
+    QVERIFY(!QFileInfo::exists(Slot(2)));
+    QCOMPARE(ReadFile(Slot(3, QStringLiteral("Wedding.xmp"))), ReadFile(preset_));
+    QVERIFY(!QFileInfo::exists(CartLockPath()));
+}
+
+void TestCartStore::applyTakesOverAnAbandonedLock_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("age");  // seconds since the lock file was made
+    QTest::addColumn<bool>("taken");
+    // A process killed before it wrote its number into the lock file it had just made.
+    QTest::newRow("empty, a minute old") << QByteArray() << 60 << true;
+    QTest::newRow("empty, just made") << QByteArray() << 0 << false;  // its process may be writing it now
+    // A process killed while it held the lock: its number names no process any more.
+    QTest::newRow("of a process that is gone") << QByteArray("2147483646\ncaptoria-cli\n\n") << 0 << true;
+}
+
+void TestCartStore::applyTakesOverAnAbandonedLock() {
+    QFETCH(QByteArray, content);
+    QFETCH(int, age);
+    QFETCH(bool, taken);
+    WriteFile(CartLockPath(), content);
+    SetModified(CartLockPath(), QDateTime::currentDateTime().addSecs(-age));
+    SetLockWaitForTesting(50);
+    CartRows rows = ListSlots().rows;
+    StageCopy(rows[0], FileTimeText(preset_), QStringLiteral("Wedding.xmp"));
+    const ApplyResult result = ApplyCartChanges(rows, preset_, QStringLiteral("Wedding.xmp"));
+    QCOMPARE(result.ok(), taken);
+    QCOMPARE(QFileInfo::exists(Slot(1, QStringLiteral("Wedding.xmp"))), taken);
+    QCOMPARE(QFileInfo::exists(CartLockPath()), !taken);
+}
+
+void TestCartStore::fullDiskKeepsTheOldPreset_data() {
+    QTest::addColumn<int>("room");  // bytes left free
+    QTest::newRow("no room at all") << 0;
+    QTest::newRow("room for small files only") << 16384;
+}
+
+void TestCartStore::fullDiskKeepsTheOldPreset() {
+    QFETCH(int, room);
+    CAPTORIA_ROOT_CASE();
+    QVERIFY(QDir().mkpath(CartRoot()));
+    TmpfsMount disk;
+    if (!disk.Mount(CartRoot(), QStringLiteral("128k")))
+        CAPTORIA_ROOT_CASE_REFUSED("mounting a tmpfs is not permitted here");
+    WriteFile(Slot(1, QStringLiteral("Old.xmp")), "the old preset");
+    // The room left goes to a file of someone else's.
+    {
+        QFile filler(CartRoot() + QStringLiteral("filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        filler.close();
+        QVERIFY(filler.resize(qMax<qint64>(0, QFileInfo(filler).size() - room)));
+    }
+    const QString big = outside_->filePath(QStringLiteral("Big.xmp"));
+    WriteFile(big, QByteArray(50000, 'b'));
+
+    CartRows rows = ListSlots().rows;
+    StageCopy(rows[0], FileTimeText(big), QStringLiteral("Big.xmp"));
+    const ApplyResult result = ApplyCartChanges(rows, big, QStringLiteral("Big.xmp"));
+    QCOMPARE(result.Message(), QStringLiteral("Unable to copy the preset file."));
+    QCOMPARE(result.Cause(), QStringLiteral("No space left on device"));
+    QCOMPARE(result.status, ApplyResult::Status::CopyFailed);
+    QCOMPARE(result.slot, 1);
+    QCOMPARE(QDir(Slot(1)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("Old.xmp")});
+    QCOMPARE(ReadFile(Slot(1, QStringLiteral("Old.xmp"))), QByteArray("the old preset"));
+    QCOMPARE(QDir(CartRoot()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+             (QStringList{"001", "filler"}));
 }
 
 void TestCartStore::deleteRemovesSubfolders() {
@@ -432,5 +613,5 @@ void TestCartStore::fileTimeText() {
     QVERIFY(FileTimeText(QString()).isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestCartStore)
+CAPTORIA_ROOT_CASES_GUILESS_MAIN(TestCartStore)
 #include "tst_cartstore.moc"

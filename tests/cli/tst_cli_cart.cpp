@@ -10,8 +10,10 @@
 #include "catalogue/Messages.h"
 #include "cli/CliMain.h"
 #include "support/CliRun.h"
+#include "support/RootCases.h"
 #include "support/TempHome.h"
 #include "support/TestFiles.h"
+#include "support/TmpfsMount.h"
 
 namespace {
 
@@ -53,6 +55,9 @@ private slots:
     void probePathOf259IsAccepted();
     void removeEmptiesTheSlot();
     void failureToCleanASlot();
+    void fileInPlaceOfASlotFolder_data();
+    void fileInPlaceOfASlotFolder();
+    void fullDiskKeepsTheSlotAndNamesTheCause();
     void usageErrors_data();
     void usageErrors();
 
@@ -224,6 +229,62 @@ void TestCliCart::failureToCleanASlot() {
     QCOMPARE(SlotEntries(6), QStringList{"Held.xmp"});
 }
 
+void TestCliCart::fileInPlaceOfASlotFolder_data() {
+    QTest::addColumn<QString>("command");
+    QTest::newRow("remove") << "remove";
+    QTest::newRow("add") << "add";
+}
+
+void TestCliCart::fileInPlaceOfASlotFolder() {
+    QFETCH(QString, command);
+    const QString place = CartStore::SlotFolderPath(4);
+    WriteFile(place, "not a folder");
+
+    // The slot is not empty, and the export would refuse it.
+    const QStringList lines = Run({"cart", "list"}).out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.at(3), QStringLiteral("04:\t") + CartStore::FileTimeText(place) + QStringLiteral("\t004\tdamaged"));
+
+    const bool add = command == QLatin1String("add");
+    const CliResult result =
+        add ? Run({"cart", "add", "4", Preset(QStringLiteral("Wedding.xmp"))}) : Run({"cart", "remove", "4"});
+    QCOMPARE(result.status, kExitOk);
+    QVERIFY(result.err.isEmpty());
+    QCOMPARE(result.out, add ? QStringLiteral("04:\t2024/04/05 13:07\tWedding.xmp\n") : QStringLiteral("04:\t\t\n"));
+    QCOMPARE(QFileInfo(place).isDir(), add);
+    QCOMPARE(QFileInfo::exists(place), add);
+    if (add) QCOMPARE(SlotEntries(4), QStringList{"Wedding.xmp"});
+}
+
+void TestCliCart::fullDiskKeepsTheSlotAndNamesTheCause() {
+    CAPTORIA_ROOT_CASE();
+    QVERIFY(QDir().mkpath(CartStore::CartRoot()));
+    TmpfsMount disk;
+    if (!disk.Mount(CartStore::CartRoot(), QStringLiteral("64k"))) {
+        CAPTORIA_ROOT_CASE_REFUSED("mounting a tmpfs is not permitted here");
+    }
+    QCOMPARE(Run({"cart", "add", "1", Preset(QStringLiteral("Small.xmp"))}).status, kExitOk);
+    QByteArray big = kPacket;
+    big.append(QByteArray(50000, ' '));
+    big.append(kPacketEnd);
+    const QString bigPreset = Preset(QStringLiteral("Big.xmp"), big);
+    // Room for a small file, not for the big preset.
+    {
+        QFile filler(CartStore::CartRoot() + QStringLiteral("filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        filler.close();
+        QVERIFY(filler.resize(QFileInfo(filler).size() - 8192));
+    }
+
+    const CliResult result = Run({"cart", "add", "1", bigPreset});
+    QCOMPARE(result.status, kExitFailure);
+    QCOMPARE(result.err, QStringLiteral("Unable to copy the preset file. No space left on device\n"));
+    QCOMPARE(SlotEntries(1), QStringList{"Small.xmp"});
+    QCOMPARE(ReadFile(SlotFile(1, QStringLiteral("Small.xmp"))), kPacket + kPacketEnd);
+}
+
 void TestCliCart::usageErrors_data() {
     QTest::addColumn<QStringList>("args");
     QTest::newRow("no command") << QStringList{"cart"};
@@ -246,5 +307,5 @@ void TestCliCart::usageErrors() {
     QCOMPARE(SlotEntries(1), QStringList{"One.xmp"});
 }
 
-QTEST_GUILESS_MAIN(TestCliCart)
+CAPTORIA_ROOT_CASES_GUILESS_MAIN(TestCliCart)
 #include "tst_cli_cart.moc"

@@ -11,6 +11,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include "base/StepHook.h"
 #include "card/CardExport.h"
 #include "catalogue/Messages.h"
 #include "cart/CartStore.h"
@@ -49,6 +50,7 @@ private slots:
     void slotFailingTheSaveChecksIsRefused();
     void exportToAMountedFileSystem();
     void fullCardNamesItsCause();
+    void cardPulledDuringTheExport();
     void environmentDeclaresNoMountPoint();
 
 private:
@@ -70,6 +72,7 @@ void TestCliExport::init() {
 }
 
 void TestCliExport::cleanup() {
+    StepHook::SetForTesting({});
     card_.reset();
     home_.reset();
 }
@@ -230,6 +233,23 @@ void TestCliExport::fullCardNamesItsCause() {
     const CliResult result = Run({QStringLiteral("export"), QStringLiteral("--to"), mountPoint.path()});
     QCOMPARE(result.status, 1);
     QCOMPARE(result.err, QStringLiteral("Unable to export. No space left on device\n"));
+}
+
+void TestCliExport::cardPulledDuringTheExport() {
+    for (int slot = 1; slot <= 3; ++slot) FillSlot(slot, MinimalPreset("Preset " + QByteArray::number(slot)));
+    // After the first copy the card is pulled: the table forgets it, its mount point stays, empty.
+    const QString pulled = home_->filePath(QStringLiteral("pulled"));
+    StepHook::SetForTesting([&](const char* step) {
+        if (QByteArray(step) != "card.copied" || QFileInfo::exists(pulled)) return;
+        QVERIFY(QDir().rename(card_->path(), pulled));
+        QVERIFY(QDir().mkpath(card_->path()));
+        WriteFile(fixture_.driveSources.mountInfo, "28 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n");
+    });
+    const CliResult result = Run({QStringLiteral("export"), QStringLiteral("--to"), card_->path()}, fixture_);
+    QCOMPARE(result.status, 1);
+    QVERIFY(result.out.isEmpty());
+    QCOMPARE(result.err, QStringLiteral("Unable to export.\n"));
+    QCOMPARE(Entries(card_->path()), QStringList{});
 }
 
 // Tests once pointed captoria-cli at a scripted mount table through this variable; the shipped

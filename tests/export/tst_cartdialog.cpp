@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLockFile>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -74,6 +75,7 @@ private slots:
     void copyIntoTwoSlotsThenCancelChangesNothing();
     void okAppliesTheStagedRows();
     void okReportsAPresetThatIsGone();
+    void okWhileAnotherProgramChangesTheCart();
     void copyRefusesWhatSaveWouldRefuse_data();
     void copyRefusesWhatSaveWouldRefuse();
     void stagingInOneRow_data();
@@ -98,6 +100,7 @@ void TestCartDialog::init() {
 }
 
 void TestCartDialog::cleanup() {
+    CartStore::SetLockWaitForTesting(-1);
     scope_.reset();
 }
 
@@ -355,6 +358,28 @@ void TestCartDialog::copyRefusesWhatSaveWouldRefuse() {
     QCOMPARE(MessageBox::shown().first().text, message);
     QCOMPARE(MessageBox::shown().first().icon, MessageBox::Icon::Error);
     QVERIFY(!QFileInfo::exists(CartStore::SlotFolderPath(1)));
+}
+
+void TestCartDialog::okWhileAnotherProgramChangesTheCart() {
+    WriteFile(CartStore::SlotFolderPath(2) + QStringLiteral("/Old.xmp"), "old");
+    QLockFile other(CartStore::CartLockPath());  // captoria-cli or a second window in the middle of a change
+    QVERIFY(other.tryLock(0));
+    CartStore::SetLockWaitForTesting(50);
+
+    Dialog dialog(preset_, false, 0);
+    const GuiTest::ModalRun run = GuiTest::RunModal(dialog, [](QDialog& window) {
+        QVERIFY(GuiTest::ClickRow(List(&window), 1));
+        Click(&window, Dialog::kIdCopyToCart);
+        Click(&window, Dialog::kIdOk);
+    });
+    QCOMPARE(run.result, int(QDialog::Accepted));
+    QCOMPARE(MessageBox::shown().size(), 1);
+    const MessageBox::Shown& shown = MessageBox::shown().first();
+    QCOMPARE(shown.text, Messages::CartInUse());
+    QCOMPARE(shown.icon, MessageBox::Icon::Error);
+    QCOMPARE(shown.owner.data(), &dialog);
+    QCOMPARE(QDir(CartStore::SlotFolderPath(2)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("Old.xmp")});
 }
 
 void TestCartDialog::stagingInOneRow_data() {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "base/StepHook.h"
 #include "card/CardExport.h"
 #include "cart/CartStore.h"
 #include "catalogue/Messages.h"
@@ -120,6 +121,8 @@ private slots:
     void commandPaths();
     void exportWritesTheCartToTheChosenCard();
     void undeletableCameraFolderEndsWithUnableToExport();
+    void driveWindowCreatesNothingOnAPulledCard();
+    void cardPulledBeforeTheExportGetsNothing();
 
 private:
     void RunCommand(bool unsaved, UserPlan& plan);
@@ -149,6 +152,7 @@ void TestExportWindow::init() {
 }
 
 void TestExportWindow::cleanup() {
+    StepHook::SetForTesting({});
     CartStore::SetDeletionRefusedForTesting({});
     scope_.reset();
     machine_.reset();
@@ -432,6 +436,39 @@ void TestExportWindow::undeletableCameraFolderEndsWithUnableToExport() {
     QCOMPARE(MessageBox::shown().first().icon, Icon::Error);
     QCOMPARE(Entries(CardExport::CameraFolderOf(cardA_)), QStringList{QStringLiteral("held.xmp")});
     QVERIFY(!exportMode_);
+}
+
+void TestExportWindow::driveWindowCreatesNothingOnAPulledCard() {
+    IPTCExportDialog window(nullptr, &drives_);
+    drives_.Remove(cardA_);  // pulled while the window is open; its list still offers it
+    const GuiTest::ModalRun run = GuiTest::RunModal(window, [](QDialog& shown) {
+        DriveList(&shown)->setCurrentIndex(0);
+        GuiTest::ClickControl(&shown, IPTCExportDialog::kExportButtonId);
+    });
+    QCOMPARE(run.result, int(QDialog::Accepted));
+    QCOMPARE(window.DriveRoot(), cardA_);
+    QCOMPARE(Entries(cardA_), QStringList{});
+}
+
+void TestExportWindow::cardPulledBeforeTheExportGetsNothing() {
+    WriteFile(CartStore::SlotFolderPath(1) + QStringLiteral("/one.xmp"), MinimalPreset("one"));
+    // Once the drive window has closed, the card is pulled; its mount point stays behind, empty.
+    const QString pulled = machine_->filePath(QStringLiteral("pulled"));
+    StepHook::SetForTesting([this, pulled](const char* step) {
+        if (QByteArray(step) != "card.opened") return;
+        QVERIFY(QDir().rename(cardA_, pulled));
+        QVERIFY(QDir().mkpath(cardA_));
+        drives_.Remove(cardA_);
+    });
+
+    UserPlan plan;
+    RunCommand(false, plan);
+    QCOMPARE(plan.seen, (QStringList{QStringLiteral("cart"), QStringLiteral("drives")}));
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().first().text, QStringLiteral("Unable to export."));
+    QCOMPARE(MessageBox::shown().first().icon, Icon::Error);
+    QCOMPARE(Entries(cardA_), QStringList{});
+    QVERIFY(!QFileInfo::exists(CardExport::CameraFolderOf(pulled) + CardExport::CardFileName(1)));
 }
 
 QTEST_MAIN(TestExportWindow)

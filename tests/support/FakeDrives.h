@@ -9,7 +9,7 @@
 #include "card/DriveQueries.h"
 
 // A scripted machine for the drive window: removable drives with labels, in the order added, each
-// on a volume of its own; everything about USB answers "nothing there". For tests that link the
+// on a volume of its own, until it is removed; everything about USB answers "nothing there". For tests that link the
 // card layer.
 class FakeDrives : public DriveQueries {
 public:
@@ -27,6 +27,7 @@ public:
 
     QStringList DriveRoots() const override { return roots_; }
     std::optional<QString> VolumeNameOfRoot(const QString& root) const override {
+        if (!roots_.contains(root)) return std::nullopt;
         return QStringLiteral("/dev/fake") + QString::number(roots_.indexOf(root));
     }
     bool IsRemovable(const QString&) const override { return true; }
