@@ -204,6 +204,49 @@ int RunShow(const QStringList& args, QTextStream& out, QTextStream& err) {
 
 // ---- new -------------------------------------------------------------------------------------
 
+namespace {
+
+// The preset that the JSON description at `input` ("-": standard input) gives.
+bool RecordFromJson(const QString& input, const CliContext& context, PresetRecord& record, QTextStream& err) {
+    QByteArray json;
+    QString source;  // how messages name the input
+    if (input == QLatin1String("-")) {
+        // "show --json F | new --from-json - -o G": the description arrives on standard input.
+        source = QStringLiteral("standard input");
+        QFile stdinFile;
+        QIODevice* device = context.standardInput;
+        if (!device) {
+            if (!stdinFile.open(stdin, QIODevice::ReadOnly)) {
+                err << kTool << " new: cannot read standard input\n";
+                return false;
+            }
+            device = &stdinFile;
+        }
+        json = device->read(kJsonSizeLimit + 1);
+    } else {
+        source = FullPath(input);
+        QFile file(input);
+        if (!QFileInfo(input).isFile() || !file.open(QIODevice::ReadOnly)) {
+            err << kTool << " new: cannot read '" << source << "'\n";
+            return false;
+        }
+        json = file.read(kJsonSizeLimit + 1);
+    }
+    if (json.size() > kJsonSizeLimit) {
+        err << kTool << " new: '" << source << "' is too large to describe a preset\n";
+        return false;
+    }
+
+    QString problem;
+    if (!PresetJson::FromJson(json, record, problem)) {
+        err << kTool << " new: " << source << ": " << problem << "\n";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 int RunNew(const QStringList& args, QTextStream& out, QTextStream& err, const CliContext& context) {
     const std::optional<ParsedArguments> parsed = ParseArguments(NewSyntax(), args, err);
     if (!parsed) return kExitUsage;
@@ -221,47 +264,7 @@ int RunNew(const QStringList& args, QTextStream& out, QTextStream& err, const Cl
         // A preset made from a photo or another preset: the values a load would put into the form.
         XMPMetaFile source;
         if (!LoadPreset(source, record, from, err)) return kExitFailure;
-        const QString target = XMPMetaFile::TargetPathFor(output);
-        if (!parsed->Flag(kForce) && QFileInfo::exists(target)) {
-            err << kTool << " new: '" << FullPath(target) << "' exists already; add --force to replace it\n";
-            return kExitFailure;
-        }
-        XMPMetaFile document;
-        return SavePreset(document, record, output, out, err);
-    }
-
-    QByteArray json;
-    QString source;  // how messages name the input
-    if (input == QLatin1String("-")) {
-        // "show --json F | new --from-json - -o G": the description arrives on standard input.
-        source = QStringLiteral("standard input");
-        QFile stdinFile;
-        QIODevice* device = context.standardInput;
-        if (!device) {
-            if (!stdinFile.open(stdin, QIODevice::ReadOnly)) {
-                err << kTool << " new: cannot read standard input\n";
-                return kExitFailure;
-            }
-            device = &stdinFile;
-        }
-        json = device->read(kJsonSizeLimit + 1);
-    } else {
-        source = FullPath(input);
-        QFile file(input);
-        if (!QFileInfo(input).isFile() || !file.open(QIODevice::ReadOnly)) {
-            err << kTool << " new: cannot read '" << source << "'\n";
-            return kExitFailure;
-        }
-        json = file.read(kJsonSizeLimit + 1);
-    }
-    if (json.size() > kJsonSizeLimit) {
-        err << kTool << " new: '" << source << "' is too large to describe a preset\n";
-        return kExitFailure;
-    }
-
-    QString problem;
-    if (!PresetJson::FromJson(json, record, problem)) {
-        err << kTool << " new: " << source << ": " << problem << "\n";
+    } else if (!RecordFromJson(input, context, record, err)) {
         return kExitFailure;
     }
     const QString target = XMPMetaFile::TargetPathFor(output);
@@ -272,6 +275,7 @@ int RunNew(const QStringList& args, QTextStream& out, QTextStream& err, const Cl
     XMPMetaFile document;
     return SavePreset(document, record, output, out, err);
 }
+
 
 // ---- set -------------------------------------------------------------------------------------
 

@@ -395,21 +395,8 @@ bool CTabViewDialog::focusNextPrevChild(bool next) {
     QVector<QWidget*> order{tabs_};
     if (CPropertySetDialog* page = CurrentPage()) order += page->FocusOrder();
     order += {addButton_, removeButton_, cancelButton_, okButton_};
-    const int count = static_cast<int>(order.size());
-    const QWidget* focus = focusWidget();
-    int current = next ? -1 : count;
-    for (int i = 0; i < count; ++i) {
-        if (order[i] == focus || order[i]->isAncestorOf(focus)) {
-            current = i;
-            break;
-        }
-    }
-    for (int step = 1; step <= count; ++step) {
-        QWidget* candidate = order[((current + (next ? step : -step)) % count + count) % count];
-        if (candidate->isEnabled() && candidate->isVisibleTo(this) && (candidate->focusPolicy() & Qt::TabFocus)) {
-            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            return true;
-        }
-    }
-    return false;
+    QWidget* target = NextInKeyboardOrder(order, focusWidget(), next, this, OrderEnd::Wrap);
+    if (!target) return false;
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }

@@ -247,31 +247,13 @@ void IPTCEditViewDialog::KeepFocusVisible() {
 
 bool IPTCEditViewDialog::focusNextPrevChild(bool next) {
     if (!layout_) return QWidget::focusNextPrevChild(next);
-    // The keyboard order is the creation order.
-    const QVector<QWidget*>& order = layout_->FocusOrder();
-    const int count = static_cast<int>(order.size());
-    if (count == 0) return false;
-    const QWidget* focus = QApplication::focusWidget();
-    int current = next ? -1 : count;
-    for (int i = 0; i < count; ++i) {
-        if (order[i] == focus || order[i]->isAncestorOf(focus)) {
-            current = i;
-            break;
-        }
-    }
-    for (int step = 1; step <= count; ++step) {
-        const int raw = current + (next ? step : -step);
-        // Inside a window, Tab goes on past the last control (Shift+Tab past the first) to the
-        // window's own buttons; a form standing alone wraps around.
-        if ((raw < 0 || raw >= count) && parentWidget()) return QWidget::focusNextPrevChild(next);
-        const int index = (raw % count + count) % count;
-        QWidget* candidate = order[index];
-        if (candidate->isEnabled() && candidate->isVisibleTo(this) && (candidate->focusPolicy() & Qt::TabFocus)) {
-            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            return true;
-        }
-    }
-    return false;
+    // The keyboard order is the creation order. Inside a window, Tab goes on past the last control
+    // (Shift+Tab past the first) to the window's own buttons; a form standing alone wraps around.
+    const OrderEnd end = parentWidget() ? OrderEnd::Leave : OrderEnd::Wrap;
+    QWidget* target = NextInKeyboardOrder(layout_->FocusOrder(), QApplication::focusWidget(), next, this, end);
+    if (!target) return end == OrderEnd::Leave ? QWidget::focusNextPrevChild(next) : false;
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 bool IPTCEditViewDialog::eventFilter(QObject* watched, QEvent* event) {

@@ -23,3 +23,23 @@ QWidget* FindControl(QWidget* root, int id) {
     }
     return nullptr;
 }
+
+QWidget* NextInKeyboardOrder(const QVector<QWidget*>& order, const QWidget* focus, bool next, const QWidget* shownIn,
+                             OrderEnd end) {
+    const int count = static_cast<int>(order.size());
+    int current = next ? -1 : count;
+    for (int i = 0; i < count; ++i) {
+        if (order[i] == focus || order[i]->isAncestorOf(focus)) {
+            current = i;
+            break;
+        }
+    }
+    for (int step = 1; step <= count; ++step) {
+        const int raw = current + (next ? step : -step);
+        if ((raw < 0 || raw >= count) && end == OrderEnd::Leave) return nullptr;
+        QWidget* candidate = order[(raw % count + count) % count];
+        if (candidate->isEnabled() && candidate->isVisibleTo(shownIn) && (candidate->focusPolicy() & Qt::TabFocus))
+            return candidate;
+    }
+    return nullptr;
+}

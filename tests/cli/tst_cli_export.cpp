@@ -3,12 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include "base/StepHook.h"
@@ -20,6 +18,7 @@
 #include "support/RootCases.h"
 #include "support/TempHome.h"
 #include "support/TestFiles.h"
+#include "support/TmpfsMount.h"
 
 namespace {
 
@@ -188,15 +187,9 @@ void TestCliExport::slotFailingTheSaveChecksIsRefused() {
 void TestCliExport::exportToAMountedFileSystem() {
     CAPTORIA_ROOT_CASE();
     QTemporaryDir mountPoint;
-    QProcess mount;
-    mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                          QStringLiteral("size=1m"), QStringLiteral("tmpfs"), mountPoint.path()});
-    if (!mount.waitForFinished(30000) || mount.exitCode() != 0)
+    TmpfsMount card;
+    if (!card.Mount(mountPoint.path(), QStringLiteral("1m")))
         CAPTORIA_ROOT_CASE_REFUSED("mounting a tmpfs is not permitted here");
-    struct Unmount {
-        QString path;
-        ~Unmount() { ::umount2(QFile::encodeName(path).constData(), MNT_DETACH); }
-    } unmount{mountPoint.path()};
 
     FillSlot(20, MinimalPreset("twenty"));
     // The machine's own mount table this time.
@@ -209,15 +202,9 @@ void TestCliExport::exportToAMountedFileSystem() {
 void TestCliExport::fullCardNamesItsCause() {
     CAPTORIA_ROOT_CASE();
     QTemporaryDir mountPoint;
-    QProcess mount;
-    mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                          QStringLiteral("size=64k"), QStringLiteral("tmpfs"), mountPoint.path()});
-    if (!mount.waitForFinished(30000) || mount.exitCode() != 0)
+    TmpfsMount card;
+    if (!card.Mount(mountPoint.path(), QStringLiteral("64k")))
         CAPTORIA_ROOT_CASE_REFUSED("mounting a tmpfs is not permitted here");
-    struct Unmount {
-        QString path;
-        ~Unmount() { ::umount2(QFile::encodeName(path).constData(), MNT_DETACH); }
-    } unmount{mountPoint.path()};
 
     // The photographer's photos fill the card; the preset no longer fits.
     {
