@@ -31,7 +31,8 @@ struct RowInfo {
     QVector<int> memberIndexes;           // structure rows
     QVector<MemberInfo> members;          // structure rows, same order as memberIndexes
     unsigned rules = kNoRule;
-    bool isList = false;  // saved as list items, read back joined with ", "
+    bool isList = false;     // saved as list items, read back joined with ", "
+    bool multiLine = false;  // a multi-line text field
 };
 
 // Lists are saved item by item, split at the commas of the text.
@@ -60,6 +61,7 @@ const QVector<RowInfo>& Rows() {
             }
             info.rules = Catalogue::RulesOf(flat.fieldId);
             info.isList = info.propertyIndex >= 0 && IsListProperty(info.propertyIndex);
+            info.multiLine = Catalogue::IsMultiLine(flat.fieldId);
             built.append(info);
         }
         return built;
@@ -202,7 +204,7 @@ bool PresetRecord::FillFromFile(XMPMetaFile& document, const QString& path) {
                 break;
             default:
                 document.GetValue(row.propertyIndex, value);
-                value = ConvertLineBreaks(value);
+                value = row.multiLine ? ConvertMultiLineBreaks(value) : ConvertLineBreaks(value);
                 if (row.rules & kRuleCountryCodeOnLoad) {
                     value = CountryCodeLoadRule(value);
                 } else {
@@ -346,6 +348,14 @@ QString PresetRecord::ConvertLineBreaks(const QString& text) {
     }
     if (converted.endsWith(u'\r')) converted.chop(1);
     return converted;
+}
+
+QString PresetRecord::ConvertMultiLineBreaks(const QString& text) {
+    if (!text.contains(QChar::LineSeparator) && !text.contains(QChar::ParagraphSeparator))
+        return ConvertLineBreaks(text);
+    QString separated = text;
+    separated.replace(QChar::LineSeparator, u'\n').replace(QChar::ParagraphSeparator, u'\n');
+    return ConvertLineBreaks(separated);
 }
 
 QString PresetRecord::CountryCodeLoadRule(const QString& text) {
