@@ -8,7 +8,9 @@
 // so that caches and machine load treat all alike. Prints the mean and median wall times to ready
 // and to exit and the peak resident memory of each, and the ratios of the medians.
 //
-//   startup_bench [runs]          (default 30 runs of each, after one warm-up run of each)
+//   startup_bench [RUNS [PROGRAM]]   (default 30 runs of each, after one warm-up run of each;
+//                                    PROGRAM, in place of the built startup_captoria, compares
+//                                    another build's start-up with the same references)
 //
 // Budget: ready within 0.8 times the plain form, and no more peak memory than it.
 #include <sys/resource.h>
@@ -127,7 +129,7 @@ int main(int argc, char** argv) {
     setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
-    Program programs[] = {{"captoria", CAPTORIA_APP, {}},
+    Program programs[] = {{"captoria", argc > 2 ? argv[2] : CAPTORIA_APP, {}},
                           {"plain Qt form", CAPTORIA_PLAIN_FORM, {}},
                           {"empty dialog", CAPTORIA_EMPTY_DIALOG, {}}};
     constexpr int kPrograms = static_cast<int>(sizeof programs / sizeof programs[0]);
