@@ -9,7 +9,8 @@
 # the processor time (user + system) each process used, as the round-trip benchmark's are; the
 # wall-clock ratio follows in brackets. Prints per preset and operation the median processor times,
 # captoria / exiv2 and how many times faster captoria is than exiftool. A peer that is not
-# installed is left out with a line that says so. Builds nothing.
+# installed is left out with a line that says so. A last line gives the processor time of
+# "--version" alone, the part that is starting the process and loading its libraries. Builds nothing.
 #
 # Budgets: show and set <= 1.2 x exiv2 on the one-field preset and <= 0.6 x on the full one;
 # >= 25 x faster than exiftool on every preset.
@@ -148,4 +149,19 @@ while read -r preset size entries; do
     done
 done <"$work/sizes"
 echo "(median processor time of $runs interleaved runs each; list-heavy: $(awk '$1 == "list-heavy.xmp" { print $3 }' "$work/sizes") structure entries)"
+
+# How much of it is starting a process at all: each program asked for its version, which loads its
+# libraries and reads no file.
+: >"$work/cpu-captoria"
+: >"$work/cpu-exiv2"
+line="start-up alone (--version): captoria-cli"
+for ((round = 0; round < runs; round++)); do
+    "$timer" "$cli" --version | awk '{ print $2 }' >>"$work/cpu-captoria"
+    if [[ " ${peers[*]} " == *" exiv2 "* ]]; then "$timer" exiv2 --version | awk '{ print $2 }' >>"$work/cpu-exiv2"; fi
+done
+line="$line $(median <"$work/cpu-captoria" | awk '{ printf "%.2f ms", $1 / 1000 }')"
+if [[ " ${peers[*]} " == *" exiv2 "* ]]; then
+    line="$line, exiv2 $(median <"$work/cpu-exiv2" | awk '{ printf "%.2f ms", $1 / 1000 }')"
+fi
+echo "$line"
 exit $status
