@@ -142,17 +142,24 @@ public:
                 Remove(file);
             }
         }
+        // What the card gives back, not what the page cache kept of the writes: the cached pages,
+        // clean now that the data is on the device, are dropped where the system lets us, and
+        // reading them from the card starts at once, while the card is flushed.
+        for (Written& file : written_) {
+            if (file.removed) continue;
+            ::posix_fadvise(file.fd.get(), 0, 0, POSIX_FADV_DONTNEED);
+            ::posix_fadvise(file.fd.get(), 0, 0, POSIX_FADV_WILLNEED);
+        }
         // The file system's own sync writes its metadata; the folder's fsync then makes the device
         // empty its cache, which not every file system's sync asks for.
         flushed = FlushCard() && flushed;
         StepHook::Reach("card.synced");
 
-        // What the card gives back, not what the page cache kept of the writes: the cached pages,
-        // clean since the flush, are dropped first where the system lets us.
         bool removed = false;
+        QByteArray buffer(static_cast<qsizetype>(kCopyChunk), Qt::Uninitialized);
         for (Written& file : written_) {
             if (file.removed) continue;
-            const int outcome = ReadBack(file);
+            const int outcome = ReadBack(file, buffer);
             if (outcome == kSame) continue;
             flushed = false;
             if (outcome == kDiffers && mismatchSlot_ == 0) mismatchSlot_ = file.slot;
@@ -229,12 +236,10 @@ private:
     }
 
     // kSame, kDiffers or the error number of a failed read.
-    int ReadBack(const Written& file) {
+    int ReadBack(const Written& file, QByteArray& buffer) {
         const int fd = file.fd.get();
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
         const Expected& expected = file.expected;
         QCryptographicHash digest(CartStore::kRecordDigest);
-        QByteArray buffer(static_cast<qsizetype>(kCopyChunk), Qt::Uninitialized);
         qint64 offset = 0;
         for (;;) {
             const ssize_t got = ::pread(fd, buffer.data(), kCopyChunk, offset);
