@@ -380,8 +380,8 @@ int main(int argc, char** argv) {
     }
     // Where the time goes: export and plain copy in wall clock and processor time, and the parts
     // of the export that the plain copy lacks, each timed on its own.
-    std::printf("export %.2f ms (processor %.2f ms); plain copy+sync %.2f ms (processor %.2f ms)\n",
-                exportTime->second, reporter.cpu["BM_CartExport"], card->second, reporter.cpu["BM_PlainCopySyncCard"]);
+    std::printf("export %.2f ms (processor %.2f ms); plain copy+sync %.2f ms (processor %.2f ms)\n", exportTime->second,
+                reporter.cpu["BM_CartExport"], card->second, reporter.cpu["BM_PlainCopySyncCard"]);
     for (const auto& [name, what] : std::vector<std::pair<std::string, const char*>>{
              {"BM_RecordDigest", "digest of the 20 files"},
              {"BM_ReadBack/1", "read-back of the 20 card files, cache dropped"},

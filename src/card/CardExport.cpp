@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <optional>
 
 #include <cstring>
 
@@ -13,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -308,9 +308,9 @@ bool StillTheCard(int rootFd, const QString& root, const CardExport::MountCheck&
 struct PlannedSlot {
     enum class Kind {
         Empty,
-        Damaged,     // unreadable, or more than one file
-        AsChecked,   // its file is the one the cart checked: `bytes` are what the card gets
-        Unchecked,   // the preset reader decides when its turn comes
+        Damaged,    // unreadable, or more than one file
+        AsChecked,  // its file is the one the cart checked: `bytes` are what the card gets
+        Unchecked,  // the preset reader decides when its turn comes
     };
     Kind kind = Kind::Empty;
     QString source;

@@ -190,7 +190,8 @@ void TestCliExport::slotFailingTheSaveChecksIsRefused() {
 void TestCliExport::slotChangedByHandAfterCartAddIsRefused() {
     const QString preset = home_->filePath(QStringLiteral("Harbour.xmp"));
     WriteFile(preset, MinimalPreset("Harbour"));
-    QCOMPARE(Run({QStringLiteral("cart"), QStringLiteral("add"), QStringLiteral("3"), preset}, fixture_).status, kExitOk);
+    QCOMPARE(Run({QStringLiteral("cart"), QStringLiteral("add"), QStringLiteral("3"), preset}, fixture_).status,
+             kExitOk);
     QCOMPARE(Run({QStringLiteral("export"), QStringLiteral("--to"), card_->path()}, fixture_).status, kExitOk);
 
     QFile slot(CartStore::SlotFolderPath(3) + QStringLiteral("/Harbour.xmp"));
@@ -199,7 +200,8 @@ void TestCliExport::slotChangedByHandAfterCartAddIsRefused() {
     slot.close();
     const CliResult refused = Run({QStringLiteral("export"), QStringLiteral("--to"), card_->path()}, fixture_);
     QCOMPARE(refused.status, kExitFailure);
-    QVERIFY2(refused.err.startsWith(QStringLiteral("Unable to export. Preset file in cart \" No: [03] \" cannot be exported:")),
+    QVERIFY2(refused.err.startsWith(
+                 QStringLiteral("Unable to export. Preset file in cart \" No: [03] \" cannot be exported:")),
              qPrintable(refused.err));
     // The card keeps what the first export gave it.
     QCOMPARE(ReadFile(CardExport::CameraFolderOf(card_->path()) + QStringLiteral("IPTC_003.xmp")), ReadFile(preset));
