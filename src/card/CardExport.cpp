@@ -325,7 +325,8 @@ using CartPlan = std::vector<PlannedSlot>;
 // the bytes the card gets are the bytes that were checked.
 bool ReadAsChecked(int slot, const QString& source, const QString& fileName, PlannedSlot& planned) {
     const std::optional<CartStore::SlotRecord> record = CartStore::ReadSlotRecord(slot);
-    if (!record) return false;
+    // The cart records only presets within the size limit; a record claiming more is none.
+    if (!record || record->size > kPresetSizeLimit) return false;
     const Fd in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
     struct stat info {};
     if (!in.valid() || ::fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
