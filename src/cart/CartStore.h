@@ -140,11 +140,11 @@ struct SlotRecord {
     }
 };
 
-// The digest of the records. MD5: the digest has to notice a file changed by hand or by another
+// The digest of the records. SHA-1: the digest has to notice a file changed by hand or by another
 // program, not withstand a forger, who could as well rewrite the record beside the slot; and it is
-// the fastest digest of QCryptographicHash, a small part of the time a card takes to write the
-// same bytes.
-inline constexpr QCryptographicHash::Algorithm kRecordDigest = QCryptographicHash::Md5;
+// the fastest digest of QCryptographicHash on processors with SHA instructions (about twice MD5's
+// speed), a small part of the time a card takes to write the same bytes.
+inline constexpr QCryptographicHash::Algorithm kRecordDigest = QCryptographicHash::Sha1;
 QByteArray RecordDigest(const QByteArray& bytes);
 
 // "<CartRoot>.NNN.checked" for slot n.
