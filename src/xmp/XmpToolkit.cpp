@@ -224,11 +224,15 @@ bool XmpMeta::GetLocalizedText(const char* schema, const QByteArray& path, const
     return true;
 }
 
-int XmpMeta::CountArrayItems(const char* schema, const QByteArray& arrayPath) const {
-    // The C interface has no item count; items are numbered without gaps, so probing finds the last.
-    int count = 0;
-    while (DoesArrayItemExist(schema, arrayPath, count + 1)) ++count;
-    return count;
+QList<QByteArray> XmpMeta::ArrayItemValues(const char* schema, const QByteArray& arrayPath) const {
+    QList<QByteArray> values;
+    XmpWalk walk(*this, schema, arrayPath.constData());
+    if (!walk.Next() || !(walk.Options() & XMP_PROP_VALUE_IS_ARRAY)) return values;
+    while (walk.Next()) {
+        values.append(walk.Value().toByteArray());
+        walk.SkipSubtree();
+    }
+    return values;
 }
 
 void XmpMeta::SetProperty(const char* schema, const QByteArray& path, const QByteArray& value, uint32_t options) {
@@ -374,6 +378,37 @@ bool XmpMeta::SerializeToBuffer(QByteArray& out, uint32_t options, uint32_t padd
     if (!xmp_serialize_and_format(ptr_, buffer.get(), options, padding, newline, indent, baseIndent)) return false;
     out = buffer.bytes();
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+XmpWalk::XmpWalk(const XmpMeta& meta, const char* schema, const char* path)
+    : iterator_(xmp_iterator_new(meta.get(), schema, path, XMP_ITER_OMITQUALIFIERS)),
+      schema_(xmp_string_new()),
+      path_(xmp_string_new()),
+      value_(xmp_string_new()) {}
+
+XmpWalk::~XmpWalk() {
+    if (iterator_) xmp_iterator_free(iterator_);
+    xmp_string_free(schema_);
+    xmp_string_free(path_);
+    xmp_string_free(value_);
+}
+
+bool XmpWalk::Next() {
+    return iterator_ && schema_ && path_ && value_ && xmp_iterator_next(iterator_, schema_, path_, value_, &options_);
+}
+
+QByteArrayView XmpWalk::Path() const {
+    return ViewOf(path_);
+}
+
+QByteArrayView XmpWalk::Value() const {
+    return ViewOf(value_);
+}
+
+void XmpWalk::SkipSubtree() {
+    if (iterator_) xmp_iterator_skip(iterator_, XMP_ITER_SKIPSUBTREE);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
