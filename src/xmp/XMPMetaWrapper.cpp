@@ -278,17 +278,21 @@ void WriteStructField(XmpMeta& meta, Scratch& s, int propertyIndex, const Proper
     std::string& path = s.path;
     path.assign(d.arrayName.constData(), static_cast<size_t>(d.arrayName.size()));
     AppendIndex(path, item);
-    // The item is created before its first field, so item m exists exactly when entry m wrote something.
+    const QByteArray* suffix = s.FieldSuffix(propertyIndex, d);
+    if (!suffix) throw XmpError("XMP toolkit cannot compose the field path " + d.path.toStdString());
+    // The item is created before or with its first field, so item m exists exactly when entry m wrote
+    // something. Setting a plain field of the item just past the last one makes the toolkit append that item as
+    // a structure in the same call: one path expansion instead of two. The first item is appended
+    // on its own, as that also creates the array in its form.
     if (!itemExists) {
         const int known = s.KnownItemCount(d.schema, d.arrayName);
         if (known >= 0 ? item > known : !meta.HasProperty(schema, path.c_str())) {
-            meta.AppendArrayItem(schema, d.arrayName.constData(), d.arrayForm, nullptr, kValueIsStruct);
+            if (d.innerForm != 0 || known <= 0 || item != known + 1)
+                meta.AppendArrayItem(schema, d.arrayName.constData(), d.arrayForm, nullptr, kValueIsStruct);
             s.NoteWrite(d.schema, d.arrayName, 1);
         }
     }
 
-    const QByteArray* suffix = s.FieldSuffix(propertyIndex, d);
-    if (!suffix) throw XmpError("XMP toolkit cannot compose the field path " + d.path.toStdString());
     path.append(suffix->constData(), static_cast<size_t>(suffix->size()));
 
     if (d.innerForm == 0) {
