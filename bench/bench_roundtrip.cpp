@@ -3,8 +3,9 @@
 // for the round trip it reads the file, parses the packet, serialises it and writes the file; for
 // the read it reads the file, parses the packet and takes every node's value once through the
 // toolkit's iterator. Two presets: a full one (every field, long texts) and a list-heavy one
-// (about 600 structure entries, near the size limit). The budgets are 1.8 times the bare toolkit
-// for a round trip and 1.2 times for a read.
+// (about 600 structure entries, near the size limit). The table shows each side on its own; the
+// ratios come from paired batches of both sides taking turns. The budgets are 1.8 times the bare
+// toolkit for a round trip and 1.2 times for a read.
 
 #include <benchmark/benchmark.h>
 #include <exempi/xmp.h>
@@ -13,11 +14,14 @@
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BenchPresets.h"
 #include "catalogue/FieldCatalogue.h"
@@ -103,99 +107,143 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
     return true;
 }
 
+// One run of each of the four measured operations; false when it failed.
+bool PresetRoundTripOnce(XMPMetaFile& document, const Preset& p) {
+    PresetRecord record;
+    document.Reset();
+    return record.FillFromFile(document, p.input) && record.WriteToFile(document, p.output);
+}
+
+bool BareRoundTripOnce(const std::string& input, const std::string& output, std::string& bytes) {
+    if (!ReadWholeFile(input, bytes)) return false;
+    XmpPtr xmp = xmp_new_empty();
+    XmpStringPtr packet = xmp_string_new();
+    bool ok = xmp_parse(xmp, bytes.data(), bytes.size()) &&
+              xmp_serialize_and_format(xmp, packet, kPresetSerializeOptions, 0, "", "", 0);
+    if (ok) {
+        FILE* out = std::fopen(output.c_str(), "wb");
+        const char* text = xmp_string_cstr(packet);
+        const size_t size = std::strlen(text);
+        ok = out && std::fwrite(text, 1, size, out) == size && std::fflush(out) == 0;
+        if (out) std::fclose(out);
+    }
+    xmp_string_free(packet);
+    xmp_free(xmp);
+    return ok;
+}
+
+bool PresetReadOnce(XMPMetaFile& document, const Preset& p, int& entries) {
+    PresetRecord record;
+    document.Reset();
+    if (!record.FillFromFile(document, p.input)) return false;
+    entries = EntryCount(record);
+    return true;
+}
+
+bool BareReadOnce(const std::string& input, std::string& bytes, size_t& taken) {
+    if (!ReadWholeFile(input, bytes)) return false;
+    XmpPtr xmp = xmp_new_empty();
+    const bool ok = xmp_parse(xmp, bytes.data(), bytes.size());
+    if (ok) {
+        XmpIteratorPtr iterator = xmp_iterator_new(xmp, nullptr, nullptr, XMP_ITER_PROPERTIES);
+        XmpStringPtr schema = xmp_string_new();
+        XmpStringPtr path = xmp_string_new();
+        XmpStringPtr value = xmp_string_new();
+        uint32_t options = 0;
+        while (xmp_iterator_next(iterator, schema, path, value, &options)) taken += xmp_string_len(value);
+        xmp_string_free(value);
+        xmp_string_free(path);
+        xmp_string_free(schema);
+        xmp_iterator_free(iterator);
+    }
+    xmp_free(xmp);
+    return ok;
+}
+
+// The measured operation of one benchmark: `ours` picks the preset side, otherwise the bare toolkit.
+class Operation {
+public:
+    Operation(bool roundTrip, bool ours, PresetKind kind)
+        : roundTrip_(roundTrip),
+          ours_(ours),
+          preset_(TheFixture().presets[kind]),
+          input_(preset_.input.toStdString()),
+          bareOutput_(preset_.bareOutput.toStdString()) {}
+
+    bool Run() {
+        if (roundTrip_)
+            return ours_ ? PresetRoundTripOnce(document_, preset_) : BareRoundTripOnce(input_, bareOutput_, bytes_);
+        if (!ours_) return BareReadOnce(input_, bytes_, taken_);
+        int entries = 0;
+        return PresetReadOnce(document_, preset_, entries) && entries == preset_.entries;
+    }
+    qint64 Size() const { return preset_.size; }
+
+private:
+    bool roundTrip_;
+    bool ours_;
+    const Preset& preset_;
+    std::string input_;
+    std::string bareOutput_;
+    XMPMetaFile document_;
+    std::string bytes_;
+    size_t taken_ = 0;
+};
+
+void BM_Operation(benchmark::State& state, bool roundTrip, bool ours, PresetKind kind) {
+    Operation operation(roundTrip, ours, kind);
+    for (auto _ : state) {
+        if (!operation.Run()) {
+            state.SkipWithError("the operation failed or lost entries");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * operation.Size());
+}
+
 void BM_PresetRoundTrip(benchmark::State& state, PresetKind kind) {
-    const Preset& p = TheFixture().presets[kind];
-    XMPMetaFile document;
-    for (auto _ : state) {
-        PresetRecord record;
-        document.Reset();
-        if (!record.FillFromFile(document, p.input) || !record.WriteToFile(document, p.output)) {
-            state.SkipWithError("round trip failed");
-            break;
-        }
-    }
-    state.SetBytesProcessed(state.iterations() * p.size);
+    BM_Operation(state, true, true, kind);
 }
-
 void BM_BareRoundTrip(benchmark::State& state, PresetKind kind) {
-    const Preset& p = TheFixture().presets[kind];
-    const std::string input = p.input.toStdString();
-    const std::string output = p.bareOutput.toStdString();
-    std::string bytes;
-    for (auto _ : state) {
-        if (!ReadWholeFile(input, bytes)) {
-            state.SkipWithError("cannot open the preset");
-            break;
-        }
-        XmpPtr xmp = xmp_new_empty();
-        XmpStringPtr packet = xmp_string_new();
-        const bool ok = xmp_parse(xmp, bytes.data(), bytes.size()) &&
-                        xmp_serialize_and_format(xmp, packet, kPresetSerializeOptions, 0, "", "", 0);
-        if (ok) {
-            FILE* out = std::fopen(output.c_str(), "wb");
-            const char* text = xmp_string_cstr(packet);
-            const size_t size = std::strlen(text);
-            const bool written = out && std::fwrite(text, 1, size, out) == size && std::fflush(out) == 0;
-            if (out) std::fclose(out);
-            if (!written) state.SkipWithError("cannot write the packet");
-        } else {
-            state.SkipWithError("toolkit failed");
-        }
-        xmp_string_free(packet);
-        xmp_free(xmp);
-        if (!ok) break;
-    }
-    state.SetBytesProcessed(state.iterations() * p.size);
+    BM_Operation(state, true, false, kind);
 }
-
 void BM_PresetRead(benchmark::State& state, PresetKind kind) {
-    const Preset& p = TheFixture().presets[kind];
-    XMPMetaFile document;
-    int entries = 0;
-    for (auto _ : state) {
-        PresetRecord record;
-        document.Reset();
-        if (!record.FillFromFile(document, p.input)) {
-            state.SkipWithError("read failed");
-            break;
-        }
-        entries = EntryCount(record);
-    }
-    if (entries != p.entries) state.SkipWithError("the read lost entries");
-    state.SetBytesProcessed(state.iterations() * p.size);
+    BM_Operation(state, false, true, kind);
+}
+void BM_BareRead(benchmark::State& state, PresetKind kind) {
+    BM_Operation(state, false, false, kind);
 }
 
-void BM_BareRead(benchmark::State& state, PresetKind kind) {
-    const Preset& p = TheFixture().presets[kind];
-    const std::string input = p.input.toStdString();
-    std::string bytes;
-    size_t taken = 0;
-    for (auto _ : state) {
-        if (!ReadWholeFile(input, bytes)) {
-            state.SkipWithError("cannot open the preset");
-            break;
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// The ratio of processor time, preset side over bare toolkit, from paired batches that take turns
+// (which side goes first alternates), so that a slow spell of the shared machine falls on both
+// sides alike: the median of the batch ratios. 0 when an operation failed.
+double PairedRatio(bool roundTrip, PresetKind kind) {
+    constexpr int kRounds = 15;
+    constexpr int kBatch = 8;
+    Operation ours(roundTrip, true, kind);
+    Operation bare(roundTrip, false, kind);
+    std::vector<double> ratios;
+    for (int round = 0; round < kRounds; ++round) {
+        double seconds[2] = {0, 0};
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool oursNow = (turn == 0) == (round % 2 == 0);
+            Operation& operation = oursNow ? ours : bare;
+            const double start = ThreadCpuSeconds();
+            for (int i = 0; i < kBatch; ++i)
+                if (!operation.Run()) return 0;
+            seconds[oursNow ? 0 : 1] = ThreadCpuSeconds() - start;
         }
-        XmpPtr xmp = xmp_new_empty();
-        const bool ok = xmp_parse(xmp, bytes.data(), bytes.size());
-        if (ok) {
-            XmpIteratorPtr iterator = xmp_iterator_new(xmp, nullptr, nullptr, XMP_ITER_PROPERTIES);
-            XmpStringPtr schema = xmp_string_new();
-            XmpStringPtr path = xmp_string_new();
-            XmpStringPtr value = xmp_string_new();
-            uint32_t options = 0;
-            while (xmp_iterator_next(iterator, schema, path, value, &options)) taken += xmp_string_len(value);
-            xmp_string_free(value);
-            xmp_string_free(path);
-            xmp_string_free(schema);
-            xmp_iterator_free(iterator);
-        } else {
-            state.SkipWithError("toolkit failed");
-        }
-        xmp_free(xmp);
-        if (!ok) break;
+        if (seconds[1] > 0) ratios.push_back(seconds[0] / seconds[1]);
     }
-    benchmark::DoNotOptimize(taken);
-    state.SetBytesProcessed(state.iterations() * p.size);
+    if (ratios.empty()) return 0;
+    std::sort(ratios.begin(), ratios.end());
+    return ratios[ratios.size() / 2];
 }
 
 BENCHMARK_CAPTURE(BM_PresetRoundTrip, full, kFull)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
@@ -252,34 +300,38 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    xmp_terminate();
 
     // The budgets are set on processor time: on a shared machine the wall clock mostly measures the
     // other processes, and the preset's save also waits for the disk (fsync of the file and its
-    // folder), which the bare reference does not do.
+    // folder), which the bare reference does not do. The ratios come from paired runs after the
+    // table above; the table's wall-clock ratio is printed beside them.
     struct Pair {
         const char* label;
         const char* ours;
         const char* bare;
+        bool roundTrip;
+        PresetKind kind;
         double budget;
     };
     const Pair pairs[] = {
-        {"round trip full", "BM_PresetRoundTrip/full", "BM_BareRoundTrip/full", kRoundTripBudget},
-        {"round trip list-heavy", "BM_PresetRoundTrip/list_heavy", "BM_BareRoundTrip/list_heavy", kRoundTripBudget},
-        {"read full", "BM_PresetRead/full", "BM_BareRead/full", kReadBudget},
-        {"read list-heavy", "BM_PresetRead/list_heavy", "BM_BareRead/list_heavy", kReadBudget},
+        {"round trip full", "BM_PresetRoundTrip/full", "BM_BareRoundTrip/full", true, kFull, kRoundTripBudget},
+        {"round trip list-heavy", "BM_PresetRoundTrip/list_heavy", "BM_BareRoundTrip/list_heavy", true, kListHeavy,
+         kRoundTripBudget},
+        {"read full", "BM_PresetRead/full", "BM_BareRead/full", false, kFull, kReadBudget},
+        {"read list-heavy", "BM_PresetRead/list_heavy", "BM_BareRead/list_heavy", false, kListHeavy, kReadBudget},
     };
     int printed = 0;
     for (const Pair& pair : pairs) {
         const auto ours = reporter.times.find(pair.ours);
         const auto bare = reporter.times.find(pair.bare);
-        if (ours == reporter.times.end() || bare == reporter.times.end() || bare->second.cpu <= 0 ||
-            bare->second.wall <= 0)
-            continue;
-        std::printf("%s / bare toolkit = %.2f (budget %.2f; wall clock %.2f)\n", pair.label,
-                    ours->second.cpu / bare->second.cpu, pair.budget, ours->second.wall / bare->second.wall);
+        if (ours == reporter.times.end() || bare == reporter.times.end() || bare->second.wall <= 0) continue;
+        const double ratio = PairedRatio(pair.roundTrip, pair.kind);
+        if (ratio <= 0) continue;
+        std::printf("%s / bare toolkit = %.2f (budget %.2f; wall clock %.2f)\n", pair.label, ratio, pair.budget,
+                    ours->second.wall / bare->second.wall);
         ++printed;
     }
+    xmp_terminate();
     if (printed == 0) {
         std::fprintf(stderr, "both benchmarks of a pair must run to give a ratio\n");
         return 1;
