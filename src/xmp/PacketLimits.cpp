@@ -9,10 +9,15 @@ namespace {
 // A view of the packet without its NUL bytes, read one byte at a time.
 class Markup {
 public:
-    Markup(const char* bytes, size_t size) : bytes_(bytes), size_(size) { SkipNul(); }
+    // Most packets are UTF-8 and hold no NUL at all; they are read byte by byte without the search.
+    Markup(const char* bytes, size_t size)
+        : bytes_(bytes), size_(size), hasNul_(std::memchr(bytes, '\0', size) != nullptr) {
+        SkipNul();
+    }
 
     bool AtEnd() const { return at_ >= size_; }
     char Peek(size_t ahead = 0) const {
+        if (!hasNul_) return at_ < size_ && ahead < size_ - at_ ? bytes_[at_ + ahead] : '\0';
         size_t at = at_;
         for (size_t seen = 0;; ++at) {
             if (at >= size_) return '\0';
@@ -22,7 +27,16 @@ public:
     }
     void Next() {
         ++at_;
-        SkipNul();
+        if (hasNul_) SkipNul();
+    }
+    // Moves to the next `c`, or to the end.
+    void SkipTo(char c) {
+        if (hasNul_) {
+            while (!AtEnd() && Peek() != c) Next();
+            return;
+        }
+        const void* found = at_ < size_ ? std::memchr(bytes_ + at_, c, size_ - at_) : nullptr;
+        at_ = found ? static_cast<size_t>(static_cast<const char*>(found) - bytes_) : size_;
     }
     bool StartsWith(const char* text) const {
         for (size_t i = 0; text[i] != '\0'; ++i)
@@ -43,6 +57,7 @@ private:
 
     const char* bytes_;
     size_t size_;
+    bool hasNul_;
     size_t at_ = 0;
 };
 
@@ -76,7 +91,7 @@ bool WithinNesting(const char* bytes, size_t size, int limit) {
     int depth = 0;
     while (!markup.AtEnd()) {
         if (markup.Peek() != '<') {
-            markup.Next();
+            markup.SkipTo('<');
             continue;
         }
         if (markup.StartsWith("<!--")) {
