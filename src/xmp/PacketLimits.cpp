@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -28,6 +29,22 @@ public:
     void Next() {
         ++at_;
         if (hasNul_) SkipNul();
+    }
+    // Moves to the next `quote`, or to the end; answers the last byte passed over ('\0' for none).
+    char SkipToQuote(char quote) {
+        char passed = '\0';
+        if (hasNul_) {
+            for (char c = Peek(); !AtEnd() && c != quote; c = Peek()) {
+                passed = c;
+                Next();
+            }
+            return passed;
+        }
+        const void* found = at_ < size_ ? std::memchr(bytes_ + at_, quote, size_ - at_) : nullptr;
+        const size_t to = found ? static_cast<size_t>(static_cast<const char*>(found) - bytes_) : size_;
+        if (to > at_) passed = bytes_[to - 1];
+        at_ = std::max(at_, to);
+        return passed;
     }
     // Moves to the next `c`, or to the end.
     void SkipTo(char c) {
@@ -106,19 +123,21 @@ bool WithinNesting(const char* bytes, size_t size, int limit) {
         } else {
             // A start tag: up to its '>' outside quoted values; "/>" closes it at once.
             markup.Next();
-            char quote = '\0';
             char last = '\0';
             while (!markup.AtEnd()) {
                 const char c = markup.Peek();
-                if (quote != '\0') {
-                    if (c == quote) quote = '\0';
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '>') {
-                    break;
-                }
-                last = c;
+                if (c == '>') break;
                 markup.Next();
+                last = c;
+                if (c == '"' || c == '\'') {
+                    // A quoted value up to its closing quote, or to the end of the packet.
+                    const char inside = markup.SkipToQuote(c);
+                    if (markup.AtEnd()) {
+                        if (inside != '\0') last = inside;
+                        break;
+                    }
+                    markup.Next();
+                }
             }
             markup.Next();
             if (last != '/' && ++depth > limit) return false;

@@ -408,7 +408,8 @@ QByteArrayView XmpWalk::Value() const {
 }
 
 void XmpWalk::SkipSubtree() {
-    if (iterator_) xmp_iterator_skip(iterator_, XMP_ITER_SKIPSUBTREE);
+    // Qualifiers are left out, so only a structure or an array has anything below it.
+    if (iterator_ && (options_ & XMP_PROP_COMPOSITE_MASK)) xmp_iterator_skip(iterator_, XMP_ITER_SKIPSUBTREE);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
