@@ -175,6 +175,9 @@ QString PresetRecord::CutOnLoad(const QString& text, int limit, bool isList, boo
 }
 
 bool PresetRecord::FillFromFile(XMPMetaFile& document, const QString& path) {
+    // A file of another program may hold a property in another form; that reads as no value,
+    // without the toolkit's own words on the terminal.
+    const XmpToolkit::Quiet quiet;
     if (!document.Load(path)) return false;
     Clear();
     QString value;
@@ -248,6 +251,7 @@ int PresetRecord::PropertiesLostFrom(const QString& path) const {
 }
 
 bool PresetRecord::FillDocument(XMPMetaFile& document) const {
+    const XmpToolkit::Quiet quiet;
     if (!document.Reset()) return false;
     try {
         // The three supplemental categories form one list; the earlier ones are written even when
@@ -287,6 +291,7 @@ bool PresetRecord::FillDocument(XMPMetaFile& document) const {
 }
 
 QVector<SaveCheck> PresetRecord::CheckBeforeSave(XMPMetaFile& document, bool stopAtFirst) const {
+    const XmpToolkit::Quiet quiet;
     QVector<SaveCheck> problems;
     if (!document.Reset()) {
         problems.append({SaveCheck::Problem::Failed, 0});
@@ -322,6 +327,7 @@ QVector<SaveCheck> PresetRecord::CheckBeforeSave(XMPMetaFile& document, bool sto
 }
 
 SaveCheck PresetRecord::CheckPresetFile(const QString& path) {
+    const XmpToolkit::Quiet quiet;
     XMPMetaFile document;
     if (!XMPMetaFile::IsPresetExtension(path) || !document.Load(path)) return {SaveCheck::Problem::Failed, 0, 0};
     const qint64 size = QFileInfo(path).size();

@@ -55,7 +55,12 @@ bool RegisteredPrefix(const QByteArray& uri, QByteArray& prefix) {
 // a call that reads or writes a whole packet or file runs, standard error leads nowhere.
 class QuietToolkit {
 public:
-    QuietToolkit() {
+    QuietToolkit() { Enter(); }
+    ~QuietToolkit() { Leave(); }
+    QuietToolkit(const QuietToolkit&) = delete;
+    QuietToolkit& operator=(const QuietToolkit&) = delete;
+
+    static void Enter() {
         std::lock_guard<std::mutex> lock(mutex_);
         if (depth_++ > 0) return;
         std::fflush(stderr);
@@ -65,7 +70,7 @@ public:
         if (saved_ >= 0) ::dup2(null, STDERR_FILENO);
         ::close(null);
     }
-    ~QuietToolkit() {
+    static void Leave() {
         std::lock_guard<std::mutex> lock(mutex_);
         if (--depth_ > 0 || saved_ < 0) return;
         std::fflush(stderr);
@@ -73,8 +78,6 @@ public:
         ::close(saved_);
         saved_ = -1;
     }
-    QuietToolkit(const QuietToolkit&) = delete;
-    QuietToolkit& operator=(const QuietToolkit&) = delete;
 
 private:
     static inline std::mutex mutex_;
@@ -135,6 +138,14 @@ bool ComposeStructFieldPath(const QByteArray& structPath, const QByteArray& fiel
 
 int LastError() {
     return xmp_get_error();
+}
+
+Quiet::Quiet() {
+    QuietToolkit::Enter();
+}
+
+Quiet::~Quiet() {
+    QuietToolkit::Leave();
 }
 
 }  // namespace XmpToolkit

@@ -36,6 +36,17 @@ bool ComposeStructFieldPath(const QByteArray& structPath, const QByteArray& fiel
 // The toolkit's last error code, after a call that returned false.
 int LastError();
 
+// The toolkit writes the text of every error it reports to standard error, also for a read that
+// merely finds a property in another form ("Indexing applied to non-array"). While a Quiet lives,
+// standard error leads nowhere; the reads and writes of one preset share one (nestable).
+class Quiet {
+public:
+    Quiet();
+    ~Quiet();
+    Quiet(const Quiet&) = delete;
+    Quiet& operator=(const Quiet&) = delete;
+};
+
 }  // namespace XmpToolkit
 
 // An owned toolkit string.
