@@ -112,8 +112,16 @@ Session::~Session() {
 }
 
 void RegisterNamespace(const char* uri, const char* prefix) {
+    // Every wrapper registers its namespaces; the toolkit keeps the first registration of a URI
+    // anyway, so one per toolkit session does it.
+    std::lock_guard<std::mutex> lock(gPrefixMutex);
+    for (const auto& known : gPrefixes)
+        if (known.first == uri) return;
     XmpString registered;
     if (!xmp_register_namespace(uri, prefix, registered.get())) ThrowToolkitError("xmp_register_namespace", uri);
+    QByteArray registeredPrefix = registered.bytes();
+    if (!registeredPrefix.endsWith(':')) registeredPrefix += ':';
+    gPrefixes.emplace_back(QByteArray(uri), registeredPrefix);
 }
 
 QByteArray ComposeArrayItemPath(const QByteArray& arrayPath, int index) {
