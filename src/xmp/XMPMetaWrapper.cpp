@@ -1,5 +1,6 @@
 #include "xmp/XMPMetaWrapper.h"
 
+#include <QVarLengthArray>
 #include <algorithm>
 #include <charconv>
 #include <string>
@@ -339,6 +340,11 @@ int ReadStructArray(const XmpMeta& meta, Scratch& s, const QVector<StructMember>
     XmpWalk walk(meta, schema, array.arrayName.constData());
     if (!walk.Next() || !(walk.Options() & XMP_PROP_VALUE_IS_ARRAY)) return 0;
     const qsizetype rootLength = walk.Path().size();
+    // The members this array holds, looked for by their "/p:F" at every field.
+    QVarLengthArray<const StructMember*, 20> own;
+    for (const StructMember& member : members)
+        if (member.suffix && member.d->schema == array.schema && member.d->arrayName == array.arrayName)
+            own.append(&member);
 
     int item = 0;                        // 1-based number of the item being read
     const StructMember* list = nullptr;  // the list member whose items follow
@@ -385,10 +391,9 @@ int ReadStructArray(const XmpMeta& meta, Scratch& s, const QVector<StructMember>
         }
         finishList();
         const StructMember* member = nullptr;
-        for (const StructMember& candidate : members)
-            if (candidate.suffix && candidate.d->schema == array.schema && candidate.d->arrayName == array.arrayName &&
-                QByteArrayView(*candidate.suffix) == field) {
-                member = &candidate;
+        for (const StructMember* candidate : own)
+            if (QByteArrayView(*candidate->suffix) == field) {
+                member = candidate;
                 break;
             }
         if (!member) {
