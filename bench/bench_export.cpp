@@ -1,6 +1,9 @@
 // Export of a full cart (20 presets near 52 KB) to a mounted card, against a plain copy of the
 // same 20 files onto the same card followed by a sync, in one run. The budget is 1.3 times the
-// plain copy.
+// plain copy. The presets enter the cart as the window and captoria-cli put them there, checked
+// and recorded; the export reads every file back from the card before it reports success, which
+// the plain copy does not. A second line times a cart without records (one written before the
+// cart kept them), where the export reads every preset again.
 //
 // The card is, in order of preference: the folder named by CAPTORIA_BENCH_CARD (a mount point the
 // caller prepared), a loop-mounted ext4 image (root only; closest to a card: a block device with
@@ -21,9 +24,12 @@
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "BenchPresets.h"
 #include "card/CardExport.h"
@@ -110,16 +116,42 @@ bool PrepareFixture() {
     Fixture& f = TheFixture();
     if (!f.home.isValid() || !f.work.isValid()) return false;
     qputenv("XDG_DATA_HOME", QFile::encodeName(f.home.path()));
+    const QString presets = f.work.filePath(QStringLiteral("presets"));
+    QDir().mkpath(presets);
     for (int slot = 1; slot <= CartStore::kSlotCount; ++slot) {
-        QDir().mkpath(CartStore::SlotFolderPath(slot));
-        const QString path = CartStore::SlotFolderPath(slot) + QStringLiteral("/Harbour %1.xmp").arg(slot);
-        const qint64 size = WriteLargestPreset(slot, path);
+        const QString name = QStringLiteral("Harbour %1.xmp").arg(slot);
+        const QString preset = presets + QLatin1Char('/') + name;
+        const qint64 size = WriteLargestPreset(slot, preset);
         if (size <= 0) return false;
-        f.sources << path;
+        // Into the cart as Copy to Cart and "cart add" put it there: checked and recorded.
+        CartStore::CartRows rows = CartStore::ListSlots().rows;
+        CartStore::StageCopy(rows[slot - 1], CartStore::FileTimeText(preset), name);
+        if (!CartStore::ApplyCartChanges(rows, preset, name, CardExport::CartEntryCheck()).ok() ||
+            !CartStore::ReadSlotRecord(slot)) {
+            return false;
+        }
+        f.sources << CartStore::SlotFolderPath(slot) + QLatin1Char('/') + name;
         f.bytes += size;
     }
     return MountCard(f);
 }
+
+// Moves the cart's records aside for the life of the object: the cart of an older version.
+class RecordsAside {
+public:
+    RecordsAside() {
+        for (int slot = 1; slot <= CartStore::kSlotCount; ++slot) {
+            QFile::rename(CartStore::SlotRecordPath(slot), CartStore::SlotRecordPath(slot) + QStringLiteral(".aside"));
+        }
+    }
+    ~RecordsAside() {
+        for (int slot = 1; slot <= CartStore::kSlotCount; ++slot) {
+            QFile::rename(CartStore::SlotRecordPath(slot) + QStringLiteral(".aside"), CartStore::SlotRecordPath(slot));
+        }
+    }
+    RecordsAside(const RecordsAside&) = delete;
+    RecordsAside& operator=(const RecordsAside&) = delete;
+};
 
 // The reference: what "cp" does for each file, into an emptied folder on the card.
 bool PlainCopy(const QString& source, const QString& target) {
@@ -183,7 +215,77 @@ void BM_CartExport(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * f.bytes);
 }
 
-// The part of the export that no copy has: every slot's file read back with the preset reader.
+void BM_CartExportUnrecorded(benchmark::State& state) {
+    const RecordsAside aside;
+    BM_CartExport(state);
+}
+
+// Parts of the export that no plain copy has. The digest of the 20 files, which the export
+// compares with the records:
+void BM_RecordDigest(benchmark::State& state) {
+    const Fixture& f = TheFixture();
+    QList<QByteArray> contents;
+    for (const QString& source : f.sources) {
+        QFile file(source);
+        if (!file.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("a preset of the cart does not read");
+            return;
+        }
+        contents << file.readAll();
+    }
+    for (auto _ : state) {
+        for (const QByteArray& content : contents) benchmark::DoNotOptimize(CartStore::RecordDigest(content));
+    }
+    state.SetBytesProcessed(state.iterations() * f.bytes);
+}
+
+// The read-back of the 20 card files that the last export wrote, compared with the cart's files;
+// argument 1 drops the cached pages first, as the export does, argument 0 reads from the cache.
+void BM_ReadBack(benchmark::State& state) {
+    const Fixture& f = TheFixture();
+    const bool dropCache = state.range(0) != 0;
+    const QString camera = CardExport::CameraFolderOf(f.card);
+    QList<QByteArray> contents;
+    for (const QString& source : f.sources) {
+        QFile file(source);
+        if (!file.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("a preset of the cart does not read");
+            return;
+        }
+        contents << file.readAll();
+    }
+    if (!CardExport::ExportCartToCard(f.card).ok()) {
+        state.SkipWithError("the export failed");
+        return;
+    }
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    for (auto _ : state) {
+        for (int i = 0; i < contents.size(); ++i) {
+            const QString path = camera + CardExport::CardFileName(i + 1);
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                state.SkipWithError("a card file does not open");
+                return;
+            }
+            if (dropCache) ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+            qint64 offset = 0;
+            bool same = true;
+            for (ssize_t got; (got = ::pread(fd, buffer.data(), static_cast<size_t>(buffer.size()), offset)) > 0;) {
+                same = same && offset + got <= contents[i].size() &&
+                       std::memcmp(buffer.constData(), contents[i].constData() + offset, static_cast<size_t>(got)) == 0;
+                offset += got;
+            }
+            ::close(fd);
+            if (!same || offset != contents[i].size()) {
+                state.SkipWithError("a card file differs from its slot");
+                return;
+            }
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * f.bytes);
+}
+
+// The preset reader on every slot's file, which a cart without records needs at every export.
 void BM_PresetCheck(benchmark::State& state) {
     const Fixture& f = TheFixture();
     XMPMetaFile reader;
@@ -209,7 +311,10 @@ void BM_PlainCopySyncAll(benchmark::State& state) {
 BENCHMARK(BM_CartExport)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)->Repetitions(5);
 BENCHMARK(BM_PlainCopySyncCard)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)->Repetitions(5);
 BENCHMARK(BM_PlainCopySyncAll)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)->Repetitions(5);
+BENCHMARK(BM_CartExportUnrecorded)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)->Repetitions(5);
 BENCHMARK(BM_PresetCheck)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5);
+BENCHMARK(BM_RecordDigest)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5);
+BENCHMARK(BM_ReadBack)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5);
 
 // Keeps the median time per iteration of each benchmark so that main can print the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -218,7 +323,10 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median" || run.error_occurred) continue;
-            const std::string name = run.benchmark_name().substr(0, run.benchmark_name().find('/'));
+            // "BM_ReadBack/1/min_time:..." keeps its argument: "BM_ReadBack/1".
+            std::string name = run.benchmark_name();
+            const size_t options = name.find("/min_time");
+            if (options != std::string::npos) name = name.substr(0, options);
             wall[name] = run.GetAdjustedRealTime();
             cpu[name] = run.GetAdjustedCPUTime();
         }
@@ -266,17 +374,23 @@ int main(int argc, char** argv) {
     if (all != reporter.wall.end() && all->second > 0) {
         std::printf("export / plain copy+sync of every file system = %.2f\n", exportTime->second / all->second);
     }
-    // Where the time goes: the preset check is processor work that no device speed hides on a
-    // fast card; on a slow one the card writes while the next slot is checked.
-    const auto check = reporter.wall.find("BM_PresetCheck");
-    if (check != reporter.wall.end()) {
-        std::printf(
-            "preset check of the 20 files = %.2f ms (processor %.2f ms); export %.2f ms (processor %.2f ms); "
-            "plain copy+sync %.2f ms (processor %.2f ms)\n",
-            check->second, reporter.cpu["BM_PresetCheck"], exportTime->second, reporter.cpu["BM_CartExport"],
-            card->second, reporter.cpu["BM_PlainCopySyncCard"]);
-        std::printf("export less the preset check / plain copy+sync = %.2f\n",
-                    (exportTime->second - check->second) / card->second);
+    const auto unrecorded = reporter.wall.find("BM_CartExportUnrecorded");
+    if (unrecorded != reporter.wall.end()) {
+        std::printf("export of a cart without records / plain copy+sync = %.2f\n", unrecorded->second / card->second);
+    }
+    // Where the time goes: export and plain copy in wall clock and processor time, and the parts
+    // of the export that the plain copy lacks, each timed on its own.
+    std::printf("export %.2f ms (processor %.2f ms); plain copy+sync %.2f ms (processor %.2f ms)\n", exportTime->second,
+                reporter.cpu["BM_CartExport"], card->second, reporter.cpu["BM_PlainCopySyncCard"]);
+    for (const auto& [name, what] : std::vector<std::pair<std::string, const char*>>{
+             {"BM_RecordDigest", "digest of the 20 files"},
+             {"BM_ReadBack/1", "read-back of the 20 card files, cache dropped"},
+             {"BM_ReadBack/0", "read-back of the 20 card files from the cache"},
+             {"BM_PresetCheck", "preset reader on the 20 files (a cart without records)"}}) {
+        const auto part = reporter.wall.find(name);
+        if (part == reporter.wall.end()) continue;
+        std::printf("%s = %.2f ms (processor %.2f ms), %.2f of the plain copy+sync\n", what, part->second,
+                    reporter.cpu[name], part->second / card->second);
     }
     return 0;
 }

@@ -1,13 +1,18 @@
-// Start-up of captoria against an empty Qt dialog application: each program is started as a
-// process, under the offscreen platform, and timed until its window has been painted and its event
-// loop has nothing left to do (QuitWhenIdle.h: the program then writes "idle" and ends). captoria
-// is started as startup_captoria, the same start-up with that hook added.
+// Start-up of captoria against two references: a plain Qt form with the same rows built the usual
+// way (QScrollArea + QFormLayout, the main reference) and an empty Qt dialog application. Each
+// program is started as a process, under the offscreen platform, and timed until its window has
+// been painted and its event loop has nothing left to do (QuitWhenIdle.h: the program then writes
+// "idle" and ends). captoria is started as startup_captoria, the same start-up with that hook added.
 // That moment, not the end of the process, is the start-up time: how a program tears itself down
-// is no part of being ready to use. Runs alternate between the two programs so that caches and
-// machine load treat both alike. Prints the mean wall times to ready and to exit, the ratio and the
-// peak resident memory of each.
+// is no part of being ready to use. Runs go round the three programs, each round in another order,
+// so that caches and machine load treat all alike. Prints the mean and median wall times to ready
+// and to exit and the peak resident memory of each, and the ratios of the medians.
 //
-//   startup_bench [runs]          (default 20 runs of each, after one warm-up run of each)
+//   startup_bench [RUNS [PROGRAM]]   (default 30 runs of each, after one warm-up run of each;
+//                                    PROGRAM, in place of the built startup_captoria, compares
+//                                    another build's start-up with the same references)
+//
+// Budget: ready within 0.8 times the plain form, and no more peak memory than it.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -28,7 +33,7 @@
 
 namespace {
 
-constexpr double kBudget = 1.5;
+constexpr double kBudget = 0.8;
 
 struct Run {
     double seconds = 0;      // from the start of the process until it reported idle
@@ -107,9 +112,9 @@ long PeakKb(const std::vector<Run>& runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+    const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
 
-    // A home of its own: nothing of the user's is read or written, and both programs see the same.
+    // A home of its own: nothing of the user's is read or written, and every program sees the same.
     char home[] = "/tmp/captoria-startup-XXXXXX";
     if (!mkdtemp(home)) {
         std::perror("mkdtemp");
@@ -124,7 +129,10 @@ int main(int argc, char** argv) {
     setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
-    Program programs[] = {{"captoria", CAPTORIA_APP, {}}, {"empty dialog", CAPTORIA_EMPTY_DIALOG, {}}};
+    Program programs[] = {{"captoria", argc > 2 ? argv[2] : CAPTORIA_APP, {}},
+                          {"plain Qt form", CAPTORIA_PLAIN_FORM, {}},
+                          {"empty dialog", CAPTORIA_EMPTY_DIALOG, {}}};
+    constexpr int kPrograms = static_cast<int>(sizeof programs / sizeof programs[0]);
 
     bool ok = true;
     for (Program& program : programs) {
@@ -132,9 +140,9 @@ int main(int argc, char** argv) {
         ok = ok && RunOnce(program, warmUp);
     }
     for (int i = 0; ok && i < count; ++i) {
-        // Alternate which program goes first, so neither always inherits the other's warm caches.
-        for (int k = 0; ok && k < 2; ++k) {
-            Program& program = programs[(i + k) % 2];
+        // Each round starts with another program, so that none always inherits another's warm caches.
+        for (int k = 0; ok && k < kPrograms; ++k) {
+            Program& program = programs[(i + k) % kPrograms];
             Run run;
             ok = RunOnce(program, run);
             program.runs.push_back(run);
@@ -150,11 +158,16 @@ int main(int argc, char** argv) {
             program.name, Mean(program.runs) * 1000, Median(program.runs) * 1000,
             Mean(program.runs, &Run::exitSeconds) * 1000, PeakKb(program.runs) / 1024.0, count);
     }
-    const double ratio = Mean(programs[0].runs) / Mean(programs[1].runs);
-    std::printf("to exit: start-up / empty dialog = %.2f\n",
-                Mean(programs[0].runs, &Run::exitSeconds) / Mean(programs[1].runs, &Run::exitSeconds));
-    std::printf("start-up / empty dialog = %.2f, peak RSS %.1f MB / %.1f MB\n", ratio,
-                PeakKb(programs[0].runs) / 1024.0, PeakKb(programs[1].runs) / 1024.0);
-    std::printf("budget %.2f: %s\n", kBudget, ratio <= kBudget ? "within" : "OVER");
+    const Program& captoria = programs[0];
+    for (int reference = 1; reference < kPrograms; ++reference) {
+        const Program& other = programs[reference];
+        std::printf("captoria / %s = %.2f, peak RSS %.1f MB / %.1f MB\n", other.name,
+                    Median(captoria.runs) / Median(other.runs), PeakKb(captoria.runs) / 1024.0,
+                    PeakKb(other.runs) / 1024.0);
+    }
+    const double ratio = Median(captoria.runs) / Median(programs[1].runs);
+    const bool memoryWithin = PeakKb(captoria.runs) <= PeakKb(programs[1].runs);
+    std::printf("budget %.2f of the plain Qt form, no more peak RSS: time %s, memory %s\n", kBudget,
+                ratio <= kBudget ? "within" : "OVER", memoryWithin ? "within" : "OVER");
     return 0;
 }

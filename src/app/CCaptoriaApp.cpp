@@ -23,12 +23,8 @@ bool ServesClipboard() {
 
 CCaptoriaApp::CCaptoriaApp(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Captoria"));
-    // The large and the small window icon; the images are decoded only when a window shows them.
-    AppResources::Init();
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/icons/captoria-48.png"), QSize(48, 48));
-    icon.addFile(QStringLiteral(":/icons/captoria-256.png"), QSize(256, 256));
-    setWindowIcon(icon);
+    // The large and the small window icon; the images are read only when a window shows them.
+    setWindowIcon(AppResources::ApplicationIcon());
 }
 
 std::optional<int> CCaptoriaApp::AnswerInfoOption(int argc, char** argv) {

@@ -95,7 +95,8 @@ IPTCMainDialog::IPTCMainDialog(const QString& commandLinePath, int fullScreenCli
     scrollBar_->setSingleStep(kScrollPage);
     scrollBar_->setValue(0);
 
-    StartUpdateCheck();
+    // Setting up the network and its TLS library is no part of opening the window.
+    QMetaObject::invokeMethod(this, &IPTCMainDialog::StartUpdateCheckWhenReady, Qt::QueuedConnection);
 
     cartButton_->setEnabled(false);
 
@@ -227,6 +228,25 @@ void IPTCMainDialog::CreateWindowMenu() {
     pressOnKey(QKeySequence(Qt::CTRL | Qt::Key_S), saveCartButton_);
     auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
     connect(quit, &QShortcut::activated, this, &QWidget::close);
+}
+
+void IPTCMainDialog::StartUpdateCheckWhenReady() {
+    if (isVisible()) {
+        updateCheckAfterPaint_ = true;
+        update();
+        return;
+    }
+    StartUpdateCheck();
+}
+
+bool IPTCMainDialog::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::Paint && updateCheckAfterPaint_) {
+        updateCheckAfterPaint_ = false;
+        // Queued behind what the paint left to do.
+        QMetaObject::invokeMethod(this, &IPTCMainDialog::StartUpdateCheck, Qt::QueuedConnection);
+    }
+    return handled;
 }
 
 void IPTCMainDialog::StartUpdateCheck() {

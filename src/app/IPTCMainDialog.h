@@ -133,6 +133,7 @@ public:
     static constexpr const char* kMaximizedKey = "MainWindow/maximized";
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -142,6 +143,10 @@ protected:
 private:
     void CreateControls();
     void CreateWindowMenu();
+    // The update check starts once the window is ready to use: after its first paint when it is on
+    // the screen by the time the event loop runs, at once when it is not (a window that is never
+    // shown still checks).
+    void StartUpdateCheckWhenReady();
     void StartUpdateCheck();
     void FitToScreen(int fullScreenClientHeight);
     // Takes the place and size of the last run when they still fit a screen of this client height.
@@ -184,6 +189,7 @@ private:
     QSize designSize_;
     int stripBand_ = 0;
     bool shownOnce_ = false;
+    bool updateCheckAfterPaint_ = false;
 
     IPTCEditViewDialog* form_ = nullptr;
     QScrollBar* scrollBar_ = nullptr;

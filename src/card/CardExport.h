@@ -3,14 +3,22 @@
 #include <QString>
 #include <functional>
 
+#include "cart/CartStore.h"
+
 class DriveQueries;
 
 // How an export step ended. The window and captoria-cli show the same text for it.
 struct CardExportOutcome {
-    enum class Result { Ok, UnableToExport, DamagedSlot, RefusedSlot };
+    enum class Result {
+        Ok,
+        UnableToExport,
+        DamagedSlot,
+        RefusedSlot,
+        ReadBackFailed,  // a file on the card read back other than written; it was removed again
+    };
 
     Result result = Result::Ok;
-    int slot = 0;    // the damaged slot (1 to 20); 0 otherwise
+    int slot = 0;    // the slot (1 to 20) that DamagedSlot, RefusedSlot or ReadBackFailed names; 0 otherwise
     int error = 0;   // the system's error number behind UnableToExport; 0 when none is known
     QString reason;  // RefusedSlot: the message of the check the slot's preset fails
 
@@ -20,6 +28,7 @@ struct CardExportOutcome {
     static CardExportOutcome RefusedSlot(int slot, const QString& reason) {
         return {Result::RefusedSlot, slot, 0, reason};
     }
+    static CardExportOutcome ReadBackFailed(int slot) { return {Result::ReadBackFailed, slot, 0, {}}; }
 
     bool ok() const { return result == Result::Ok; }
     explicit operator bool() const { return ok(); }
@@ -57,15 +66,25 @@ MountCheck DriveStillMounted(const DriveQueries& queries);
 // export. Returns the camera folder.
 QString CreateCameraFolder(const QString& root, const MountCheck& mounted = {});
 
+// The check a preset's copy passes to be recorded by the cart (CartStore::ApplyCartChanges): the
+// checks of CheckCartForCard and of the preset reader of CopyCartToCard, which the export then
+// skips for the slot as long as its file is the one checked.
+CartStore::ContentCheck CartEntryCheck();
+
 // Checks and copies slots 1 to 20 into the existing camera folder, stopping at the first failure:
 // a slot with more than one file, a slot folder that cannot be read, or a slot whose one file the
 // preset reader rejects, is damaged; a slot's file becomes CardFileName(slot), with its
-// modification time kept. Success is reported only once every copied file and the camera folder
-// have reached the device, so the card can be pulled right after.
+// modification time kept. A slot whose file is still the one the cart checked when it entered
+// (its record matches: name, inode, size, change time and the digest of the bytes read) is not
+// read by the preset reader again; those bytes are what the card gets. Success is reported only
+// once every copied file and the camera folder have reached the device and every file read back
+// from the card equals what was written; a file that does not is removed from the card again
+// and ends the export with ReadBackFailed.
 CardExportOutcome CopyCartToCard(const QString& cameraFolder);
 
 // The checks of saving on every filled slot whose one file reads as a preset, in slot order: the
-// first slot that fails them is refused. Damaged slots are left to CopyCartToCard.
+// first slot that fails them is refused. A slot whose record matches passed them when it entered
+// and is not read again. Damaged slots are left to CopyCartToCard.
 CardExportOutcome CheckCartForCard();
 
 // The steps after the drive has been chosen, on the card mounted at `root`. CheckCartForCard comes

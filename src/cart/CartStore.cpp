@@ -202,8 +202,8 @@ bool RemoveAt(int dirFd, const QByteArray& name, const QString& path) {
 }
 
 // Beside the slot folders, each change of a slot works under a hidden name of its own:
-// ".NNN.<random>.new" is the slot's next content while it is written, and after the swap what the
-// slot held until that is deleted; ".NNN.<random>.old" is what a slot held while its new content
+// ".NNN.<random>.new" is the slot's next content (or next record) while it is written, and after
+// the swap what the slot held until that is deleted; ".NNN.<random>.old" is what a slot held while its new content
 // moves in, on file systems that cannot swap two names in one step. A ".new" left by a killed
 // process is rubbish; an ".old" whose slot is missing is the slot's content and goes back.
 const QByteArray kNewKind = QByteArrayLiteral("new");
@@ -301,13 +301,116 @@ bool PutInPlace(int rootFd, int slot, const QByteArray& incoming, QByteArray& di
     return true;
 }
 
+// Records: ".NNN.checked" beside the slot folders, one line of text:
+//   <kind> <inode> <size> <change time in ns> <digest, hex> <file name, hex of its bytes>
+// The kind names the checks the record stands for; a version whose checks differ writes another
+// kind, and the records of the other reads as none. A record is written under a side name
+// (".NNN.<random>.new", cleared like any other left by a killed change) and renamed into place.
+const QByteArray kRecordSuffix = QByteArrayLiteral(".checked");
+const QByteArray kRecordKind = QByteArrayLiteral("captoria-checked-1");
+constexpr qint64 kRecordMaxBytes = 4096;
+
+QByteArray RecordName(int slot) {
+    return '.' + QFile::encodeName(SlotFolderName(slot)) + kRecordSuffix;
+}
+
+qint64 Nanoseconds(const struct timespec& time) {
+    return static_cast<qint64>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+QByteArray FormatRecord(const SlotRecord& record) {
+    return kRecordKind + ' ' + QByteArray::number(record.inode) + ' ' + QByteArray::number(record.size) + ' ' +
+           QByteArray::number(record.changedNs) + ' ' + record.digest.toHex() + ' ' +
+           QFile::encodeName(record.fileName).toHex() + '\n';
+}
+
+// Hex digits only, lower case as toHex writes them: fromHex skips what is not hex without a word.
+bool FromHex(const QByteArray& hex, QByteArray& bytes) {
+    bytes = QByteArray::fromHex(hex);
+    return !hex.isEmpty() && bytes.toHex() == hex;
+}
+
+std::optional<SlotRecord> ParseRecord(const QByteArray& text) {
+    if (!text.endsWith('\n')) return std::nullopt;
+    const QList<QByteArray> fields = text.chopped(1).split(' ');
+    if (fields.size() != 6 || fields.at(0) != kRecordKind) return std::nullopt;
+    SlotRecord record;
+    bool inode = false;
+    bool size = false;
+    bool changed = false;
+    record.inode = fields.at(1).toULongLong(&inode);
+    record.size = fields.at(2).toLongLong(&size);
+    record.changedNs = fields.at(3).toLongLong(&changed);
+    QByteArray name;
+    if (!inode || !size || !changed || record.size < 0 || !FromHex(fields.at(4), record.digest) ||
+        record.digest.size() != QCryptographicHash::hashLength(kRecordDigest) || !FromHex(fields.at(5), name)) {
+        return std::nullopt;
+    }
+    record.fileName = QFile::decodeName(name);
+    if (!IsPlainFileName(record.fileName)) return std::nullopt;
+    return record;
+}
+
+// Runs the check on the staged copy of `presetName` in the side folder `staged`: the record of
+// what it checked, or nothing when the copy fails it or changed while it was checked.
+std::optional<SlotRecord> CheckStaged(int rootFd, const QByteArray& staged, const QString& presetName,
+                                      const QByteArray& content, const ContentCheck& check) {
+    const Fd folder(::openat(rootFd, staged.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const QByteArray name = QFile::encodeName(presetName);
+    struct stat before {};
+    struct stat after {};
+    if (!folder.valid() || ::fstatat(folder.get(), name.constData(), &before, AT_SYMLINK_NOFOLLOW) != 0) {
+        return std::nullopt;
+    }
+    if (!check(CartRoot() + QFile::decodeName(staged) + QLatin1Char('/') + presetName)) return std::nullopt;
+    // Any write to the copy meanwhile would show in its change time.
+    if (::fstatat(folder.get(), name.constData(), &after, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(after.st_mode) ||
+        after.st_ino != before.st_ino || Nanoseconds(after.st_ctim) != Nanoseconds(before.st_ctim) ||
+        after.st_size != content.size()) {
+        return std::nullopt;
+    }
+    SlotRecord record;
+    record.fileName = presetName;
+    record.inode = after.st_ino;
+    record.size = after.st_size;
+    record.changedNs = Nanoseconds(after.st_ctim);
+    record.digest = RecordDigest(content);
+    return record;
+}
+
+// Puts the slot's record in place of the one it had; nothing when `record` is empty. No flush: a
+// record lost or cut short by a crash only means that the slot is checked again, and a record
+// cannot claim bytes that were not checked, since it is matched by their digest.
+void ReplaceRecord(int rootFd, int slot, const std::optional<SlotRecord>& record) {
+    const QByteArray target = RecordName(slot);
+    if (!record) {
+        ::unlinkat(rootFd, target.constData(), 0);
+        return;
+    }
+    const QByteArray part = SideName(slot, kNewKind);
+    const int fd = ::openat(rootFd, part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        ::unlinkat(rootFd, target.constData(), 0);
+        return;
+    }
+    const QByteArray text = FormatRecord(*record);
+    bool written = FileWrite::WriteAll(fd, text.constData(), text.size());
+    written = ::close(fd) == 0 && written;
+    if (!written || ::renameat(rootFd, part.constData(), rootFd, target.constData()) != 0) {
+        ::unlinkat(rootFd, part.constData(), 0);
+        ::unlinkat(rootFd, target.constData(), 0);
+    }
+}
+
 // Puts the copy into slot `slot` in place of what it held (see ApplyCartChanges).
 ApplyResult CopyIntoSlot(int rootFd, int slot, const QString& presetName, const QByteArray& content,
-                         const QDateTime& modified) {
+                         const QDateTime& modified, const ContentCheck& check) {
     QByteArray staged;
     if (!Stage(rootFd, slot, presetName, content, modified, staged)) {
         return ApplyResult{ApplyResult::Status::CopyFailed, slot, errno};
     }
+    const std::optional<SlotRecord> record =
+        check ? CheckStaged(rootFd, staged, presetName, content, check) : std::nullopt;
     StepHook::Reach("cart.staged");
 
     QByteArray displaced;
@@ -319,9 +422,14 @@ ApplyResult CopyIntoSlot(int rootFd, int slot, const QString& presetName, const 
     ::fsync(rootFd);  // the swap itself reaches the disk before the old content goes
     StepHook::Reach("cart.swapped");
 
-    // What the slot held is asked about by the paths it had in the slot.
-    if (displaced.isEmpty() || RemoveAt(rootFd, displaced, SlotFolderPath(slot))) return ApplyResult{};
-    // What could not be deleted goes back, and the copy goes: the slot is as the message says.
+    // What the slot held is asked about by the paths it had in the slot. Until the new record is
+    // in place, the old one stays: it no longer matches the slot, which is then checked again.
+    if (displaced.isEmpty() || RemoveAt(rootFd, displaced, SlotFolderPath(slot))) {
+        ReplaceRecord(rootFd, slot, record);
+        return ApplyResult{};
+    }
+    // What could not be deleted goes back, with its record, and the copy goes: the slot is as the
+    // message says.
     QByteArray copy;
     if (PutInPlace(rootFd, slot, displaced, copy) && !copy.isEmpty()) {
         RemoveAt(rootFd, copy, CartRoot() + QFile::decodeName(copy));
@@ -446,7 +554,8 @@ void StageRemove(CartRow& row) {
     row.fileName.clear();
 }
 
-ApplyResult ApplyCartChanges(const CartRows& rows, const QString& presetPath, const QString& presetName) {
+ApplyResult ApplyCartChanges(const CartRows& rows, const QString& presetPath, const QString& presetName,
+                             const ContentCheck& check) {
     const int count = std::min<int>(rows.size(), kSlotCount);
     const auto firstStaged =
         std::find_if(rows.begin(), rows.begin() + count, [](const CartRow& row) { return row.staged; });
@@ -494,13 +603,30 @@ ApplyResult ApplyCartChanges(const CartRows& rows, const QString& presetPath, co
             if (!RemoveAt(rootFd.get(), QFile::encodeName(SlotFolderName(slot)), SlotFolderPath(slot))) {
                 return ApplyResult{ApplyResult::Status::CleanupFailed, slot};
             }
+            ReplaceRecord(rootFd.get(), slot, std::nullopt);
             continue;
         }
         if (!readable) return ApplyResult{ApplyResult::Status::SourceMissing, slot};
-        const ApplyResult copied = CopyIntoSlot(rootFd.get(), slot, presetName, content, modified);
+        const ApplyResult copied = CopyIntoSlot(rootFd.get(), slot, presetName, content, modified, check);
         if (!copied.ok()) return copied;
     }
     return ApplyResult{};
+}
+
+QByteArray RecordDigest(const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, kRecordDigest);
+}
+
+QString SlotRecordPath(int slot) {
+    return CartRoot() + QFile::decodeName(RecordName(slot));
+}
+
+std::optional<SlotRecord> ReadSlotRecord(int slot) {
+    QFile file(SlotRecordPath(slot));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray text = file.read(kRecordMaxBytes + 1);
+    if (file.error() != QFileDevice::NoError || text.size() > kRecordMaxBytes) return std::nullopt;
+    return ParseRecord(text);
 }
 
 QString CartLockPath() {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QByteArray>
+#include <QCryptographicHash>
 #include <QString>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 // The preset cart: 20 numbered slots, each a folder below the per-user application-data folder
 // that holds one preset file under its own name. The folders are the cart; nothing is kept in
@@ -92,6 +95,11 @@ SlotScan ScanSlot(int slot);
 void StageCopy(CartRow& row, const QString& presetTime, const QString& presetName);
 void StageRemove(CartRow& row);
 
+// The check a preset's copy must pass for the cart to record it as checked (the export's own
+// checks; the card layer gives them). It is handed the path of the complete, flushed copy before
+// the copy takes the slot's place, and answers whether the copy passes.
+using ContentCheck = std::function<bool(const QString& path)>;
+
 // Writes the staged rows, slot 1 first: a row without a file name empties its slot (whatever lies
 // in the slot's place goes), and a row with a file name gets a copy of the preset under that name,
 // with the preset's modification time, in place of what the slot held. The first failure ends the
@@ -106,7 +114,45 @@ void StageRemove(CartRow& row);
 // and captoria-cli runs come one after another; a lock that stays taken for kLockWaitMilliseconds
 // ends it with InUse before anything changed. What an earlier operation killed half-way left
 // beside the slot folders is cleared first.
-ApplyResult ApplyCartChanges(const CartRows& rows, const QString& presetPath, const QString& presetName);
+//
+// With a `check`, a copy that passes it gets a record of what was checked (SlotRecord), so the
+// export can take the slot without reading the preset again. A copy that fails it still goes into
+// the slot, without a record: the export reads it again and refuses it there. Every change of a
+// slot drops the slot's old record first.
+ApplyResult ApplyCartChanges(const CartRows& rows, const QString& presetPath, const QString& presetName,
+                             const ContentCheck& check = {});
+
+// What the cart checked of a slot's file when it entered: the file's name, inode, size, change
+// time and a digest of its bytes. The change time cannot be set by hand, so a file edited,
+// replaced or touched since shows a different one; the digest of the bytes the export reads
+// decides in the end. A record is kept in a hidden file beside the slot folders (SlotRecordPath),
+// never inside a slot, and written only under the cart's lock.
+struct SlotRecord {
+    QString fileName;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 changedNs = 0;  // the change time (st_ctim) in nanoseconds since the epoch
+    QByteArray digest;     // RecordDigest of the file's bytes
+
+    // Whether a file of that name, inode, size and change time can still be the checked one.
+    bool SameFile(const QString& name, quint64 fileInode, qint64 fileSize, qint64 fileChangedNs) const {
+        return name == fileName && fileInode == inode && fileSize == size && fileChangedNs == changedNs;
+    }
+};
+
+// The digest of the records. MD5: the digest has to notice a file changed by hand or by another
+// program, not withstand a forger, who could as well rewrite the record beside the slot; and it is
+// the fastest digest of QCryptographicHash, a small part of the time a card takes to write the
+// same bytes.
+inline constexpr QCryptographicHash::Algorithm kRecordDigest = QCryptographicHash::Md5;
+QByteArray RecordDigest(const QByteArray& bytes);
+
+// "<CartRoot>.NNN.checked" for slot n.
+QString SlotRecordPath(int slot);
+
+// The record of slot n; nothing when it is missing, unreadable or malformed, which means the
+// slot's preset must be checked again.
+std::optional<SlotRecord> ReadSlotRecord(int slot);
 
 // The lock file that serialises changes to the cart, in the cart folder; a lock whose owner is gone
 // is taken over at once, one older than kStaleLockMilliseconds in any case.

@@ -99,6 +99,11 @@ int LengthLimitOf(int fieldId) {
     return row ? row->lengthLimit : 0;
 }
 
+bool IsMultiLine(int fieldId) {
+    const FieldRow* row = FindFormRow(fieldId);
+    return row && row->rowType == RowType::MultiLine;
+}
+
 int MemberLengthLimitOf(int kindId, int fieldId) {
     if (kindId < FieldId::kFirstKind || kindId > FieldId::kLastKind) return 0;
     const FieldRow* row = FindMember(StructureKind(kindId), fieldId);

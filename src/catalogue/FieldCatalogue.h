@@ -105,6 +105,7 @@ QVector<int> MemberIndexes(int kindId);
 int PropertyIndexOf(int fieldId);                  // -1 when the id carries no value
 int FieldIdOf(int propertyIndex);                  // -1 when no field has the index
 int LengthLimitOf(int fieldId);                    // 0 when no form row has the id
+bool IsMultiLine(int fieldId);                     // a form row with a multi-line text field
 int MemberLengthLimitOf(int kindId, int fieldId);  // 0 when the kind has no such member
 QString LabelOf(int fieldId);                      // empty when no form row has the id
 

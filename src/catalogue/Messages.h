@@ -63,6 +63,10 @@ inline const QString kExportSlotCorrupted = QStringLiteral(
     "\" No: [%s] \" again.");
 inline const QString kExportSlotRefused =
     QStringLiteral("Unable to export. Preset file in cart \" No: [%s] \" cannot be exported:\n%r");
+// A file that reads back from the card other than it was written; the card holds no copy of it.
+inline const QString kExportReadBack = QStringLiteral(
+    "Unable to export. Preset file in cart \" No: [%s] \" did not read back from the card as it was written. Please "
+    "check the card and export again.");
 inline const QString kExportCompleted = QStringLiteral("Exporting completed.");
 
 // Helpers that fill the placeholders.
@@ -96,6 +100,9 @@ inline QString ExportSlotRefused(const QString& twoDigits, const QString& reason
 }
 inline QString ExportSlotCorrupted(const QString& twoDigits) {
     return QString(kExportSlotCorrupted).replace(QStringLiteral("%s"), twoDigits);
+}
+inline QString ExportReadBack(const QString& twoDigits) {
+    return QString(kExportReadBack).replace(QStringLiteral("%s"), twoDigits);
 }
 
 }  // namespace Messages

@@ -3,6 +3,7 @@
 
 #include <QFileInfo>
 
+#include "card/CardExport.h"
 #include "cart/CartStore.h"
 #include "catalogue/Messages.h"
 #include "cli/CliArguments.h"
@@ -78,7 +79,9 @@ bool IsFitForCart(const QString& path, QTextStream& err) {
 
 int Apply(const CartStore::CartRows& rows, const QString& presetPath, const QString& presetName, int slot,
           QTextStream& out, QTextStream& err) {
-    const CartStore::ApplyResult result = CartStore::ApplyCartChanges(rows, presetPath, presetName);
+    // The copies are checked as the export checks them, so the export need not read them again.
+    const CartStore::ApplyResult result =
+        CartStore::ApplyCartChanges(rows, presetPath, presetName, CardExport::CartEntryCheck());
     if (!result.ok()) {
         err << result.Message();
         if (!result.Cause().isEmpty()) err << ' ' << result.Cause();

@@ -100,10 +100,10 @@ const MemberKeyInfo* FindMember(const KindKeyInfo& kind, int propertyIndex) {
     return nullptr;
 }
 
+// Line and paragraph separators are line breaks in a multi-line field only; a one-line field
+// holds them as characters, as its text field does.
 bool HasLineBreak(const QString& text) {
-    for (QChar c : text)
-        if (c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029)) return true;
-    return false;
+    return text.contains(u'\n') || text.contains(u'\r');
 }
 
 QString Quoted(const QString& text) { return QLatin1Char('\'') + text + QLatin1Char('\''); }
@@ -128,15 +128,12 @@ QString ChoiceHint(const ChoiceList& list) {
 bool CheckText(const QString& key, int fieldId, bool multiLine, int limit, const QString& value, QString& text,
                QString& error) {
     text = value;
-    if (HasLineBreak(text)) {
-        if (!multiLine) {
-            error = key + QStringLiteral(": line breaks are allowed only in multi-line fields");
-            return false;
-        }
+    if (multiLine) {
         // The form holds a line break as carriage return + line feed; count the limit on that.
-        text.replace(QChar(0x2028), u'\n');
-        text.replace(QChar(0x2029), u'\n');
-        text = PresetRecord::ConvertLineBreaks(text);
+        text = PresetRecord::ConvertMultiLineBreaks(text);
+    } else if (HasLineBreak(text)) {
+        error = key + QStringLiteral(": line breaks are allowed only in multi-line fields");
+        return false;
     }
     const unsigned rules = Catalogue::RulesOf(fieldId);
     if (rules & kRuleUsAsciiOnly) {

@@ -9,6 +9,7 @@
 #include <QTableWidget>
 
 #include "base/PathText.h"
+#include "card/CardExport.h"
 #include "catalogue/Messages.h"
 #include "widgets/ControlLookup.h"
 #include "widgets/DialogUnits.h"
@@ -243,7 +244,8 @@ void IPTCExportFileCartDialog::OnRemove() {
 void IPTCExportFileCartDialog::OnOK() {
     // The window ends with OK whatever the outcome; a failure leaves the cart partly written and
     // says so while the window is still there to own the message.
-    const ApplyResult result = ApplyCartChanges(rows_, presetPath_, presetFileName_);
+    // The copies are checked as the export checks them, so the export need not read them again.
+    const ApplyResult result = ApplyCartChanges(rows_, presetPath_, presetFileName_, CardExport::CartEntryCheck());
     if (!result.ok()) MessageBox::Error(this, result.Message());
     accept();
 }

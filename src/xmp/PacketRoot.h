@@ -21,4 +21,25 @@ enum class Outcome {
 // added in the same encoding. A packet that cannot be read as text is left as it is.
 Outcome WrapBareRdf(QByteArrayView packet, QByteArray& wrapped);
 
+// Whether the start of a preset file shows the root element of a packet (xmpmeta, or the older
+// xapmeta, under any prefix): within its first `characters` characters, or as the first element
+// after a prolog of comments, processing instructions and white space that ends within `head`.
+// UTF-16 and UTF-32 text is recognised by its byte-order mark or by the NULs around its first "<";
+// other text ends at its first NUL byte.
+bool ShowsMetaRoot(QByteArrayView head, int characters);
+
+enum class NodesOutcome {
+    Unchanged,  // no node element other than rdf:Description stands directly in rdf:RDF
+    Rewritten,  // `rewritten` holds the packet with those nodes rewritten
+};
+
+// The toolkit refuses a packet as a whole when rdf:RDF holds a node element other than
+// rdf:Description ("typed node"), as some writers produce: an rdf:Bag, rdf:Seq or rdf:Alt named by an
+// rdf:nodeID that a property refers to, or a description written as a typed node. Rewritten, such a
+// packet reads as other readers take it: each empty property element that names a container by
+// rdf:nodeID holds that container in its place, containers are then removed from the top level,
+// and any other typed node becomes an rdf:Description with the same attributes and content. The
+// packet keeps its own encoding.
+NodesOutcome ResolveTopLevelNodes(QByteArrayView packet, QByteArray& rewritten);
+
 }  // namespace PacketRoot

@@ -33,7 +33,8 @@ struct RowInfo {
     QVector<int> memberIndexes;           // structure rows
     QVector<MemberInfo> members;          // structure rows, same order as memberIndexes
     unsigned rules = kNoRule;
-    bool isList = false;  // saved as list items, read back joined with ", "
+    bool isList = false;     // saved as list items, read back joined with ", "
+    bool multiLine = false;  // a multi-line text field
 
     // Position in `members` of the member with property index `index`; -1 when it is none of them.
     int MemberPosition(int index) const {
@@ -69,6 +70,7 @@ const QVector<RowInfo>& Rows() {
             }
             info.rules = Catalogue::RulesOf(flat.fieldId);
             info.isList = info.propertyIndex >= 0 && IsListProperty(info.propertyIndex);
+            info.multiLine = Catalogue::IsMultiLine(flat.fieldId);
             built.append(info);
         }
         return built;
@@ -223,7 +225,7 @@ bool PresetRecord::FillFromFile(XMPMetaFile& document, const QString& path) {
                 break;
             default:
                 document.GetValue(row.propertyIndex, value);
-                value = ConvertLineBreaks(value);
+                value = row.multiLine ? ConvertMultiLineBreaks(value) : ConvertLineBreaks(value);
                 if (row.rules & kRuleCountryCodeOnLoad) {
                     value = CountryCodeLoadRule(value);
                 } else {
@@ -370,6 +372,14 @@ QString PresetRecord::ConvertLineBreaks(const QString& text) {
     }
     if (converted.endsWith(u'\r')) converted.chop(1);
     return converted;
+}
+
+QString PresetRecord::ConvertMultiLineBreaks(const QString& text) {
+    if (!text.contains(QChar::LineSeparator) && !text.contains(QChar::ParagraphSeparator))
+        return ConvertLineBreaks(text);
+    QString separated = text;
+    separated.replace(QChar::LineSeparator, u'\n').replace(QChar::ParagraphSeparator, u'\n');
+    return ConvertLineBreaks(separated);
 }
 
 QString PresetRecord::CountryCodeLoadRule(const QString& text) {

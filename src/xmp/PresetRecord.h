@@ -84,6 +84,9 @@ public:
 
     // Loading rules, also used by the form.
     static QString ConvertLineBreaks(const QString& text);
+    // A multi-line field's text: line and paragraph separators (U+2028, U+2029) are line breaks
+    // there, as the multi-line field shows them, and every line break is carriage return + line feed.
+    static QString ConvertMultiLineBreaks(const QString& text);
     static QString CountryCodeLoadRule(const QString& text);
     // `text` cut to `limit` UTF-16 code units (unchanged when it fits or limit <= 0); a surrogate
     // pair on the boundary is dropped whole.

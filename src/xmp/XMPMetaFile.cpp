@@ -7,13 +7,15 @@
 #include "base/FileWrite.h"
 #include "base/PathText.h"
 #include "xmp/PacketLimits.h"
+#include "xmp/PacketRoot.h"
 #include "xmp/XmpToolkit.h"
 
 namespace {
 
-// A preset must show its root element this early; anything else is not one of ours.
-constexpr qint64 kSniffBytes = 100;
-const char kXmpMetaTag[] = "<x:xmpmeta";
+// A preset must show its root element this early; anything else is not XMP.
+constexpr int kSniffCharacters = 100;
+// ... or after the comments and processing instructions that some writers put first.
+constexpr qint64 kSniffPrologBytes = 4096;
 
 // Sidecars and embedded packets are kilobytes; a file far beyond this is not XMP, and reading it
 // whole would only exhaust memory.
@@ -65,10 +67,8 @@ bool LoadPreset(XMPMetaWrapper& wrapper, const QString& path) {
     QFile file(path);
     if (!OpenRegularFile(file)) return false;
 
-    // Read as a C string: a NUL (the second byte of UTF-16 text) ends the search.
-    const QByteArray head = file.read(kSniffBytes);
-    const qsizetype nul = head.indexOf('\0');
-    if (!(nul < 0 ? head : head.left(nul)).contains(kXmpMetaTag)) return false;
+    const QByteArray head = file.read(kSniffPrologBytes);
+    if (!PacketRoot::ShowsMetaRoot(head, kSniffCharacters)) return false;
 
     const qint64 size = file.size();
     if (size > kMaxPacketBytes || !file.seek(0)) return false;

@@ -1,5 +1,6 @@
 #include "xmp/XmpToolkit.h"
 
+#include <exempi/xmperrors.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -323,7 +324,20 @@ bool XmpMeta::ParseFromBuffer(const char* bytes, size_t size) {
     // The toolkit's parser would run out of stack on a packet nested thousands of levels deep.
     if (!PacketLimits::WithinNesting(bytes, size)) return false;
     const QuietToolkit quiet;
-    if (!xmp_parse(ptr_, bytes ? bytes : "", size)) return false;
+    if (!xmp_parse(ptr_, bytes ? bytes : "", size)) {
+        // A node element other than rdf:Description directly in rdf:RDF fails the whole packet;
+        // rewritten as other readers take it, the packet is tried once more.
+        if (xmp_get_error() != XMPErr_BadXMP) return false;
+        QByteArray rewritten;
+        if (PacketRoot::ResolveTopLevelNodes(QByteArrayView(bytes, static_cast<qsizetype>(size)), rewritten) !=
+            PacketRoot::NodesOutcome::Rewritten)
+            return false;
+        if (!PacketLimits::WithinNesting(rewritten.constData(), static_cast<size_t>(rewritten.size()))) return false;
+        XmpMeta reparsed;
+        if (!xmp_parse(reparsed.ptr_, rewritten.constData(), static_cast<size_t>(rewritten.size()))) return false;
+        Swap(reparsed);
+        return true;
+    }
     // xmp_parse passes over an rdf:RDF outside x:xmpmeta and reports success with nothing read. Only
     // an empty result can come from such a packet; it is parsed again with the wrapper added.
     if (!IsEmpty()) return true;

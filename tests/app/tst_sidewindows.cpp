@@ -2,8 +2,11 @@
 // text as the Licensing Info window shows it.
 #include <QAction>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -12,6 +15,7 @@
 #include <memory>
 
 #include "BuildSettings.h"
+#include "app/AppResources.h"
 #include "app/CAboutDlg.h"
 #include "app/IPTCLicenseDialog.h"
 #include "app/IPTCMainDialog.h"
@@ -56,6 +60,7 @@ private slots:
     void commandIdsIgnoreTheLowBits();
     void f1OpensHelp();
     void aboutBox();
+    void applicationIcon();
     void licensingInfo();
     void noticeResourceForm();
     void missingNoticeLeavesTheBoxEmpty();
@@ -159,6 +164,22 @@ void TestSideWindows::aboutBox() {
         GuiTest::RunModal(about, [](QDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); });
     QVERIFY(byEscape.interacted && !byEscape.leftOpen);
     QCOMPARE(byEscape.result, int(QDialog::Rejected));
+}
+
+// The icon is made without reading its images; asked for them, it gives both sizes from the
+// resources.
+void TestSideWindows::applicationIcon() {
+    const QIcon icon = AppResources::ApplicationIcon();
+    QVERIFY(!icon.isNull());
+    QCOMPARE(icon.availableSizes(), (QList<QSize>{QSize(48, 48), QSize(256, 256)}));
+    for (const int side : {48, 256}) {
+        const QImage drawn = icon.pixmap(QSize(side, side)).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage file = QPixmap(QStringLiteral(":/icons/captoria-%1.png").arg(side))
+                                .toImage()
+                                .convertToFormat(QImage::Format_ARGB32);
+        QVERIFY(!file.isNull());
+        QCOMPARE(drawn, file);
+    }
 }
 
 // ---- Licensing Info ----

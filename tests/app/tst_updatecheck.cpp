@@ -126,6 +126,7 @@ private slots:
 
     void windowShowsUpdatesAndOpensTheAddress();
     void windowKeepsUpdatesHiddenOnNotFound();
+    void shownWindowChecksOnceItIsPainted();
     void closingTheWindowDropsTheProbe();
 
 private:
@@ -340,6 +341,20 @@ void TestUpdateCheck::windowKeepsUpdatesHiddenOnNotFound() {
     QCOMPARE(finished.first().first().toBool(), false);
     QCOMPARE(server_->Requests(), QStringList{"/missing"});
     QVERIFY(!FindControl(&window, IPTCMainDialog::kUpdatesId)->isVisibleTo(&window));
+}
+
+// Shown before the event loop runs, as the program shows it: the check waits for the first paint
+// and then runs.
+void TestUpdateCheck::shownWindowChecksOnceItIsPainted() {
+    UpdateCheck::SetWindowSettings({{}, server_->Base() + QStringLiteral("/ok"), kNoLimit});
+    IPTCMainDialog window(QString(), kTallScreen);
+    QSignalSpy finished(&window, &IPTCMainDialog::UpdateCheckFinished);
+    window.show();
+    QVERIFY(server_->Requests().isEmpty());
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(finished.first().first().toBool(), true);
+    QCOMPARE(server_->Requests(), QStringList{"/ok"});
+    QVERIFY(FindControl(&window, IPTCMainDialog::kUpdatesId)->isVisibleTo(&window));
 }
 
 void TestUpdateCheck::closingTheWindowDropsTheProbe() {

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <memory>
 
+#include <stdio.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -110,6 +111,32 @@ void FillSlot(int slot, SlotContent content) {
     }
 }
 
+// Puts `content` into slot `slot` as "slot.xmp" through the cart, as Copy to Cart and "cart add"
+// do; `check` decides whether the cart records it as checked.
+void AddThroughTheCart(int slot, const QByteArray& content, const CartStore::ContentCheck& check) {
+    QTemporaryDir source;
+    QVERIFY(source.isValid());
+    const QString path = source.filePath(QStringLiteral("slot.xmp"));
+    WriteFile(path, content);
+    CartStore::CartRows rows = CartStore::ListSlots().rows;
+    CartStore::StageCopy(rows[slot - 1], QString(), QStringLiteral("slot.xmp"));
+    QVERIFY(CartStore::ApplyCartChanges(rows, path, QStringLiteral("slot.xmp"), check).ok());
+}
+
+// Writes `content` over the file at `path` in place: same inode, new change time.
+void Overwrite(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
+    QCOMPARE(file.write(content), content.size());
+}
+
+// `content` with one byte of its caption changed: same size, still a preset.
+QByteArray OneByteChanged(QByteArray content) {
+    const qsizetype at = content.indexOf("Harbour at dawn");
+    content[at] = 'h';
+    return content;
+}
+
 using CartLayout = QList<QPair<int, SlotContent>>;
 
 CartLayout Filled(int from, int to, SlotContent content = SlotContent::Preset) {
@@ -148,6 +175,13 @@ private slots:
     void linksOnTheCardAreNeverFollowed();
     void cameraFolderLevelsAreCreated();
     void cameraFolderIsNotCreatedThroughALink();
+
+    void slotChangedByHandIsCheckedAgain_data();
+    void slotChangedByHandIsCheckedAgain();
+    void recordThatDoesNotMatchMeansCheckingAgain_data();
+    void recordThatDoesNotMatchMeansCheckingAgain();
+    void cardFileThatReadsBackOtherwiseFails_data();
+    void cardFileThatReadsBackOtherwiseFails();
 
     void mountPoints_data();
     void mountPoints();
@@ -422,6 +456,170 @@ void TestCardExport::cameraFolderIsNotCreatedThroughALink() {
     FillSlot(1, SlotContent::Preset);
     QCOMPARE(CardExport::ExportCartToCard(card_->path()).result,
              CardExportOutcome::Result::UnableToExport);
+}
+
+void TestCardExport::slotChangedByHandIsCheckedAgain_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<CardExportOutcome::Result>("result");
+
+    using R = CardExportOutcome::Result;
+    QTest::newRow("unchanged: taken as checked") << "none" << R::Ok;
+    QTest::newRow("one byte changed, still a preset") << "byte" << R::Ok;
+    QTest::newRow("same bytes written again") << "rewrite" << R::Ok;
+    QTest::newRow("same size, no preset any more") << "garbage" << R::DamagedSlot;
+    QTest::newRow("edited to fail the save checks") << "failing" << R::RefusedSlot;
+    QTest::newRow("replaced by a file failing the save checks") << "replaced" << R::RefusedSlot;
+    QTest::newRow("replaced by another preset") << "other" << R::Ok;
+}
+
+// A slot's file changed after the cart checked it is read and checked again: refused when broken,
+// exported when it is still a preset the window would save.
+void TestCardExport::slotChangedByHandIsCheckedAgain() {
+    QFETCH(QString, change);
+    QFETCH(CardExportOutcome::Result, result);
+
+    const QByteArray checked = Preset("Checked", 4000);
+    AddThroughTheCart(1, Preset("First"), CardExport::CartEntryCheck());
+    AddThroughTheCart(2, checked, CardExport::CartEntryCheck());
+    QVERIFY(CartStore::ReadSlotRecord(2).has_value());
+    const QString file = SlotFile(2, QStringLiteral("slot.xmp"));
+
+    QByteArray now = checked;
+    if (change == QLatin1String("byte")) {
+        now = OneByteChanged(checked);
+    } else if (change == QLatin1String("garbage")) {
+        now = QByteArray(checked.size(), 'x');
+    } else if (change == QLatin1String("failing")) {
+        now = PresetFailingSaveChecks(true);
+    } else if (change == QLatin1String("other")) {
+        now = Preset("Other", 6000);
+    }
+    if (change == QLatin1String("replaced") || change == QLatin1String("other")) {
+        // As an editor saves: a new file renamed over the old one.
+        if (change == QLatin1String("replaced")) now = PresetFailingSaveChecks(false);
+        WriteFile(file + QStringLiteral(".new"), now);
+        QVERIFY(::rename(QFile::encodeName(file + QStringLiteral(".new")).constData(),
+                         QFile::encodeName(file).constData()) == 0);
+    } else if (change != QLatin1String("none")) {
+        Overwrite(file, now);
+    }
+
+    const CardExportOutcome outcome = CardExport::ExportCartToCard(card_->path());
+    QCOMPARE(outcome.result, result);
+    if (result == CardExportOutcome::Result::Ok) {
+        QCOMPARE(ReadFile(camera_ + QStringLiteral("IPTC_002.xmp")), now);
+        return;
+    }
+    QCOMPARE(outcome.slot, 2);
+    if (result == CardExportOutcome::Result::RefusedSlot) {
+        QVERIFY2(outcome.Message().startsWith(
+                     QStringLiteral("Unable to export. Preset file in cart \" No: [02] \" cannot be exported:\n")),
+                 qPrintable(outcome.Message()));
+        QVERIFY2(!QFileInfo::exists(camera_), "a refused slot leaves the card as it was");
+    } else {
+        QCOMPARE(Entries(camera_), CardNames({1}));
+    }
+}
+
+void TestCardExport::recordThatDoesNotMatchMeansCheckingAgain_data() {
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<bool>("checkedAgain");
+    QTest::newRow("matching") << "matching" << false;
+    QTest::newRow("missing (a cart of an older version)") << "missing" << true;
+    QTest::newRow("empty") << "empty" << true;
+    QTest::newRow("not a record") << "garbage" << true;
+    QTest::newRow("cut short") << "cut" << true;
+    QTest::newRow("of another kind") << "kind" << true;
+    QTest::newRow("digest of other bytes, same file") << "digest" << true;
+    QTest::newRow("digest not hex") << "hex" << true;
+    QTest::newRow("other file name") << "name" << true;
+    QTest::newRow("a folder in its place") << "folder" << true;
+}
+
+// The slot holds a preset that fails the save checks, recorded by a cart whose check let it pass:
+// an export that trusts the record sends it to the card without reading it, and one that reads it
+// again refuses it. Anything but a record that matches byte for byte means reading it again.
+void TestCardExport::recordThatDoesNotMatchMeansCheckingAgain() {
+    QFETCH(QString, record);
+    QFETCH(bool, checkedAgain);
+
+    AddThroughTheCart(5, PresetFailingSaveChecks(true), [](const QString&) { return true; });
+    const QString path = CartStore::SlotRecordPath(5);
+    const QByteArray text = ReadFile(path);
+    QList<QByteArray> fields = text.trimmed().split(' ');
+    QCOMPARE(fields.size(), 6);
+    if (record == QLatin1String("digest")) {
+        fields[4] = CartStore::RecordDigest("other bytes").toHex();
+    } else if (record == QLatin1String("hex")) {
+        fields[4] = QByteArray(fields[4].size(), 'z');
+    } else if (record == QLatin1String("name")) {
+        fields[5] = QByteArray("other.xmp").toHex();
+    } else if (record == QLatin1String("kind")) {
+        fields[0] = "captoria-checked-0";
+    }
+    QVERIFY(QFile::remove(path));
+    if (record == QLatin1String("empty")) {
+        WriteFile(path, "");
+    } else if (record == QLatin1String("garbage")) {
+        WriteFile(path, "\x89PNG\r\n not a record at all\n");
+    } else if (record == QLatin1String("cut")) {
+        WriteFile(path, text.left(text.size() / 2));
+    } else if (record == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (record != QLatin1String("missing")) {
+        WriteFile(path, fields.join(' ') + '\n');
+    }
+
+    const CardExportOutcome outcome = CardExport::ExportCartToCard(card_->path());
+    QCOMPARE(outcome.result, checkedAgain ? CardExportOutcome::Result::RefusedSlot : CardExportOutcome::Result::Ok);
+    QCOMPARE(CardExport::CheckCartForCard().result, outcome.result);
+}
+
+void TestCardExport::cardFileThatReadsBackOtherwiseFails_data() {
+    QTest::addColumn<bool>("recorded");  // the slots' files are taken as checked, or read as a stream
+    QTest::addColumn<QString>("change");
+    QTest::newRow("one byte changed") << true << "byte";
+    QTest::newRow("cut short") << true << "cut";
+    QTest::newRow("longer") << true << "longer";
+    QTest::newRow("one byte changed, cart without records") << false << "byte";
+    QTest::newRow("cut short, cart without records") << false << "cut";
+}
+
+// A card file changed between its write and its read-back (a card that does not keep what it was
+// given) ends the export with a message naming the slot; the file is removed from the card, the
+// others stay.
+void TestCardExport::cardFileThatReadsBackOtherwiseFails() {
+    QFETCH(bool, recorded);
+    QFETCH(QString, change);
+    for (int slot = 1; slot <= 3; ++slot) {
+        const QByteArray content = Preset("Preset " + QByteArray::number(slot), 3000);
+        if (recorded) {
+            AddThroughTheCart(slot, content, CardExport::CartEntryCheck());
+        } else {
+            WriteFile(SlotFile(slot, QStringLiteral("slot.xmp")), content);
+        }
+    }
+    const QString target = camera_ + QStringLiteral("IPTC_002.xmp");
+    StepHook::SetForTesting([&](const char* step) {
+        if (QByteArray(step) != "card.synced") return;
+        const QByteArray written = ReadFile(target);
+        if (change == QLatin1String("byte")) {
+            Overwrite(target, OneByteChanged(written));
+        } else if (change == QLatin1String("cut")) {
+            Overwrite(target, written.chopped(1));
+        } else {
+            Overwrite(target, written + ' ');
+        }
+    });
+    const CardExportOutcome outcome = CardExport::ExportCartToCard(card_->path());
+    StepHook::SetForTesting({});
+
+    QCOMPARE(outcome.result, CardExportOutcome::Result::ReadBackFailed);
+    QCOMPARE(outcome.slot, 2);
+    QCOMPARE(outcome.Message(), QStringLiteral("Unable to export. Preset file in cart \" No: [02] \" did not read back "
+                                               "from the card as it was written. Please check the card and export "
+                                               "again."));
+    QCOMPARE(Entries(camera_), CardNames({1, 3}));
 }
 
 void TestCardExport::mountPoints_data() {

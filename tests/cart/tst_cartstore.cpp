@@ -90,6 +90,11 @@ private slots:
     void fullDiskKeepsTheOldPreset_data();
     void fullDiskKeepsTheOldPreset();
 
+    void copyRecordsWhatTheCheckPassed_data();
+    void copyRecordsWhatTheCheckPassed();
+    void slotChangesDropTheOldRecord_data();
+    void slotChangesDropTheOldRecord();
+
     void deleteRemovesSubfolders();
     void deleteRemovesLinksNotWhatTheyPointAt();
     void deleteOfASlotThatIsItselfALink();
@@ -592,6 +597,75 @@ void TestCartStore::deleteOfASlotThatIsItselfALink() {
     QCOMPARE(Snapshot(outside_->path()), before);
     QVERIFY(!QFileInfo(Slot(4)).isSymLink());
     QCOMPARE(QDir(Slot(4)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Wedding.xmp"});
+}
+
+void TestCartStore::copyRecordsWhatTheCheckPassed_data() {
+    QTest::addColumn<bool>("passes");
+    QTest::newRow("check passes") << true;
+    QTest::newRow("check fails") << false;
+}
+
+// The check sees the copy as it will lie in the slot; the record describes that very file. A copy
+// that fails the check still goes into the slot, without a record.
+void TestCartStore::copyRecordsWhatTheCheckPassed() {
+    QFETCH(bool, passes);
+    CartRows rows = ListSlots().rows;
+    StageCopy(rows[6], FileTimeText(preset_), QStringLiteral("Wedding.xmp"));
+    QStringList checked;
+    const ContentCheck check = [&](const QString& path) {
+        checked << QFileInfo(path).fileName();
+        // Complete and flushed, but not yet in the slot.
+        return ReadFile(path) == ReadFile(preset_) && !QFileInfo::exists(Slot(7)) && passes;
+    };
+    QVERIFY(ApplyCartChanges(rows, preset_, QStringLiteral("Wedding.xmp"), check).ok());
+
+    QCOMPARE(checked, QStringList{QStringLiteral("Wedding.xmp")});
+    const QString copy = Slot(7, QStringLiteral("Wedding.xmp"));
+    QCOMPARE(ReadFile(copy), ReadFile(preset_));
+    const std::optional<SlotRecord> record = ReadSlotRecord(7);
+    QCOMPARE(record.has_value(), passes);
+    QCOMPARE(QFileInfo::exists(SlotRecordPath(7)), passes);
+    if (passes) {
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(copy).constData(), &info), 0);
+        QVERIFY(record->SameFile(QStringLiteral("Wedding.xmp"), info.st_ino, info.st_size,
+                                 static_cast<qint64>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec));
+        QCOMPARE(record->digest, RecordDigest(ReadFile(preset_)));
+        // The record lies beside the slots and is never an entry of one.
+        QVERIFY(!ListSlots().rows.at(6).damaged);
+        QCOMPARE(ScanSlot(7).fileCount, 1);
+    }
+    QVERIFY(!ReadSlotRecord(8).has_value());
+}
+
+void TestCartStore::slotChangesDropTheOldRecord_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("emptied") << "remove";
+    QTest::newRow("copy without a check") << "unchecked";
+    QTest::newRow("copy failing the check") << "failing";
+}
+
+void TestCartStore::slotChangesDropTheOldRecord() {
+    QFETCH(QString, change);
+    const ContentCheck passes = [](const QString&) { return true; };
+    CartRows rows = ListSlots().rows;
+    StageCopy(rows[1], FileTimeText(preset_), QStringLiteral("Wedding.xmp"));
+    QVERIFY(ApplyCartChanges(rows, preset_, QStringLiteral("Wedding.xmp"), passes).ok());
+    QVERIFY(ReadSlotRecord(2).has_value());
+
+    rows = ListSlots().rows;
+    if (change == QLatin1String("remove")) {
+        StageRemove(rows[1]);
+    } else {
+        StageCopy(rows[1], FileTimeText(preset_), QStringLiteral("Other.xmp"));
+    }
+    const ContentCheck check =
+        change == QLatin1String("failing") ? ContentCheck([](const QString&) { return false; }) : ContentCheck();
+    QVERIFY(ApplyCartChanges(rows, preset_, QStringLiteral("Other.xmp"), check).ok());
+    QVERIFY(!ReadSlotRecord(2).has_value());
+    // Nothing of the change is left beside the slots.
+    QCOMPARE(QDir(CartRoot()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             change == QLatin1String("remove") ? QStringList{} : QStringList{QStringLiteral("002")});
 }
 
 void TestCartStore::deleteReportsAFolderThatStays() {

@@ -47,6 +47,7 @@ private slots:
     void usage();
     void failureNamesItsCause();
     void slotFailingTheSaveChecksIsRefused();
+    void slotChangedByHandAfterCartAddIsRefused();
     void exportToAMountedFileSystem();
     void fullCardNamesItsCause();
     void cardPulledDuringTheExport();
@@ -182,6 +183,28 @@ void TestCliExport::slotFailingTheSaveChecksIsRefused() {
     QCOMPARE(result.status, 1);
     QCOMPARE(result.err, Messages::ExportSlotRefused(QStringLiteral("04"), Messages::UsAsciiSave(QStringLiteral("Preset Name"))) + "\n");
     QCOMPARE(Entries(card_->path()), before);
+}
+
+// "cart add" checked the preset; an editor that breaks it in the slot afterwards does not get it onto
+// the card.
+void TestCliExport::slotChangedByHandAfterCartAddIsRefused() {
+    const QString preset = home_->filePath(QStringLiteral("Harbour.xmp"));
+    WriteFile(preset, MinimalPreset("Harbour"));
+    QCOMPARE(Run({QStringLiteral("cart"), QStringLiteral("add"), QStringLiteral("3"), preset}, fixture_).status,
+             kExitOk);
+    QCOMPARE(Run({QStringLiteral("export"), QStringLiteral("--to"), card_->path()}, fixture_).status, kExitOk);
+
+    QFile slot(CartStore::SlotFolderPath(3) + QStringLiteral("/Harbour.xmp"));
+    QVERIFY(slot.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    slot.write(PresetFailingSaveChecks(true));
+    slot.close();
+    const CliResult refused = Run({QStringLiteral("export"), QStringLiteral("--to"), card_->path()}, fixture_);
+    QCOMPARE(refused.status, kExitFailure);
+    QVERIFY2(refused.err.startsWith(
+                 QStringLiteral("Unable to export. Preset file in cart \" No: [03] \" cannot be exported:")),
+             qPrintable(refused.err));
+    // The card keeps what the first export gave it.
+    QCOMPARE(ReadFile(CardExport::CameraFolderOf(card_->path()) + QStringLiteral("IPTC_003.xmp")), ReadFile(preset));
 }
 
 void TestCliExport::exportToAMountedFileSystem() {

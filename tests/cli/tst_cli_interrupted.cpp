@@ -165,7 +165,10 @@ void TestCliInterrupted::killedCartAddKeepsTheSlot() {
 
     // The next change of the cart, by a later process, clears what the killed one left.
     QCOMPARE(RunChild({"cart", "add", "2", newPreset}), kExitOk);
-    QCOMPARE(Entries(CartStore::CartRoot()), (QStringList{QStringLiteral("001"), QStringLiteral("002")}));
+    // Beside the slots only their records stay; slot 1's may be the old preset's, which matches no file now.
+    QStringList left = Entries(CartStore::CartRoot());
+    left.removeAll(QStringLiteral(".001.checked"));
+    QCOMPARE(left, (QStringList{QStringLiteral(".002.checked"), QStringLiteral("001"), QStringLiteral("002")}));
     QCOMPARE(SlotEntries(1), QStringList{QFileInfo(kept).fileName()});
 }
 

@@ -188,6 +188,10 @@ private slots:
         QTest::newRow("region codes") << QStringLiteral(CAPTORIA_TEST_DATA "/xmp/region-codes.xmp");
         QTest::newRow("long lists") << QStringLiteral(CAPTORIA_TEST_DATA "/xmp/long-lists.xmp");
         QTest::newRow("six kinds") << QStringLiteral(CAPTORIA_TEST_DATA "/xmp/six-kinds-exiftool.xmp");
+        // U+2028 and U+2029 break lines in multi-line fields and stay characters in one-line fields.
+        QTest::newRow("line separators") << QStringLiteral(CAPTORIA_TEST_DATA "/xmp/line-separators.xmp");
+        QTest::newRow("typed nodes") << QStringLiteral(CAPTORIA_TEST_DATA "/xmp/typed-nodes.xmp");
+        QTest::newRow("UTF-16 packet") << QStringLiteral(CAPTORIA_TEST_DATA "/xmp/utf16-packet.xmp");
     }
 
     void showAndNewAgree() {

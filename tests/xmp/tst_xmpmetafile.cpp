@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
@@ -159,6 +160,8 @@ private slots:
     void loadPresetBytes();
     void loadRefusesWhatIsNoFile();
     void toolkitErrorsStayOffStandardError();
+    void loadTopLevelNodes_data();
+    void loadTopLevelNodes();
     void loadRdfOutsideXmpMeta_data();
     void loadRdfOutsideXmpMeta();
 
@@ -379,13 +382,25 @@ void TestXmpMetaFile::loadPresetBytes_data() {
                                            "\n<?xpacket end=\"w\"?>"
                                     << true;
     QTest::newRow("UTF-8 byte-order mark") << "\xEF\xBB\xBF" + packet << true;
-    QString text = QString::fromUtf8(packet);
-    QByteArray utf16(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-    QTest::newRow("UTF-16 with byte-order mark") << "\xFF\xFE" + utf16 << false;
-    QTest::newRow("UTF-16 without byte-order mark") << utf16 << false;
+    // Packets taken out of photos may be UTF-16, and the root element may carry another prefix.
+    const QString text = QString::fromUtf8(packet);
+    const QByteArray utf16(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    QStringEncoder toUtf16be(QStringConverter::Utf16BE);
+    const QByteArray utf16be = toUtf16be.encode(
+        QStringLiteral("\uFEFF<?xpacket begin=\"\uFEFF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n") + text);
+    QTest::newRow("UTF-16 with byte-order mark") << "\xFF\xFE" + utf16 << true;
+    QTest::newRow("UTF-16 without byte-order mark") << utf16 << true;
+    QTest::newRow("UTF-16 big-endian after an xpacket header") << utf16be << true;
+    QByteArray otherPrefix = packet;
+    otherPrefix.replace("x:xmpmeta", "xmp:xmpmeta").replace("xmlns:x=", "xmlns:xmp=").replace(" x:xmptk", " xmp:xmptk");
+    QTest::newRow("root element under another prefix") << otherPrefix << true;
     QTest::newRow("tag ends at byte 100") << comment(90) + packet << true;
-    QTest::newRow("tag ends at byte 101") << comment(91) + packet << false;
-    QTest::newRow("tag after byte 100") << comment(120) + packet << false;
+    QTest::newRow("tag ends at byte 101 after text") << QByteArray(91, 'x') + packet << false;
+    // Comments and processing instructions in front of the root element count only when they end
+    // within the first 4 KiB.
+    QTest::newRow("tag after a long comment") << comment(120) + "\n" + comment(3000) + packet << true;
+    QTest::newRow("tag after 4 KiB of comment") << comment(5000) + packet << false;
+    QTest::newRow("unclosed comment") << "<!--" + packet << false;
     QTest::newRow("NUL before the tag") << QByteArray("\n\0\n", 3) + packet << false;
     QTest::newRow("not well-formed") << packet.left(packet.size() - 20) << false;
     QTest::newRow("not XMP inside") << QByteArray("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><a><b></a></x:xmpmeta>")
@@ -439,6 +454,88 @@ void TestXmpMetaFile::loadRdfOutsideXmpMeta_data() {
         << "";
 }
 
+void TestXmpMetaFile::loadTopLevelNodes_data() {
+    QTest::addColumn<QByteArray>("rdf");
+    QTest::addColumn<QString>("headline");
+    QTest::addColumn<QString>("keywords");
+    QTest::addColumn<QString>("city");
+
+    const QByteArray about = "<rdf:Description rdf:about=\"\" photoshop:Headline=\"Loaded\">";
+    const QByteArray bag = "<rdf:Bag rdf:nodeID=\"k\"><rdf:li>a</rdf:li><rdf:li>b</rdf:li></rdf:Bag>";
+    QTest::newRow("keywords named by nodeID") << bag + about + "<dc:subject rdf:nodeID=\"k\"/></rdf:Description>"
+                                              << "Loaded"
+                                              << "a, b"
+                                              << "";
+    QTest::newRow("reference before the container, other attributes kept")
+        << about + "<dc:subject xmlns:ex=\"urn:ex\" rdf:nodeID='k'  ></dc:subject></rdf:Description>" + bag
+        << "Loaded"
+        << "a, b"
+        << "";
+    QTest::newRow("container nobody names") << bag + about + "</rdf:Description>"
+                                            << "Loaded"
+                                            << ""
+                                            << "";
+    QTest::newRow("reference to no container") << bag + about + "<dc:subject rdf:nodeID=\"other\"/></rdf:Description>"
+                                               << "Loaded"
+                                               << ""
+                                               << "";
+    QTest::newRow("description written as a typed node")
+        << "<ex:Photo xmlns:ex=\"urn:ex\" rdf:about=\"\"><photoshop:City>Paris</photoshop:City></ex:Photo>" + about +
+               "</rdf:Description>"
+        << "Loaded"
+        << ""
+        << "Paris";
+    QTest::newRow("empty typed node") << "<ex:Photo xmlns:ex=\"urn:ex\" rdf:about=\"\" photoshop:City=\"Oslo\"/>" + about +
+                                             "</rdf:Description>"
+                                      << "Loaded"
+                                      << ""
+                                      << "Oslo";
+}
+
+// The toolkit refuses a whole packet whose rdf:RDF holds a node element other than rdf:Description;
+// such packets read as other readers take them, in 8-bit text and in UTF-16. The 8-bit packet's
+// xpacket header holds a control byte, as one writer's does.
+void TestXmpMetaFile::loadTopLevelNodes() {
+    QFETCH(QByteArray, rdf);
+    QFETCH(QString, headline);
+    QFETCH(QString, keywords);
+    QFETCH(QString, city);
+    const QByteArray packet = "<?xpacket begin=\"\x1A\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+                              "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
+                              "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+                              "xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\">" +
+                              rdf + "</rdf:RDF></x:xmpmeta><?xpacket end=\"r\"?>";
+    for (const bool asUtf16 : {false, true}) {
+        // The toolkit passes over the control byte in 8-bit text only.
+        const QString text = QString::fromLatin1(packet).replace(QChar(0x1A), QChar(0xFEFF));
+        const QByteArray bytes =
+            asUtf16 ? QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2) : packet;
+        QVERIFY(WriteFile(Path("typed.xmp"), bytes));
+        XMPMetaFile document;
+        QVERIFY(document.Load(Path("typed.xmp")));
+        QCOMPARE(Value(document, 13), headline);
+        QCOMPARE(Value(document, 14), keywords);
+        QCOMPARE(Value(document, 27), city);
+    }
+    // A packet that is not well-formed stays refused.
+    QVERIFY(WriteFile(Path("broken.xmp"), packet.left(packet.size() - 40)));
+    XMPMetaFile document;
+    QVERIFY(!document.Load(Path("broken.xmp")));
+
+    // One large container named from thousands of places would grow the packet a thousandfold.
+    QByteArray items;
+    for (int i = 0; i < 1000; ++i) items += "<rdf:li>keyword " + QByteArray::number(i) + "</rdf:li>";
+    QByteArray references;
+    for (int i = 0; i < 2000; ++i) references += "<ex:p" + QByteArray::number(i) + " rdf:nodeID=\"k\"/>";
+    const QByteArray amplifying = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                                  "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" xmlns:ex=\"urn:ex\">"
+                                  "<rdf:Bag rdf:nodeID=\"k\">" +
+                                  items + "</rdf:Bag><rdf:Description rdf:about=\"\">" + references +
+                                  "</rdf:Description></rdf:RDF></x:xmpmeta>";
+    QVERIFY(WriteFile(Path("amplifying.xmp"), amplifying));
+    QVERIFY(!document.Load(Path("amplifying.xmp")));
+}
+
 // The toolkit's parser, asked to require x:xmpmeta, passes over any other rdf:RDF and reports an
 // empty packet; the preset reader takes such a packet's rdf:RDF as the toolkit does unasked.
 void TestXmpMetaFile::loadRdfOutsideXmpMeta() {
@@ -470,7 +567,9 @@ void TestXmpMetaFile::loadRefusesWhatIsNoFile() {
 // The toolkit prints the text of each error it meets; captoria-cli and the window say it in their
 // own words instead, and nothing else may reach the terminal.
 void TestXmpMetaFile::toolkitErrorsStayOffStandardError() {
-    // A typed node straight under rdf:RDF, as some photo managers write it: the toolkit refuses it.
+    // A typed node straight under rdf:RDF, as some photo managers write it: the toolkit refuses it
+    // (and says so) before the packet is read again rewritten. A document type the toolkit refuses.
+    QVERIFY(WriteFile(Path("doctype.xmp"), "<!DOCTYPE x:xmpmeta>" + SmallPacket(QStringLiteral("Loaded"))));
     QVERIFY(WriteFile(Path("typed.xmp"),
                       "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
                       "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
@@ -485,16 +584,19 @@ void TestXmpMetaFile::toolkitErrorsStayOffStandardError() {
     QVERIFY(saved >= 0 && sink >= 0);
     ::dup2(sink, STDERR_FILENO);
     ::close(sink);
-    bool loaded = false;
+    bool typedLoaded = false;
+    bool otherLoaded = false;
     {
         XMPMetaFile document;
-        loaded = document.Load(Path("typed.xmp")) || document.Load(Path("broken.jpg"));
+        typedLoaded = document.Load(Path("typed.xmp"));
+        otherLoaded = document.Load(Path("doctype.xmp")) || document.Load(Path("broken.jpg"));
         std::fputs("after\n", stderr);  // standard error works again after each toolkit call
     }
     std::fflush(stderr);
     ::dup2(saved, STDERR_FILENO);
     ::close(saved);
-    QVERIFY(!loaded);
+    QVERIFY(typedLoaded);
+    QVERIFY(!otherLoaded);
     QCOMPARE(ReadFile(captured), QByteArray("after\n"));
 }
 
@@ -682,7 +784,8 @@ void TestXmpMetaFile::loadRawOfEitherByteOrder() {
 void TestXmpMetaFile::fixturesFromOtherPrograms_data() {
     QTest::addColumn<QString>("fixture");
     for (const char* name :
-         {"attribute-form.xmp", "element-form.xmp", "several-descriptions.xmp", "packet-wrapper.xmp", "bare-rdf.xmp"})
+         {"attribute-form.xmp", "element-form.xmp", "several-descriptions.xmp", "packet-wrapper.xmp", "bare-rdf.xmp",
+          "typed-nodes.xmp", "utf16-packet.xmp", "other-prefix-root.xmp"})
         QTest::newRow(name) << kFixtures + QString::fromUtf8(name);
 }
 
