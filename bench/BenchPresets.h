@@ -62,4 +62,33 @@ inline PresetRecord FullPreset(int seed, int entriesPerKind, const QString& pres
     return record;
 }
 
+// A preset that is mostly structure entries: `entriesPerKind` entries of every structure kind, each
+// with two of its members set to short texts of `textLength` characters (a choice member takes a
+// stored value, a country code "DEU"), the members taking turns so that every member, list and
+// language alternative ones included, occurs. Only the preset name is set besides.
+inline PresetRecord ListHeavyPreset(int seed, int entriesPerKind, int textLength, const QString& presetName) {
+    PresetRecord record;
+    record.SetText(FieldId::kPresetName, presetName);
+    for (const FlatRow& row : Catalogue::FormRows()) {
+        if (row.controlKind != kControlEditButton) continue;
+        const CatalogueSection& kind = Catalogue::StructureKind(row.fieldId);
+        const QVector<FieldRow> members = kind.left + kind.right;
+        EntryList entries;
+        for (int n = 0; n < entriesPerKind; ++n) {
+            const FieldRow& member = members[n % members.size()];
+            const int index = Catalogue::PropertyIndexOf(member.fieldId);
+            StructuredEntry entry;
+            if (member.controlKind == kControlChoice)
+                entry[index] = Catalogue::StoredValueAt(Catalogue::ChoiceListOf(member.fieldId), 1 + n % 3);
+            else if (member.fieldId == FieldId::kShownCountryCode)
+                entry[index] = QStringLiteral("DEU");
+            else
+                entry[index] = Words(seed + index + n, textLength);
+            entries.append(entry);
+        }
+        record.SetEntries(row.fieldId, entries);
+    }
+    return record;
+}
+
 }  // namespace BenchPresets

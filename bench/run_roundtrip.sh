@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # bench/run_roundtrip.sh [BUILD_DIR]: runs the built round-trip benchmark (builds nothing) and prints
-# the ratio of the preset round trip to the bare toolkit. The budget is 1.5.
+# the ratios of the preset round trip and the preset read to the bare toolkit, on the full and the
+# list-heavy preset. The budgets are 1.8 for a round trip and 1.2 for a read.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-$root/build}
@@ -11,9 +12,14 @@ if [ ! -x "$binary" ]; then
 fi
 output=$("$binary")
 echo "$output" >&2
-ratio=$(echo "$output" | sed -n 's/^round trip \/ bare toolkit = \([0-9.]*\).*/\1/p')
-if [ -z "$ratio" ]; then
-    echo "run_roundtrip.sh: the benchmark printed no ratio" >&2
-    exit 1
-fi
-echo "round trip / bare toolkit = $ratio"
+status=0
+for label in "round trip full" "round trip list-heavy" "read full" "read list-heavy"; do
+    line=$(echo "$output" | grep "^$label / bare toolkit = " || true)
+    if [ -z "$line" ]; then
+        echo "run_roundtrip.sh: the benchmark printed no ratio for $label" >&2
+        status=1
+        continue
+    fi
+    echo "$line" | sed 's/ (budget \([0-9.]*\);.*/ (budget \1)/'
+done
+exit $status

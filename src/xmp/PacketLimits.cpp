@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -9,10 +10,15 @@ namespace {
 // A view of the packet without its NUL bytes, read one byte at a time.
 class Markup {
 public:
-    Markup(const char* bytes, size_t size) : bytes_(bytes), size_(size) { SkipNul(); }
+    // Most packets are UTF-8 and hold no NUL at all; they are read byte by byte without the search.
+    Markup(const char* bytes, size_t size)
+        : bytes_(bytes), size_(size), hasNul_(std::memchr(bytes, '\0', size) != nullptr) {
+        SkipNul();
+    }
 
     bool AtEnd() const { return at_ >= size_; }
     char Peek(size_t ahead = 0) const {
+        if (!hasNul_) return at_ < size_ && ahead < size_ - at_ ? bytes_[at_ + ahead] : '\0';
         size_t at = at_;
         for (size_t seen = 0;; ++at) {
             if (at >= size_) return '\0';
@@ -22,7 +28,32 @@ public:
     }
     void Next() {
         ++at_;
-        SkipNul();
+        if (hasNul_) SkipNul();
+    }
+    // Moves to the next `quote`, or to the end; answers the last byte passed over ('\0' for none).
+    char SkipToQuote(char quote) {
+        char passed = '\0';
+        if (hasNul_) {
+            for (char c = Peek(); !AtEnd() && c != quote; c = Peek()) {
+                passed = c;
+                Next();
+            }
+            return passed;
+        }
+        const void* found = at_ < size_ ? std::memchr(bytes_ + at_, quote, size_ - at_) : nullptr;
+        const size_t to = found ? static_cast<size_t>(static_cast<const char*>(found) - bytes_) : size_;
+        if (to > at_) passed = bytes_[to - 1];
+        at_ = std::max(at_, to);
+        return passed;
+    }
+    // Moves to the next `c`, or to the end.
+    void SkipTo(char c) {
+        if (hasNul_) {
+            while (!AtEnd() && Peek() != c) Next();
+            return;
+        }
+        const void* found = at_ < size_ ? std::memchr(bytes_ + at_, c, size_ - at_) : nullptr;
+        at_ = found ? static_cast<size_t>(static_cast<const char*>(found) - bytes_) : size_;
     }
     bool StartsWith(const char* text) const {
         for (size_t i = 0; text[i] != '\0'; ++i)
@@ -43,6 +74,7 @@ private:
 
     const char* bytes_;
     size_t size_;
+    bool hasNul_;
     size_t at_ = 0;
 };
 
@@ -76,7 +108,7 @@ bool WithinNesting(const char* bytes, size_t size, int limit) {
     int depth = 0;
     while (!markup.AtEnd()) {
         if (markup.Peek() != '<') {
-            markup.Next();
+            markup.SkipTo('<');
             continue;
         }
         if (markup.StartsWith("<!--")) {
@@ -91,19 +123,21 @@ bool WithinNesting(const char* bytes, size_t size, int limit) {
         } else {
             // A start tag: up to its '>' outside quoted values; "/>" closes it at once.
             markup.Next();
-            char quote = '\0';
             char last = '\0';
             while (!markup.AtEnd()) {
                 const char c = markup.Peek();
-                if (quote != '\0') {
-                    if (c == quote) quote = '\0';
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '>') {
-                    break;
-                }
-                last = c;
+                if (c == '>') break;
                 markup.Next();
+                last = c;
+                if (c == '"' || c == '\'') {
+                    // A quoted value up to its closing quote, or to the end of the packet.
+                    const char inside = markup.SkipToQuote(c);
+                    if (markup.AtEnd()) {
+                        if (inside != '\0') last = inside;
+                        break;
+                    }
+                    markup.Next();
+                }
             }
             markup.Next();
             if (last != '/' && ++depth > limit) return false;

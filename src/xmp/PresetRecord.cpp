@@ -1,7 +1,9 @@
 #include "xmp/PresetRecord.h"
 
 #include <QFileInfo>
+#include <QVarLengthArray>
 #include <algorithm>
+#include <iterator>
 
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Messages.h"
@@ -33,6 +35,13 @@ struct RowInfo {
     unsigned rules = kNoRule;
     bool isList = false;     // saved as list items, read back joined with ", "
     bool multiLine = false;  // a multi-line text field
+
+    // Position in `members` of the member with property index `index`; -1 when it is none of them.
+    int MemberPosition(int index) const {
+        for (int i = 0; i < members.size(); ++i)
+            if (members[i].propertyIndex == index) return i;
+        return -1;
+    }
 };
 
 // Lists are saved item by item, split at the commas of the text.
@@ -168,6 +177,9 @@ QString PresetRecord::CutOnLoad(const QString& text, int limit, bool isList, boo
 }
 
 bool PresetRecord::FillFromFile(XMPMetaFile& document, const QString& path) {
+    // A file of another program may hold a property in another form; that reads as no value,
+    // without the toolkit's own words on the terminal.
+    const XmpToolkit::Quiet quiet;
     if (!document.Load(path)) return false;
     Clear();
     QString value;
@@ -176,22 +188,31 @@ bool PresetRecord::FillFromFile(XMPMetaFile& document, const QString& path) {
             case kControlEditButton: {
                 EntryList list;
                 if (!document.GetStructEntries(row.memberIndexes, list)) break;
-                // Members are cut before the conversion, the form's text fields after it.
+                // Members are cut before the conversion, the form's text fields after it. Only the
+                // fields an entry holds are visited; cuts are noted in the kind's member order.
+                QVarLengthArray<int, 8> cutMembers;
                 for (StructuredEntry& entry : list) {
-                    for (const MemberInfo& member : row.members) {
-                        const auto it = entry.find(member.propertyIndex);
-                        if (it == entry.end()) continue;
+                    cutMembers.clear();
+                    for (auto it = entry.begin(); it != entry.end();) {
+                        const int position = row.MemberPosition(it->first);
+                        if (position < 0) {
+                            ++it;
+                            continue;
+                        }
+                        const MemberInfo& member = row.members[position];
                         if (member.rules & kRuleCountryCodeOnLoad) {
                             it->second = CountryCodeLoadRule(it->second);
                         } else {
                             bool cut = false;
                             it->second =
                                 ConvertLineBreaks(CutOnLoad(it->second, member.lengthLimit, member.isList, cut));
-                            if (cut) NoteShortened(row.fieldId, member.fieldId);
+                            if (cut) cutMembers.append(position);
                         }
                         // Entries hold non-empty texts only, as the document reads them.
-                        if (it->second.isEmpty()) entry.erase(it);
+                        it = it->second.isEmpty() ? entry.erase(it) : std::next(it);
                     }
+                    std::sort(cutMembers.begin(), cutMembers.end());
+                    for (int position : cutMembers) NoteShortened(row.fieldId, row.members[position].fieldId);
                 }
                 list.erase(std::remove_if(list.begin(), list.end(), [](const StructuredEntry& e) { return e.empty(); }),
                            list.end());
@@ -232,6 +253,7 @@ int PresetRecord::PropertiesLostFrom(const QString& path) const {
 }
 
 bool PresetRecord::FillDocument(XMPMetaFile& document) const {
+    const XmpToolkit::Quiet quiet;
     if (!document.Reset()) return false;
     try {
         // The three supplemental categories form one list; the earlier ones are written even when
@@ -271,6 +293,7 @@ bool PresetRecord::FillDocument(XMPMetaFile& document) const {
 }
 
 QVector<SaveCheck> PresetRecord::CheckBeforeSave(XMPMetaFile& document, bool stopAtFirst) const {
+    const XmpToolkit::Quiet quiet;
     QVector<SaveCheck> problems;
     if (!document.Reset()) {
         problems.append({SaveCheck::Problem::Failed, 0});
@@ -306,6 +329,7 @@ QVector<SaveCheck> PresetRecord::CheckBeforeSave(XMPMetaFile& document, bool sto
 }
 
 SaveCheck PresetRecord::CheckPresetFile(const QString& path) {
+    const XmpToolkit::Quiet quiet;
     XMPMetaFile document;
     if (!XMPMetaFile::IsPresetExtension(path) || !document.Load(path)) return {SaveCheck::Problem::Failed, 0, 0};
     const qint64 size = QFileInfo(path).size();

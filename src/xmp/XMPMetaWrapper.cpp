@@ -1,5 +1,6 @@
 #include "xmp/XMPMetaWrapper.h"
 
+#include <QVarLengthArray>
 #include <algorithm>
 #include <charconv>
 #include <string>
@@ -257,13 +258,7 @@ const char* Terminated(std::string& buffer, QByteArrayView piece) {
 void WriteList(XmpMeta& meta, Scratch& s, const PropertyDescriptor& d, const QByteArray& text) {
     const char* schema = d.schema.constData();
     QList<QByteArray> existing;
-    if (s.KnownItemCount(d.schema, d.path) != 0) {
-        const int count = meta.CountArrayItems(schema, d.path);
-        for (int item = 1; item <= count; ++item) {
-            QByteArray value;
-            if (meta.GetArrayItem(schema, d.path, item, value)) existing.append(value);
-        }
-    }
+    if (s.KnownItemCount(d.schema, d.path) != 0) existing = meta.ArrayItemValues(schema, d.path);
     const QByteArray normalised = NormaliseListText(text);
     std::vector<QByteArrayView> added;
     ForEachPiece(normalised, [&](QByteArrayView raw) {
@@ -284,17 +279,21 @@ void WriteStructField(XmpMeta& meta, Scratch& s, int propertyIndex, const Proper
     std::string& path = s.path;
     path.assign(d.arrayName.constData(), static_cast<size_t>(d.arrayName.size()));
     AppendIndex(path, item);
-    // The item is created before its first field, so item m exists exactly when entry m wrote something.
+    const QByteArray* suffix = s.FieldSuffix(propertyIndex, d);
+    if (!suffix) throw XmpError("XMP toolkit cannot compose the field path " + d.path.toStdString());
+    // The item is created before or with its first field, so item m exists exactly when entry m wrote
+    // something. Setting a plain field of the item just past the last one makes the toolkit append that item as
+    // a structure in the same call: one path expansion instead of two. The first item is appended
+    // on its own, as that also creates the array in its form.
     if (!itemExists) {
         const int known = s.KnownItemCount(d.schema, d.arrayName);
         if (known >= 0 ? item > known : !meta.HasProperty(schema, path.c_str())) {
-            meta.AppendArrayItem(schema, d.arrayName.constData(), d.arrayForm, nullptr, kValueIsStruct);
+            if (d.innerForm != 0 || known <= 0 || item != known + 1)
+                meta.AppendArrayItem(schema, d.arrayName.constData(), d.arrayForm, nullptr, kValueIsStruct);
             s.NoteWrite(d.schema, d.arrayName, 1);
         }
     }
 
-    const QByteArray* suffix = s.FieldSuffix(propertyIndex, d);
-    if (!suffix) throw XmpError("XMP toolkit cannot compose the field path " + d.path.toStdString());
     path.append(suffix->constData(), static_cast<size_t>(suffix->size()));
 
     if (d.innerForm == 0) {
@@ -312,6 +311,118 @@ void WriteStructField(XmpMeta& meta, Scratch& s, int propertyIndex, const Proper
 const PropertyDescriptor* DescriptorOf(int propertyIndex) {
     if (propertyIndex > kHighestPropertyIndex) return nullptr;
     return PropertyTable::Find(propertyIndex);
+}
+
+// One member of a structure kind being read: its index, descriptor and "/p:F" (null when the
+// field's namespace is unknown to the toolkit, so no node can carry the name).
+struct StructMember {
+    int index;
+    const PropertyDescriptor* d;
+    const QByteArray* suffix;
+};
+
+// Stores a member's text in item `item` (0-based) of `entries`; entries hold non-empty texts only.
+void StoreMember(std::vector<StructuredEntry>& entries, int item, int index, QByteArrayView utf8) {
+    if (utf8.isEmpty()) return;
+    if (entries.size() <= static_cast<size_t>(item)) entries.resize(static_cast<size_t>(item) + 1);
+    entries[static_cast<size_t>(item)].emplace(index, QString::fromUtf8(utf8));
+}
+
+// Reads the array of structures that `array` names with one walk over its nodes: every item, every
+// field of an item and every item of a list field is visited once, and fields that no member names
+// are passed over whole. The texts of the members in `members` whose array it is go to
+// `entries[m - 1]` for item m. Each member reads exactly what reading its field path on its own
+// gives (a plain text, the "x-default" text of a language alternative, or the items of a list
+// joined with ", "). Answers the number of items; 0 when the property is missing or no array.
+int ReadStructArray(const XmpMeta& meta, Scratch& s, const QVector<StructMember>& members,
+                    const PropertyDescriptor& array, std::vector<StructuredEntry>& entries) {
+    const char* schema = array.schema.constData();
+    XmpWalk walk(meta, schema, array.arrayName.constData());
+    if (!walk.Next() || !(walk.Options() & XMP_PROP_VALUE_IS_ARRAY)) return 0;
+    const qsizetype rootLength = walk.Path().size();
+    // The members this array holds, looked for by their "/p:F" at every field.
+    QVarLengthArray<const StructMember*, 20> own;
+    for (const StructMember& member : members)
+        if (member.suffix && member.d->schema == array.schema && member.d->arrayName == array.arrayName)
+            own.append(&member);
+
+    int item = 0;                        // 1-based number of the item being read
+    const StructMember* list = nullptr;  // the list member whose items follow
+    qsizetype listPathLength = 0;        // length of that member's field path
+    int listItems = 0;                   // its items read so far
+    bool listBroken = false;             // an item of it is not plain text: it has no value
+    const auto finishList = [&] {
+        if (list && !listBroken && listItems > 0) StoreMember(entries, item - 1, list->index, s.joined);
+        list = nullptr;
+    };
+
+    while (walk.Next()) {
+        const QByteArrayView path = walk.Path();
+        const uint32_t options = walk.Options();
+        // After the array's own path: "[m]" for an item, "[m]/p:F" for a field of it, "[m]/p:F[j]"
+        // for an item of a field that is an array.
+        const QByteArrayView rest = path.sliced(rootLength);
+        const qsizetype close = rest.indexOf(']');
+        if (rest.isEmpty() || rest[0] != '[' || close < 0) {
+            walk.SkipSubtree();
+            continue;
+        }
+        if (close + 1 == rest.size()) {
+            finishList();
+            ++item;
+            // Only a structure has fields; any other item gives an empty entry.
+            if (!(options & XMP_PROP_VALUE_IS_STRUCT)) walk.SkipSubtree();
+            continue;
+        }
+        const QByteArrayView field = rest.sliced(close + 1);  // "/p:F" or "/p:F[j]"...
+        if (field.contains('[')) {
+            // An item of the list member being read; anything deeper was passed over with its item.
+            walk.SkipSubtree();
+            if (!list || path.size() <= listPathLength || path[listPathLength] != '[') continue;
+            if (listBroken || (listItems > 0 && !list->d->innerIsList)) continue;
+            if (options & kCompositeMask) {
+                listBroken = true;
+                continue;
+            }
+            if (listItems > 0) s.joined += kListSeparator;
+            s.joined += walk.Value();
+            ++listItems;
+            continue;
+        }
+        finishList();
+        const StructMember* member = nullptr;
+        for (const StructMember* candidate : own)
+            if (QByteArrayView(*candidate->suffix) == field) {
+                member = candidate;
+                break;
+            }
+        if (!member) {
+            walk.SkipSubtree();
+            continue;
+        }
+        const PropertyDescriptor& d = *member->d;
+        if (d.innerForm == 0) {
+            walk.SkipSubtree();
+            if (!(options & kCompositeMask)) StoreMember(entries, item - 1, member->index, walk.Value());
+        } else if (d.valueKind == kValueLangAlt) {
+            // The toolkit's own choice of language; it reads the field node where the walk stands.
+            walk.SkipSubtree();
+            QByteArrayView text;
+            s.path.assign(path.data(), static_cast<size_t>(path.size()));
+            if (meta.PeekLocalizedText(schema, s.path.c_str(), "x-default", "x-default", text))
+                StoreMember(entries, item - 1, member->index, text);
+        } else if (options & XMP_PROP_VALUE_IS_ARRAY) {
+            list = member;
+            listPathLength = path.size();
+            listItems = 0;
+            listBroken = false;
+            s.joined.resize(0);
+        } else {
+            walk.SkipSubtree();  // a list member stored in another form has no value
+        }
+    }
+    finishList();
+    return item;
 }
 
 }  // namespace
@@ -378,45 +489,35 @@ void XMPMetaWrapper::SetValue(int propertyIndex, const QString& value) {
 }
 
 bool XMPMetaWrapper::GetStructEntries(const QVector<int>& memberIndexes, EntryList& list) const {
-    QVector<const PropertyDescriptor*> members;
-    QVector<int> indexes;
+    QVector<StructMember> members;
     for (int index : memberIndexes) {
         const PropertyDescriptor* d = DescriptorOf(index);
-        if (d && d->isStructField) {
-            members.append(d);
-            indexes.append(index);
-        }
+        if (d && d->isStructField) members.append({index, d, nullptr});
     }
     if (members.isEmpty()) return false;
-
     XmpScratch& s = *scratch_;
-    EntryList result;
-    for (int item = 1;; ++item) {
-        StructuredEntry entry;
-        bool end = false;
-        const PropertyDescriptor* probed = nullptr;  // members of one kind share their array: probe it once
-        for (int i = 0; i < members.size(); ++i) {
-            const PropertyDescriptor& d = *members[i];
-            if (!probed || probed->schema != d.schema || probed->arrayName != d.arrayName) {
-                s.path.assign(d.arrayName.constData(), static_cast<size_t>(d.arrayName.size()));
-                AppendIndex(s.path, item);
-                if (!meta_->HasProperty(d.schema.constData(), s.path.c_str())) {
-                    end = true;
-                    break;
-                }
-                probed = &d;
-            }
-            QByteArrayView utf8;
-            const bool exists = true;
-            // Entries hold non-empty texts only; an empty field is the same as a missing one.
-            if (ReadStructField(*meta_, s, indexes[i], d, item, utf8, &exists) && !utf8.isEmpty())
-                entry.emplace_hint(entry.end(), indexes[i], QString::fromUtf8(utf8));
-        }
-        if (end) break;
-        if (!entry.empty()) result.append(std::move(entry));
+    for (StructMember& member : members) member.suffix = s.FieldSuffix(member.index, *member.d);
+
+    // Members of one kind share their array; should they name more than one, the entries take item
+    // m of each, and the list ends where the shortest array does.
+    std::vector<StructuredEntry> entries;
+    int items = -1;
+    for (int i = 0; i < members.size(); ++i) {
+        const PropertyDescriptor& d = *members[i].d;
+        bool walked = false;
+        for (int j = 0; j < i && !walked; ++j)
+            walked = members[j].d->schema == d.schema && members[j].d->arrayName == d.arrayName;
+        if (walked) continue;
+        const int count = ReadStructArray(*meta_, s, members, d, entries);
+        items = items < 0 ? count : std::min(items, count);
     }
+
+    EntryList result;
+    const int read = std::min(items, static_cast<int>(entries.size()));  // items beyond hold no text
+    for (int item = 0; item < read; ++item)
+        if (!entries[static_cast<size_t>(item)].empty()) result.append(std::move(entries[static_cast<size_t>(item)]));
     if (result.isEmpty()) return false;
-    list = result;
+    list = std::move(result);
     return true;
 }
 

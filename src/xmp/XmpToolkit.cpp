@@ -56,7 +56,12 @@ bool RegisteredPrefix(const QByteArray& uri, QByteArray& prefix) {
 // a call that reads or writes a whole packet or file runs, standard error leads nowhere.
 class QuietToolkit {
 public:
-    QuietToolkit() {
+    QuietToolkit() { Enter(); }
+    ~QuietToolkit() { Leave(); }
+    QuietToolkit(const QuietToolkit&) = delete;
+    QuietToolkit& operator=(const QuietToolkit&) = delete;
+
+    static void Enter() {
         std::lock_guard<std::mutex> lock(mutex_);
         if (depth_++ > 0) return;
         std::fflush(stderr);
@@ -66,7 +71,7 @@ public:
         if (saved_ >= 0) ::dup2(null, STDERR_FILENO);
         ::close(null);
     }
-    ~QuietToolkit() {
+    static void Leave() {
         std::lock_guard<std::mutex> lock(mutex_);
         if (--depth_ > 0 || saved_ < 0) return;
         std::fflush(stderr);
@@ -74,8 +79,6 @@ public:
         ::close(saved_);
         saved_ = -1;
     }
-    QuietToolkit(const QuietToolkit&) = delete;
-    QuietToolkit& operator=(const QuietToolkit&) = delete;
 
 private:
     static inline std::mutex mutex_;
@@ -110,8 +113,16 @@ Session::~Session() {
 }
 
 void RegisterNamespace(const char* uri, const char* prefix) {
+    // Every wrapper registers its namespaces; the toolkit keeps the first registration of a URI
+    // anyway, so one per toolkit session does it.
+    std::lock_guard<std::mutex> lock(gPrefixMutex);
+    for (const auto& known : gPrefixes)
+        if (known.first == uri) return;
     XmpString registered;
     if (!xmp_register_namespace(uri, prefix, registered.get())) ThrowToolkitError("xmp_register_namespace", uri);
+    QByteArray registeredPrefix = registered.bytes();
+    if (!registeredPrefix.endsWith(':')) registeredPrefix += ':';
+    gPrefixes.emplace_back(QByteArray(uri), registeredPrefix);
 }
 
 QByteArray ComposeArrayItemPath(const QByteArray& arrayPath, int index) {
@@ -136,6 +147,14 @@ bool ComposeStructFieldPath(const QByteArray& structPath, const QByteArray& fiel
 
 int LastError() {
     return xmp_get_error();
+}
+
+Quiet::Quiet() {
+    QuietToolkit::Enter();
+}
+
+Quiet::~Quiet() {
+    QuietToolkit::Leave();
 }
 
 }  // namespace XmpToolkit
@@ -225,11 +244,15 @@ bool XmpMeta::GetLocalizedText(const char* schema, const QByteArray& path, const
     return true;
 }
 
-int XmpMeta::CountArrayItems(const char* schema, const QByteArray& arrayPath) const {
-    // The C interface has no item count; items are numbered without gaps, so probing finds the last.
-    int count = 0;
-    while (DoesArrayItemExist(schema, arrayPath, count + 1)) ++count;
-    return count;
+QList<QByteArray> XmpMeta::ArrayItemValues(const char* schema, const QByteArray& arrayPath) const {
+    QList<QByteArray> values;
+    XmpWalk walk(*this, schema, arrayPath.constData());
+    if (!walk.Next() || !(walk.Options() & XMP_PROP_VALUE_IS_ARRAY)) return values;
+    while (walk.Next()) {
+        values.append(walk.Value().toByteArray());
+        walk.SkipSubtree();
+    }
+    return values;
 }
 
 void XmpMeta::SetProperty(const char* schema, const QByteArray& path, const QByteArray& value, uint32_t options) {
@@ -388,6 +411,38 @@ bool XmpMeta::SerializeToBuffer(QByteArray& out, uint32_t options, uint32_t padd
     if (!xmp_serialize_and_format(ptr_, buffer.get(), options, padding, newline, indent, baseIndent)) return false;
     out = buffer.bytes();
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+XmpWalk::XmpWalk(const XmpMeta& meta, const char* schema, const char* path)
+    : iterator_(xmp_iterator_new(meta.get(), schema, path, XMP_ITER_OMITQUALIFIERS)),
+      schema_(xmp_string_new()),
+      path_(xmp_string_new()),
+      value_(xmp_string_new()) {}
+
+XmpWalk::~XmpWalk() {
+    if (iterator_) xmp_iterator_free(iterator_);
+    xmp_string_free(schema_);
+    xmp_string_free(path_);
+    xmp_string_free(value_);
+}
+
+bool XmpWalk::Next() {
+    return iterator_ && schema_ && path_ && value_ && xmp_iterator_next(iterator_, schema_, path_, value_, &options_);
+}
+
+QByteArrayView XmpWalk::Path() const {
+    return ViewOf(path_);
+}
+
+QByteArrayView XmpWalk::Value() const {
+    return ViewOf(value_);
+}
+
+void XmpWalk::SkipSubtree() {
+    // Qualifiers are left out, so only a structure or an array has anything below it.
+    if (iterator_ && (options_ & XMP_PROP_COMPOSITE_MASK)) xmp_iterator_skip(iterator_, XMP_ITER_SKIPSUBTREE);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <cstdint>
 
 namespace XmpToolkit {
@@ -34,6 +35,17 @@ bool ComposeStructFieldPath(const QByteArray& structPath, const QByteArray& fiel
 
 // The toolkit's last error code, after a call that returned false.
 int LastError();
+
+// The toolkit writes the text of every error it reports to standard error, also for a read that
+// merely finds a property in another form ("Indexing applied to non-array"). While a Quiet lives,
+// standard error leads nowhere; the reads and writes of one preset share one (nestable).
+class Quiet {
+public:
+    Quiet();
+    ~Quiet();
+    Quiet(const Quiet&) = delete;
+    Quiet& operator=(const Quiet&) = delete;
+};
 
 }  // namespace XmpToolkit
 
@@ -76,8 +88,9 @@ public:
                       uint32_t* options = nullptr) const;
     bool GetLocalizedText(const char* schema, const QByteArray& path, const char* genericLang, const char* specificLang,
                           QByteArray& value) const;
-    // Number of items of an array; 0 when it is missing or not an array.
-    int CountArrayItems(const char* schema, const QByteArray& arrayPath) const;
+    // The values of the items of an array, in order (empty for an item that is a structure or an
+    // array); empty when it is missing or not an array. One walk over the items, no probing.
+    QList<QByteArray> ArrayItemValues(const char* schema, const QByteArray& arrayPath) const;
 
     void SetProperty(const char* schema, const QByteArray& path, const QByteArray& value, uint32_t options = 0);
     void SetArrayItem(const char* schema, const QByteArray& arrayPath, int index, const QByteArray& value,
@@ -121,6 +134,35 @@ private:
     XmpPtr ptr_;
     XmpStringPtr buffer_;  // answers of the Peek queries
     XmpStringPtr lang_;    // the language a localized read chose; nobody asks for it
+};
+
+// A walk over the subtree of one property, depth first in document order: the property itself, then
+// for each child the child and its own subtree. Qualifiers are left out. Each node is visited once,
+// where composing a path per node would expand it again in the toolkit.
+class XmpWalk {
+public:
+    // An empty walk when the property is missing.
+    XmpWalk(const XmpMeta& meta, const char* schema, const char* path);
+    ~XmpWalk();
+    XmpWalk(const XmpWalk&) = delete;
+    XmpWalk& operator=(const XmpWalk&) = delete;
+
+    // Moves to the next node; false at the end. The views below stay valid until the next call.
+    bool Next();
+    // The complete path of the node ("p:A[2]/p:F[1]"), its value (empty for a structure or an
+    // array) and its option bits.
+    QByteArrayView Path() const;
+    QByteArrayView Value() const;
+    uint32_t Options() const { return options_; }
+    // Leaves out the subtree below the node that Next reached last.
+    void SkipSubtree();
+
+private:
+    XmpIteratorPtr iterator_;
+    XmpStringPtr schema_;
+    XmpStringPtr path_;
+    XmpStringPtr value_;
+    uint32_t options_ = 0;
 };
 
 // An open file of the toolkit's file handlers (SXMPFiles); closed and freed on destruction.

@@ -1,5 +1,9 @@
+#include <unistd.h>
+
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <cstdio>
 #include <QtTest>
 
 #include "catalogue/FieldCatalogue.h"
@@ -509,6 +513,50 @@ private slots:
         QCOMPARE(record.ChoicePosition(kUrgency), 2);
         QCOMPARE(record.Text(kKeywords), QStringLiteral("harbour, ship"));
         QCOMPARE(record.Text(kCaption), QStringLiteral("British text\r\nsecond line"));
+    }
+
+    // Properties in other forms read as no value, and the terminal hears nothing of the toolkit.
+    void otherFormsLoadQuietly() {
+        const QByteArray packet =
+            "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+            "<rdf:Description rdf:about=\"\" xmlns:Iptc4xmpExt=\"http://iptc.org/std/Iptc4xmpExt/2008-02-29/\""
+            " xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\" "
+            "xmlns:xmpRights=\"http://ns.adobe.com/xap/1.0/rights/\""
+            " Iptc4xmpExt:PersonInImage=\"Ann\" photoshop:SupplementalCategories=\"s\" xmpRights:UsageTerms=\"u\""
+            " Iptc4xmpExt:LocationCreated=\"x\" photoshop:City=\"Hamburg\">"
+            "<Iptc4xmpExt:LocationShown><rdf:Bag><rdf:li>x</rdf:li></rdf:Bag></Iptc4xmpExt:LocationShown>"
+            "</rdf:Description></rdf:RDF></x:xmpmeta>";
+        const QString path = PathFor(QStringLiteral("forms.xmp"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(packet);
+        file.close();
+
+        // Standard error goes to a file while the preset is loaded, checked and saved again.
+        QTemporaryFile captured;
+        QVERIFY(captured.open());
+        std::fflush(stderr);
+        const int saved = ::dup(STDERR_FILENO);
+        QVERIFY(saved >= 0);
+        ::dup2(captured.handle(), STDERR_FILENO);
+        XMPMetaFile document;
+        PresetRecord record;
+        const bool loaded = record.FillFromFile(document, path);
+        const SaveCheck check = PresetRecord::CheckPresetFile(path);
+        const bool written = record.WriteToFile(document, PathFor(QStringLiteral("forms-again.xmp"))).ok();
+        std::fflush(stderr);
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+
+        QVERIFY(loaded);
+        QVERIFY(check.ok());
+        QVERIFY(written);
+        QCOMPARE(record.Text(FieldId::kCity), QStringLiteral("Hamburg"));
+        QCOMPARE(record.Text(kPersonShown), QString());
+        QCOMPARE(record.Text(kSuppCat1), QString());
+        QVERIFY(record.Entries(kLocationShown).isEmpty());
+        QVERIFY(captured.seek(0));  // the descriptor shared the file's offset
+        QCOMPARE(captured.readAll(), QByteArray());
     }
 
     void recordValueRules() {

@@ -90,6 +90,8 @@ private slots:
     void itemWithoutKnownFieldsYieldsNoEntry();
     void secondLocationCreatedIsIgnored();
     void singleStructureWhereArrayExpected();
+    void structureListsInOtherForms_data();
+    void structureListsInOtherForms();
 
     void unexpectedFormsReadAsNoValue_data();
     void unexpectedFormsReadAsNoValue();
@@ -407,6 +409,85 @@ void TestXmpMetaWrapper::singleStructureWhereArrayExpected() {
     Parse(wrapper, Packet("<Iptc4xmpExt:LocationCreated rdf:parseType=\"Resource\">"
                           "<Iptc4xmpExt:City>Lyon</Iptc4xmpExt:City></Iptc4xmpExt:LocationCreated>"));
     QCOMPARE(Value(wrapper, 35), QStringLiteral("Lyon"));
+}
+
+// Files of other programs: each member reads what its own field path gives, item by item.
+void TestXmpMetaWrapper::structureListsInOtherForms_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<EntryList>("expected");  // empty: nothing read
+
+    const auto shown = [](const QByteArray& items) {
+        return "<Iptc4xmpExt:LocationShown><rdf:Bag>" + items + "</rdf:Bag></Iptc4xmpExt:LocationShown>";
+    };
+    const auto artwork = [](const QByteArray& items) {
+        return "<Iptc4xmpExt:ArtworkOrObject><rdf:Bag>" + items + "</rdf:Bag></Iptc4xmpExt:ArtworkOrObject>";
+    };
+    QTest::newRow("one structure where an array of them is expected")
+        << int(kLocationShown)
+        << QByteArray(
+               "<Iptc4xmpExt:LocationShown rdf:parseType=\"Resource\"><Iptc4xmpExt:City>Lyon</Iptc4xmpExt:City>"
+               "</Iptc4xmpExt:LocationShown>")
+        << EntryList();
+    QTest::newRow("texts between structures count as items")
+        << int(kLocationShown)
+        << shown(
+               "<rdf:li>x</rdf:li><rdf:li Iptc4xmpExt:City=\"Two\"/><rdf:li><rdf:Bag><rdf:li>y</rdf:li></rdf:Bag>"
+               "</rdf:li><rdf:li Iptc4xmpExt:City=\"Four\"/>")
+        << EntryList{{{42, QStringLiteral("Two")}}, {{42, QStringLiteral("Four")}}};
+    QTest::newRow("unknown fields and other namespaces passed over")
+        << int(kLocationShown)
+        << shown(
+               "<rdf:li rdf:parseType=\"Resource\"><Iptc4xmpExt:Other><rdf:Bag><rdf:li>o</rdf:li></rdf:Bag>"
+               "</Iptc4xmpExt:Other><plus:City>not ours</plus:City><Iptc4xmpExt:City>Ours</Iptc4xmpExt:City>"
+               "<Iptc4xmpExt:WorldRegion rdf:parseType=\"Resource\"><Iptc4xmpExt:City>deep</Iptc4xmpExt:City>"
+               "</Iptc4xmpExt:WorldRegion></rdf:li>")
+        << EntryList{{{42, QStringLiteral("Ours")}}};
+    QTest::newRow("qualified texts keep their values")
+        << int(kLocationShown)
+        << shown(
+               "<rdf:li rdf:parseType=\"Resource\"><Iptc4xmpExt:City xml:lang=\"fr\">Lyon</Iptc4xmpExt:City>"
+               "<Iptc4xmpExt:LocationId><rdf:Bag><rdf:li xml:lang=\"fr\">a</rdf:li><rdf:li>b</rdf:li></rdf:Bag>"
+               "</Iptc4xmpExt:LocationId></rdf:li>")
+        << EntryList{{{42, QStringLiteral("Lyon")}, {47, QStringLiteral("a, b")}}};
+    QTest::newRow("inner list as alternative, seq and empty bag")
+        << int(kArtwork)
+        << artwork(
+               "<rdf:li rdf:parseType=\"Resource\"><Iptc4xmpExt:AOCreator><rdf:Alt><rdf:li>c1</rdf:li>"
+               "<rdf:li>c2</rdf:li></rdf:Alt></Iptc4xmpExt:AOCreator><Iptc4xmpExt:AOStylePeriod><rdf:Seq>"
+               "<rdf:li>s</rdf:li></rdf:Seq></Iptc4xmpExt:AOStylePeriod><Iptc4xmpExt:AOCreatorId><rdf:Bag/>"
+               "</Iptc4xmpExt:AOCreatorId></rdf:li>")
+        << EntryList{{{108, QStringLiteral("c1, c2")}, {110, QStringLiteral("s")}}};
+    QTest::newRow("a structure among a member's items spoils that member only")
+        << int(kArtwork)
+        << artwork(
+               "<rdf:li rdf:parseType=\"Resource\"><Iptc4xmpExt:AOCreator><rdf:Seq><rdf:li>c1</rdf:li>"
+               "<rdf:li rdf:parseType=\"Resource\"><Iptc4xmpExt:City>x</Iptc4xmpExt:City></rdf:li>"
+               "<rdf:li>c3</rdf:li></rdf:Seq></Iptc4xmpExt:AOCreator>"
+               "<Iptc4xmpExt:AOSource>src</Iptc4xmpExt:AOSource></rdf:li>")
+        << EntryList{{{105, QStringLiteral("src")}}};
+    QTest::newRow("language alternatives as the toolkit chooses")
+        << int(kArtwork)
+        << artwork(
+               "<rdf:li rdf:parseType=\"Resource\"><Iptc4xmpExt:AOTitle><rdf:Alt><rdf:li xml:lang=\"de\">Titel"
+               "</rdf:li><rdf:li xml:lang=\"fr\">Titre</rdf:li></rdf:Alt></Iptc4xmpExt:AOTitle>"
+               "<Iptc4xmpExt:AOContentDescription><rdf:Alt><rdf:li xml:lang=\"x-default\"></rdf:li>"
+               "</rdf:Alt></Iptc4xmpExt:AOContentDescription>"
+               "<Iptc4xmpExt:AOPhysicalDescription><rdf:Alt><rdf:li>no language</rdf:li></rdf:Alt>"
+               "</Iptc4xmpExt:AOPhysicalDescription></rdf:li>"
+               "<rdf:li Iptc4xmpExt:AOTitle=\"plain\"/>")
+        << EntryList{{{114, QStringLiteral("Titel")}}};
+}
+
+void TestXmpMetaWrapper::structureListsInOtherForms() {
+    QFETCH(int, kind);
+    QFETCH(QByteArray, body);
+    QFETCH(EntryList, expected);
+    XMPMetaWrapper wrapper;
+    Parse(wrapper, Packet(body));
+    EntryList read;
+    QCOMPARE(wrapper.GetStructEntries(Catalogue::MemberIndexes(kind), read), !expected.isEmpty());
+    QCOMPARE(read, expected);
 }
 
 void TestXmpMetaWrapper::unexpectedFormsReadAsNoValue_data() {
