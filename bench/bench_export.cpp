@@ -220,18 +220,24 @@ void BM_CartExportUnrecorded(benchmark::State& state) {
     BM_CartExport(state);
 }
 
+// The bytes of the cart's presets, in slot order; false when one does not read.
+bool ReadSources(const Fixture& f, QList<QByteArray>& contents) {
+    for (const QString& source : f.sources) {
+        QFile file(source);
+        if (!file.open(QIODevice::ReadOnly)) return false;
+        contents << file.readAll();
+    }
+    return true;
+}
+
 // Parts of the export that no plain copy has. The digest of the 20 files, which the export
 // compares with the records:
 void BM_RecordDigest(benchmark::State& state) {
     const Fixture& f = TheFixture();
     QList<QByteArray> contents;
-    for (const QString& source : f.sources) {
-        QFile file(source);
-        if (!file.open(QIODevice::ReadOnly)) {
-            state.SkipWithError("a preset of the cart does not read");
-            return;
-        }
-        contents << file.readAll();
+    if (!ReadSources(f, contents)) {
+        state.SkipWithError("a preset of the cart does not read");
+        return;
     }
     for (auto _ : state) {
         for (const QByteArray& content : contents) benchmark::DoNotOptimize(CartStore::RecordDigest(content));
@@ -246,13 +252,9 @@ void BM_ReadBack(benchmark::State& state) {
     const bool dropCache = state.range(0) != 0;
     const QString camera = CardExport::CameraFolderOf(f.card);
     QList<QByteArray> contents;
-    for (const QString& source : f.sources) {
-        QFile file(source);
-        if (!file.open(QIODevice::ReadOnly)) {
-            state.SkipWithError("a preset of the cart does not read");
-            return;
-        }
-        contents << file.readAll();
+    if (!ReadSources(f, contents)) {
+        state.SkipWithError("a preset of the cart does not read");
+        return;
     }
     if (!CardExport::ExportCartToCard(f.card).ok()) {
         state.SkipWithError("the export failed");

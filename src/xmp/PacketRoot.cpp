@@ -115,10 +115,7 @@ Outcome WrapBareRdf(QByteArrayView packet, QByteArray& wrapped) {
         if (token == QXmlStreamReader::StartElement) {
             if (rdfStart < 0 && reader.namespaceUri() == kRdfNamespace && reader.name() == QLatin1String("RDF")) {
                 if (!openIsMeta.isEmpty() && openIsMeta.last()) return Outcome::NoBareRdf;
-                // The reader stands just after the start tag, and no "<" stands inside a tag after
-                // its first character: attribute values cannot hold one.
-                const qsizetype tagEnd = skipped + static_cast<qsizetype>(reader.characterOffset());
-                rdfStart = text.lastIndexOf(QLatin1Char('<'), tagEnd - 1);
+                rdfStart = StartTagBegin(text, skipped + static_cast<qsizetype>(reader.characterOffset()));
                 if (rdfStart < skipped) return Outcome::Unreadable;
                 rdfDepth = openIsMeta.size();
             }

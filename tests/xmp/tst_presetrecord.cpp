@@ -1,9 +1,5 @@
-#include <unistd.h>
-
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
-#include <cstdio>
 #include <QtTest>
 
 #include "catalogue/FieldCatalogue.h"
@@ -12,6 +8,7 @@
 #include "xmp/PresetRecord.h"
 #include "xmp/PropertyTable.h"
 #include "xmp/XMPMetaFile.h"
+#include "support/CapturedStandardError.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -533,20 +530,14 @@ private slots:
         file.close();
 
         // Standard error goes to a file while the preset is loaded, checked and saved again.
-        QTemporaryFile captured;
-        QVERIFY(captured.open());
-        std::fflush(stderr);
-        const int saved = ::dup(STDERR_FILENO);
-        QVERIFY(saved >= 0);
-        ::dup2(captured.handle(), STDERR_FILENO);
+        CapturedStandardError captured;
+        QVERIFY(captured.IsCapturing());
         XMPMetaFile document;
         PresetRecord record;
         const bool loaded = record.FillFromFile(document, path);
         const SaveCheck check = PresetRecord::CheckPresetFile(path);
         const bool written = record.WriteToFile(document, PathFor(QStringLiteral("forms-again.xmp"))).ok();
-        std::fflush(stderr);
-        ::dup2(saved, STDERR_FILENO);
-        ::close(saved);
+        const QByteArray printed = captured.Take();
 
         QVERIFY(loaded);
         QVERIFY(check.ok());
@@ -555,8 +546,7 @@ private slots:
         QCOMPARE(record.Text(kPersonShown), QString());
         QCOMPARE(record.Text(kSuppCat1), QString());
         QVERIFY(record.Entries(kLocationShown).isEmpty());
-        QVERIFY(captured.seek(0));  // the descriptor shared the file's offset
-        QCOMPARE(captured.readAll(), QByteArray());
+        QCOMPARE(printed, QByteArray());
     }
 
     void recordValueRules() {

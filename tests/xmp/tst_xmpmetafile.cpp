@@ -1,7 +1,6 @@
 // Tests of XMPMetaFile: preset files on disk, the size limit, atomic saving, the three kinds of
 // loading, and interoperability with files written by and read by other programs.
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +23,7 @@
 #include "xmp/PacketLimits.h"
 #include "xmp/PropertyTable.h"
 #include "xmp/XMPMetaFile.h"
+#include "support/CapturedStandardError.h"
 
 namespace {
 
@@ -577,13 +577,8 @@ void TestXmpMetaFile::toolkitErrorsStayOffStandardError() {
                       "</rdf:RDF></x:xmpmeta>"));
     QVERIFY(WriteFile(Path("broken.jpg"), QByteArray("\xFF\xD8\xFF\xE1\x00\x04", 6) + QByteArray(64, '\x01')));
 
-    const QString captured = Path("stderr.txt");
-    std::fflush(stderr);
-    const int saved = ::dup(STDERR_FILENO);
-    const int sink = ::open(QFile::encodeName(captured).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    QVERIFY(saved >= 0 && sink >= 0);
-    ::dup2(sink, STDERR_FILENO);
-    ::close(sink);
+    CapturedStandardError captured;
+    QVERIFY(captured.IsCapturing());
     bool typedLoaded = false;
     bool otherLoaded = false;
     {
@@ -592,12 +587,10 @@ void TestXmpMetaFile::toolkitErrorsStayOffStandardError() {
         otherLoaded = document.Load(Path("doctype.xmp")) || document.Load(Path("broken.jpg"));
         std::fputs("after\n", stderr);  // standard error works again after each toolkit call
     }
-    std::fflush(stderr);
-    ::dup2(saved, STDERR_FILENO);
-    ::close(saved);
+    const QByteArray printed = captured.Take();
     QVERIFY(typedLoaded);
     QVERIFY(!otherLoaded);
-    QCOMPARE(ReadFile(captured), QByteArray("after\n"));
+    QCOMPARE(printed, QByteArray("after\n"));
 }
 
 void TestXmpMetaFile::isRawExtension_data() {
