@@ -49,7 +49,7 @@ qint64 WriteLargestPreset(int seed, const QString& path) {
     XMPMetaFile document;
     qint64 written = 0;
     for (int entries = 1; entries <= 12; ++entries) {
-        const SaveResult saved = BenchPresets::FullPreset(seed, entries, QStringLiteral("Harbour preset %1").arg(seed))
+        const Outcome saved = BenchPresets::FullPreset(seed, entries, QStringLiteral("Harbour preset %1").arg(seed))
                                      .WriteToFile(document, path);
         if (!saved) break;
         written = saved.size;

@@ -57,14 +57,14 @@ PresetRecord ListHeavy(int entries, int valueLength) {
 // The size the record is saved with; 0 when it does not save at all.
 qint64 SizeOf(const PresetRecord& record, const QString& path) {
     XMPMetaFile document;
-    const SaveResult result = record.WriteToFile(document, path);
-    return result.ok() || result.status == SaveResult::Status::TooLarge ? result.size : 0;
+    const Outcome result = record.WriteToFile(document, path);
+    return result.ok() || result.problem == Outcome::Problem::TooLarge ? result.size : 0;
 }
 
 bool Write(const PresetRecord& record, const QString& folder, const char* name, int entries) {
     const QString path = QDir(folder).filePath(QString::fromLatin1(name));
     XMPMetaFile document;
-    const SaveResult result = record.WriteToFile(document, path);
+    const Outcome result = record.WriteToFile(document, path);
     if (!result) {
         std::fprintf(stderr, "make_peer_presets: cannot write %s (%lld bytes)\n", qPrintable(path),
                      static_cast<long long>(result.size));

@@ -20,6 +20,7 @@
 #include <climits>
 #include <utility>
 
+#include "base/FileKinds.h"
 #include "BuildSettings.h"
 #include "app/CAboutDlg.h"
 #include "app/IPTCLicenseDialog.h"
@@ -37,8 +38,7 @@
 #include "widgets/FileDialog.h"
 #include "widgets/MessageBox.h"
 #include "widgets/Shell.h"
-#include "xmp/PresetRecord.h"
-#include "xmp/XMPMetaFile.h"
+#include "preset/PresetRules.h"
 
 namespace {
 
@@ -46,11 +46,7 @@ constexpr int kWheelNotch = 120;
 
 const QString kPresetFilter = QStringLiteral("XMP file(*.xmp)");
 // The Open dialog's second filter: photos whose metadata makes a new preset.
-const QString kOpenFilter =
-    kPresetFilter +
-    QStringLiteral(
-        ";;Photo(*.jpg *.jpeg *.jpe *.tif *.tiff *.png *.dng *.nef *.arw *.cr2 *.pef *.JPG *.JPEG *.TIF *.TIFF *.PNG "
-        "*.DNG *.NEF *.ARW *.CR2 *.PEF)");
+const QString kOpenFilter = kPresetFilter + QStringLiteral(";;Photo(") + FileKinds::PhotoPatterns() + QLatin1Char(')');
 const QString kPresetSuffix = QStringLiteral("xmp");
 
 }  // namespace
@@ -100,7 +96,7 @@ IPTCMainDialog::IPTCMainDialog(const QString& commandLinePath, int fullScreenCli
 
     cartButton_->setEnabled(false);
 
-    if (XMPMetaFile::IsPresetExtension(commandLinePath_)) {
+    if (FileKinds::IsPreset(commandLinePath_)) {
         // A path typed in a terminal is relative to where it was typed; the cart copies it later.
         const QString path = QDir::isRelativePath(commandLinePath_) ? QDir::current().absoluteFilePath(commandLinePath_)
                                                                     : commandLinePath_;
@@ -358,33 +354,24 @@ bool IPTCMainDialog::LoadPresetFile(const QString& path) {
         return false;
 
     currentProbePath_ = CartStore::CartProbePath(PathText::FileName(path));
-    if (currentProbePath_.size() >= CartStore::kPathLimit)
-        LoadMessage(MessageBox::Icon::Warning, Messages::kLoadNameTooLong);
-
     {
         const QScopedValueRollback<bool> quiet(ignoreEdits_, true);
         form_->ClearForm();
     }
-    defaultFolder_ = PathText::Folder(path);
-    const QFileInfo info(path);
-    const qint64 size = info.isFile() ? info.size() : -1;
-
-    const bool photo = !XMPMetaFile::IsPresetExtension(path) && XMPMetaFile::IsPhotoExtension(path);
-    bool read = XMPMetaFile::IsPresetExtension(path) || photo;
-    if (read) {
+    PresetRecord record;
+    const PresetRules::Opened opened = PresetRules::Open(form_->Document(), record, path);
+    if (opened.read) {
         const QScopedValueRollback<bool> quiet(ignoreEdits_, true);
-        read = form_->FillFromFile(path);
+        form_->FromRecord(record);
     }
-    if (!read) {
-        defaultFolder_.clear();
-        LoadMessage(MessageBox::Icon::Error, Messages::CannotRead(path));
-        return false;
+    defaultFolder_ = opened.read ? PathText::Folder(path) : QString();
+    for (const Outcome& note : opened.notes) {
+        LoadMessage(note.Is(Outcome::Problem::Unreadable) ? MessageBox::Icon::Error : MessageBox::Icon::Warning,
+                    note.message);
     }
+    if (!opened.read) return false;
 
-    // One message for every field that lost text, so that nobody saves a shortened list unaware.
-    if (!form_->ShortenedOnLoad().isEmpty())
-        LoadMessage(MessageBox::Icon::Warning, Messages::ShortenedOnLoad(form_->ShortenedOnLoad()));
-    if (photo) {
+    if (opened.photo) {
         // A photo's metadata becomes a new preset that is not saved yet: Save asks for a name,
         // and nothing is ever written into the photo.
         form_->SetDataSize(-1);
@@ -394,16 +381,11 @@ bool IPTCMainDialog::LoadPresetFile(const QString& path) {
         SetCartState(false);
         return true;
     }
-    form_->SetDataSize(size);
+    form_->SetDataSize(opened.size);
     UpdateTitle(path);
-    bool exportable = currentProbePath_.size() < CartStore::kPathLimit;
-    if (size > kPresetSizeLimit) {
-        LoadMessage(MessageBox::Icon::Warning, Messages::LoadTooLarge(size));
-        exportable = false;
-    }
     currentPresetPath_ = path;
     unsavedChanges_ = false;
-    SetCartState(exportable);
+    SetCartState(opened.Exportable());
     return true;
 }
 
@@ -419,20 +401,9 @@ void IPTCMainDialog::ShowHeldMessages() {
     for (const auto& [icon, text] : messages) MessageBox::Show(this, text, icon, MessageBox::Buttons::Ok);
 }
 
-bool IPTCMainDialog::SavesIntoCart(const QString& path) const {
-    if (CartStore::IsInsideCart(path)) return true;
-    // A link to the cart folder, or to a folder above it, must not let a preset land in a slot.
-    const QString folder = QFileInfo(PathText::Folder(path)).canonicalFilePath();
-    if (folder.isEmpty()) return false;
-    const QString inFolder = folder + QLatin1Char('/');
-    if (CartStore::IsInsideCart(inFolder)) return true;
-    const QString cartRoot = QFileInfo(CartStore::CartRoot()).canonicalFilePath();
-    return !cartRoot.isEmpty() && inFolder.startsWith(cartRoot + QLatin1Char('/'));
-}
-
-bool IPTCMainDialog::ConfirmReplace(const QString& path) {
-    return MessageBox::Show(this, Messages::ReplaceConfirm(PathText::FileName(path)), MessageBox::Icon::Warning,
-                            MessageBox::Buttons::YesNo, MessageBox::Answer::No) == MessageBox::Answer::Yes;
+bool IPTCMainDialog::Confirm(const Outcome& question) {
+    return MessageBox::Show(this, question.message, MessageBox::Icon::Warning, MessageBox::Buttons::YesNo,
+                            MessageBox::Answer::No) == MessageBox::Answer::Yes;
 }
 
 void IPTCMainDialog::OnSaveCart() {
@@ -442,42 +413,32 @@ void IPTCMainDialog::OnSaveCart() {
 
     // The preset is always written with the ".xmp" extension; everything below, and the cart
     // later, works on the file that is actually written.
-    const QString target = XMPMetaFile::TargetPathFor(chosen);
-    if (SavesIntoCart(target)) {
-        MessageBox::Error(this, Messages::kSaveInCart);
+    const PresetRules::SavePlan plan = PresetRules::PlanSave(form_->ToRecord(), chosen);
+    if (plan.Refused()) {
+        MessageBox::Error(this, plan.refusals.first().message);
         return;
     }
-    const QString probe = CartStore::CartProbePath(PathText::FileName(target));
-    if (probe.size() >= CartStore::kPathLimit) {
-        MessageBox::Error(this, Messages::kSaveNameTooLong);
+    if (plan.Has(Outcome::Problem::NameTooLong)) {
+        MessageBox::Error(this, plan.Find(Outcome::Problem::NameTooLong).message);
         return;
     }
     // The save dialog asked about replacing the name typed, not the one written.
-    if (target != chosen && QFileInfo::exists(target) && !ConfirmReplace(target)) return;
-    // Another program's file may hold properties that a preset has no field for.
-    if (QFileInfo::exists(target)) {
-        const int lost = form_->ToRecord().PropertiesLostFrom(target);
-        if (lost > 0 && MessageBox::Show(this, Messages::ReplaceLosesProperties(PathText::FileName(target), lost),
-                                         MessageBox::Icon::Warning, MessageBox::Buttons::YesNo,
-                                         MessageBox::Answer::No) != MessageBox::Answer::Yes)
-            return;
-    }
-
-    const SaveResult saved = form_->WriteToFile(target);
-    if (saved.status == SaveResult::Status::TooLarge) {
-        MessageBox::Error(this, Messages::SaveTooLarge(saved.size));
+    if (plan.Has(Outcome::Problem::OtherExtension) && plan.Has(Outcome::Problem::FileExists) &&
+        !Confirm(plan.Find(Outcome::Problem::FileExists)))
         return;
-    }
+    if (plan.Has(Outcome::Problem::LosesProperties) && !Confirm(plan.Find(Outcome::Problem::LosesProperties))) return;
+
+    const Outcome saved = form_->WriteToFile(plan.target);
     if (!saved) {
-        MessageBox::Error(this, Messages::kUnableToSave);
+        MessageBox::Error(this, saved.message);
         return;
     }
 
     // The next save starts where this one succeeded, never in a folder that was refused.
-    defaultFolder_ = PathText::Folder(target);
-    currentProbePath_ = probe;
-    currentPresetPath_ = target;
-    UpdateTitle(target);
+    defaultFolder_ = PathText::Folder(plan.target);
+    currentProbePath_ = CartStore::CartProbePath(PathText::FileName(plan.target));
+    currentPresetPath_ = plan.target;
+    UpdateTitle(plan.target);
     OnCart();
 }
 

@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QString>
 
+#include "base/Outcome.h"
 #include "widgets/MessageBox.h"
 
 class DriveQueries;
@@ -155,8 +156,8 @@ private:
     // keeps the scroll model in step with the form's height.
     void ArrangeForSize();
     void SetCartState(bool cartEnabled);
-    bool SavesIntoCart(const QString& path) const;
-    bool ConfirmReplace(const QString& path);
+    // Asks the question of a save's plan, No being the default; true for Yes.
+    bool Confirm(const Outcome& question);
     // A message of the load: shown at once, or kept for the window's first showing while
     // `holdLoadMessages_` is set.
     void LoadMessage(MessageBox::Icon icon, const QString& text);

@@ -378,9 +378,9 @@ CardExportOutcome PlanSlots(bool check, CartPlan& plan) {
         }
         planned.kind = PlannedSlot::Kind::Unchecked;
         if (!check) continue;
-        const SaveCheck checked = PresetRecord::CheckPresetFile(planned.source);
-        if (checked.problem == SaveCheck::Problem::Failed) continue;  // damaged: reported when its turn comes
-        if (!checked.ok()) return CardExportOutcome::RefusedSlot(slot, checked.Message());
+        const Outcome checked = PresetRecord::CheckPresetFile(planned.source);
+        if (checked.Is(Outcome::Problem::Unreadable)) continue;  // damaged: reported when its turn comes
+        if (!checked.ok()) return CardExportOutcome::RefusedSlot(slot, checked.message);
     }
     return CardExportOutcome::Ok();
 }

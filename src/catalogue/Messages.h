@@ -24,6 +24,7 @@ inline const QString kSaveNameTooLong = QStringLiteral("Unable to save the file.
 inline const QString kSaveTooLarge = QStringLiteral(
     "The file size exceeds the limit allowed (52KB) and cannot be saved.\nTotal amount of data : %zuKB");
 inline const QString kUnableToSave = QStringLiteral("Unable to save the file.");
+inline const QString kSavedAs = QStringLiteral("The preset is saved as %s.");
 inline const QString kShortenedOnLoad =
     QStringLiteral("Text that was too long was cut off in these fields (lists keep their whole items only):\n%s");
 inline const QString kClearConfirm = QStringLiteral("Your edits will be discarded. Do you want to continue?");
@@ -81,6 +82,7 @@ inline QString SaveTooLarge(qint64 bytes) {
 inline QString ShortenedOnLoad(const QStringList& labels) {
     return QString(kShortenedOnLoad).replace(QStringLiteral("%s"), labels.join(QLatin1Char('\n')));
 }
+inline QString SavedAs(const QString& name) { return QString(kSavedAs).replace(QStringLiteral("%s"), name); }
 inline QString ReplaceConfirm(const QString& name) {
     return QString(kReplaceConfirm).replace(QStringLiteral("%s"), name);
 }

@@ -8,8 +8,7 @@
 #include "catalogue/Messages.h"
 #include "cli/CliArguments.h"
 #include "cli/CliMain.h"
-#include "xmp/PresetRecord.h"
-#include "xmp/XMPMetaFile.h"
+#include "preset/PresetRules.h"
 
 namespace {
 
@@ -49,32 +48,12 @@ QString SlotLine(int slot, const CartStore::CartRow& row) {
 }
 
 // The window lets a preset into the cart only when its name fits a slot, it reads as a preset and
-// it is no larger than a preset may be. Every reason that applies is printed, in the order in
-// which opening the file in the window would show them.
+// it passes the checks of Save. Every reason that applies is printed, in the order in which
+// opening the file in the window would show them.
 bool IsFitForCart(const QString& path, QTextStream& err) {
-    const QFileInfo info(path);
-    const QString name = info.fileName();
-    bool fit = true;
-    if (!CartStore::IsFitForCart(name)) {
-        err << Messages::kLoadNameTooLong << "\n";
-        fit = false;
-    }
-    XMPMetaFile document;
-    if (!XMPMetaFile::IsPresetExtension(name) || !info.isFile() || !document.Load(path)) {
-        err << Messages::CannotRead(info.absoluteFilePath()) << "\n";
-        return false;
-    }
-    if (info.size() > kPresetSizeLimit) {
-        err << Messages::LoadTooLarge(info.size()) << "\n";
-        fit = false;
-    }
-    // What another program wrote may not pass the checks that every save from here passes.
-    const SaveCheck check = PresetRecord::CheckPresetFile(path);
-    if (check.problem == SaveCheck::Problem::NotUsAscii || check.problem == SaveCheck::Problem::CutOff) {
-        err << check.Message() << "\n";
-        fit = false;
-    }
-    return fit;
+    const Outcomes problems = PresetRules::CheckForCart(path);
+    for (const Outcome& problem : problems) err << problem.message << "\n";
+    return problems.isEmpty();
 }
 
 int Apply(const CartStore::CartRows& rows, const QString& presetPath, const QString& presetName, int slot,

@@ -4,14 +4,16 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
 
-#include "cart/CartStore.h"
+#include "base/FileKinds.h"
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Messages.h"
 #include "catalogue/Vocabularies.h"
 #include "cli/CliArguments.h"
 #include "cli/CliMain.h"
 #include "cli/PresetJson.h"
+#include "preset/PresetRules.h"
 #include "xmp/PresetRecord.h"
 #include "xmp/XMPMetaFile.h"
 
@@ -83,39 +85,51 @@ QString FullPath(const QString& path) {
 }
 
 // Fills the record as opening the file in the window would; prints the product's message when the
-// file cannot be read.
-bool LoadPreset(XMPMetaFile& document, PresetRecord& record, const QString& path, QTextStream& err) {
-    const bool readable = XMPMetaFile::IsPresetExtension(path) || XMPMetaFile::IsPhotoExtension(path);
-    if (readable && QFileInfo(path).isFile() && record.FillFromFile(document, path)) {
-        const QStringList shortened = record.ShortenedFields();
-        if (!shortened.isEmpty())
-            err << kTool << ": warning: "
-                << QString(Messages::ShortenedOnLoad(shortened)).replace(u'\n', QStringLiteral("\n  ")) << "\n";
-        return true;
+// file cannot be read, and a warning for fields cut on loading. With `cartNotes`, the notes that
+// only matter for the cart (a name too long for it, a file too large) are printed in their place
+// too, as failures. Nothing when the file cannot be read.
+std::optional<PresetRules::Opened> LoadPreset(XMPMetaFile& document, PresetRecord& record, const QString& path,
+                                              QTextStream& err, bool cartNotes = false) {
+    const PresetRules::Opened opened = PresetRules::Open(document, record, FullPath(path));
+    for (const Outcome& note : opened.notes) {
+        switch (note.problem) {
+            case Outcome::Problem::FieldsShortened:
+                err << kTool << ": warning: " << QString(note.message).replace(u'\n', QStringLiteral("\n  ")) << "\n";
+                break;
+            case Outcome::Problem::Unreadable:
+                err << note.message << "\n";
+                break;
+            default:
+                if (cartNotes) err << note.message << "\n";
+                break;
+        }
     }
-    err << Messages::CannotRead(FullPath(path)) << "\n";
-    return false;
+    if (!opened.read) return std::nullopt;
+    return opened;
+}
+
+// The command-line side of a save's plan that every writer shares: a save into the cart folder is
+// refused with the window's message, a name too long for the cart is a warning (the preset is
+// useful outside the cart too). The other obstacles are each command's own. False when the save
+// must not go on.
+bool SettleSavePlan(const PresetRules::SavePlan& plan, const QString& command, QTextStream& err) {
+    for (const Outcome& refusal : plan.refusals) err << refusal.message << "\n";
+    if (plan.Refused()) return false;
+    if (plan.Has(Outcome::Problem::NameTooLong)) {
+        err << kTool << ' ' << command << ": warning: " << Messages::kLoadNameTooLong << "\n";
+    }
+    return true;
 }
 
 // The checks and messages of the window's save; the document writes a temporary file and renames it.
 int SavePreset(XMPMetaFile& document, const PresetRecord& record, const QString& path, QTextStream& out,
                QTextStream& err) {
-    const SaveCheck check = record.ValidateBeforeSave(document);
-    if (!check.ok()) {
-        err << check.Message() << "\n";
-        return kExitFailure;
-    }
-    const SaveResult saved = record.WriteToFile(document, path);
-    if (saved.status == SaveResult::Status::TooLarge) {
-        err << Messages::SaveTooLarge(saved.size) << "\n";
-        return kExitFailure;
-    }
+    const Outcome saved = PresetRules::Save(document, record, path);
     if (!saved) {
-        err << Messages::kUnableToSave << "\n";
+        err << saved.message << "\n";
         return kExitFailure;
     }
-    out << "Saved " << FullPath(XMPMetaFile::TargetPathFor(path)) << " (" << document.LastWrittenSize()
-        << " bytes)\n";
+    out << "Saved " << FullPath(saved.file) << " (" << saved.size << " bytes)\n";
     return kExitOk;
 }
 
@@ -267,9 +281,10 @@ int RunNew(const QStringList& args, QTextStream& out, QTextStream& err, const Cl
     } else if (!RecordFromJson(input, context, record, err)) {
         return kExitFailure;
     }
-    const QString target = XMPMetaFile::TargetPathFor(output);
-    if (!parsed->Flag(kForce) && QFileInfo::exists(target)) {
-        err << kTool << " new: '" << FullPath(target) << "' exists already; add --force to replace it\n";
+    const PresetRules::SavePlan plan = PresetRules::PlanSave(record, FullPath(output));
+    if (!SettleSavePlan(plan, QStringLiteral("new"), err)) return kExitFailure;
+    if (!parsed->Flag(kForce) && plan.Has(Outcome::Problem::FileExists)) {
+        err << kTool << " new: '" << plan.target << "' exists already; add --force to replace it\n";
         return kExitFailure;
     }
     XMPMetaFile document;
@@ -300,7 +315,7 @@ int RunSet(const QStringList& args, QTextStream& out, QTextStream& err) {
         return kExitFailure;
     }
 
-    if (XMPMetaFile::IsPhotoExtension(path)) {
+    if (FileKinds::IsPhoto(path)) {
         err << kTool << " set: '" << FullPath(path)
             << "' is a photo, which is only read; make a preset of it with 'new --from'\n";
         return kExitFailure;
@@ -308,20 +323,21 @@ int RunSet(const QStringList& args, QTextStream& out, QTextStream& err) {
     XMPMetaFile document;
     PresetRecord record;
     if (!LoadPreset(document, record, path, err)) return kExitFailure;
+    const PresetRules::SavePlan plan = PresetRules::PlanSave(record, FullPath(path));
+    if (!SettleSavePlan(plan, QStringLiteral("set"), err)) return kExitFailure;
     // A preset is always written with the extension ".xmp"; for "NAME.XMP" that would be a second
     // file beside the one being changed.
-    const QString target = XMPMetaFile::TargetPathFor(path);
-    if (target != path) {
-        err << kTool << " set: '" << FullPath(path) << "' would be saved as '" << FullPath(target)
+    if (plan.Has(Outcome::Problem::OtherExtension)) {
+        err << kTool << " set: '" << FullPath(path) << "' would be saved as '" << plan.target
             << "'; rename it to end in \".xmp\" first\n";
         return kExitFailure;
     }
     // Another program's file may hold more than a preset keeps; saving over it must not drop
     // that quietly.
-    const int lost = record.PropertiesLostFrom(path);
-    if (lost > 0 && !parsed->Flag(kForce)) {
-        err << kTool << " set: '" << FullPath(path) << "' holds " << lost
-            << (lost == 1 ? " property" : " properties")
+    if (plan.Has(Outcome::Problem::LosesProperties) && !parsed->Flag(kForce)) {
+        const Outcome lost = plan.Find(Outcome::Problem::LosesProperties);
+        err << kTool << " set: '" << FullPath(path) << "' holds " << lost.count
+            << (lost.count == 1 ? " property" : " properties")
             << " that a preset does not keep; saving would lose them. Add --force to save all the same\n";
         return kExitFailure;
     }
@@ -342,25 +358,16 @@ int RunCheck(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (!parsed) return kExitUsage;
     const QString path = parsed->positionals.first();
 
-    int failures = 0;
-    // The name the cart would give the file: that of its absolute path, as "cart add" takes it.
-    // Opening the file in the window warns about it first, before the file is read.
-    if (!CartStore::IsFitForCart(QFileInfo(FullPath(path)).fileName())) {
-        err << Messages::kLoadNameTooLong << "\n";
-        ++failures;
-    }
-
     XMPMetaFile document;
     PresetRecord record;
-    if (!LoadPreset(document, record, path, err)) return kExitFailure;
-
-    const qint64 size = QFileInfo(path).size();
-    if (size > kPresetSizeLimit) {
-        err << Messages::LoadTooLarge(size) << "\n";
-        ++failures;
+    const std::optional<PresetRules::Opened> opened = LoadPreset(document, record, path, err, true);
+    if (!opened) return kExitFailure;
+    int failures = 0;
+    for (const Outcome& note : opened->notes) {
+        if (note.Is(Outcome::Problem::NameTooLongForCart) || note.Is(Outcome::Problem::TooLarge)) ++failures;
     }
-    for (const SaveCheck& problem : record.CheckBeforeSave(document, false)) {
-        err << problem.Message() << "\n";
+    for (const Outcome& problem : record.CheckBeforeSave(document, false)) {
+        err << problem.message << "\n";
         ++failures;
     }
     if (failures > 0) return kExitFailure;

@@ -14,7 +14,7 @@
 #include "widgets/ControlLookup.h"
 #include "widgets/DialogUnits.h"
 #include "widgets/MessageBox.h"
-#include "xmp/PresetRecord.h"
+#include "preset/PresetRules.h"
 
 using namespace CartStore;
 
@@ -220,9 +220,9 @@ void IPTCExportFileCartDialog::OnCopyToCart() {
     if (row < 0 || presetPath_.isEmpty() || presetFileName_.isEmpty()) return;
     // A preset that another program edited may hold what no save from here would write.
     // One that cannot be read any more is reported by OK, which copies it.
-    const SaveCheck check = PresetRecord::CheckPresetFile(presetPath_);
-    if (!check.ok() && check.problem != SaveCheck::Problem::Failed) {
-        MessageBox::Error(this, check.Message());
+    for (const Outcome& problem : PresetRules::CheckForCart(presetPath_)) {
+        if (problem.Is(Outcome::Problem::Unreadable)) break;
+        MessageBox::Error(this, problem.message);
         return;
     }
     StageCopy(rows_[row], presetTimeText_, presetFileName_);

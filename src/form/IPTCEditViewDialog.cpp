@@ -14,8 +14,7 @@
 #include <QPainter>
 #include <QUrl>
 
-#include "BuildSettings.h"
-#include "base/PathText.h"
+#include "base/FileKinds.h"
 #include "catalogue/FieldCatalogue.h"
 #include "form/CTabViewDialog.h"
 #include "form/FormLayout.h"
@@ -144,10 +143,9 @@ bool IPTCEditViewDialog::FillFromFile(const QString& path) {
     return true;
 }
 
-SaveResult IPTCEditViewDialog::WriteToFile(const QString& path) {
-    if (path.isEmpty()) return SaveResult::Failed();
+Outcome IPTCEditViewDialog::WriteToFile(const QString& path) {
     XMPMetaFile& document = Document();
-    const SaveResult result = ToRecord().WriteToFile(document, path);
+    const Outcome result = ToRecord().WriteToFile(document, path);
     dataSize_ = document.LastWrittenSize();
     return result;
 }
@@ -156,9 +154,9 @@ bool IPTCEditViewDialog::ValidateBeforeSave() {
     XMPMetaFile& document = Document();
     // Without the toolkit the write that follows fails and says that it could not save.
     if (!document.IsUsable()) return true;
-    const SaveCheck check = ToRecord().ValidateBeforeSave(document);
+    const Outcome check = ToRecord().ValidateBeforeSave(document);
     if (check.ok()) return true;
-    MessageBox::Error(this, check.Message());
+    MessageBox::Error(this, check.message);
     return false;
 }
 
@@ -199,16 +197,7 @@ void IPTCEditViewDialog::FromRecord(const PresetRecord& record) {
 bool IPTCEditViewDialog::IsDroppable(const QString& path) {
     if (path.isEmpty() || path.size() > kDropPathLimit) return false;
     if (QFileInfo(path).isDir()) return false;
-    const QString extension = PathText::Extension(path);
-    if (extension.isEmpty()) return false;
-    static const QStringList kinds = [] {
-        QStringList list = {QStringLiteral(".xmp"),  QStringLiteral(".jpg"), QStringLiteral(".jpeg"),
-                            QStringLiteral(".jpe"),  QStringLiteral(".thm"), QStringLiteral(".tif"),
-                            QStringLiteral(".tiff"), QStringLiteral(".png")};
-        for (const char* raw : BuildSettings::kDropRawExtensions) list.append(QString::fromLatin1(raw));
-        return list;
-    }();
-    return kinds.contains(extension, Qt::CaseInsensitive);
+    return FileKinds::IsDroppable(path);
 }
 
 void IPTCEditViewDialog::HandleDrop(const QMimeData* data) {

@@ -40,8 +40,8 @@ public:
     bool FillFromFile(const QString& path);
     // The labels of the fields the last successful FillFromFile cut to their limits.
     const QStringList& ShortenedOnLoad() const { return shortenedOnLoad_; }
-    // Writes the form's values as a preset; TooLarge carries the size the message names.
-    SaveResult WriteToFile(const QString& path);
+    // Writes the form's values as a preset: the record's outcome, whose message the window shows.
+    Outcome WriteToFile(const QString& path);
     bool ValidateBeforeSave();
 
     qint64 DataSize() const { return dataSize_; }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "base/FileKinds.h"
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Messages.h"
 #include "catalogue/Vocabularies.h"
@@ -97,23 +98,15 @@ const EntryList& EmptyEntryList() {
     return empty;
 }
 
-}  // namespace
-
-QString SaveCheck::Message() const {
-    switch (problem) {
-        case Problem::None:
-            return QString();
-        case Problem::NotUsAscii:
-            return Messages::UsAsciiSave(Catalogue::LabelOf(fieldId));
-        case Problem::CutOff:
-            return Messages::CutOff(Catalogue::LabelOf(fieldId));
-        case Problem::TooLarge:
-            return Messages::LoadTooLarge(size);
-        case Problem::Failed:
-            break;
-    }
-    return Messages::kUnableToSave;
+// The outcome of a save check for one field, with the message that names it.
+Outcome FieldProblem(Outcome::Problem problem, int fieldId) {
+    QString message = Messages::kUnableToSave;
+    if (problem == Outcome::Problem::NotUsAscii) message = Messages::UsAsciiSave(Catalogue::LabelOf(fieldId));
+    if (problem == Outcome::Problem::CutOff) message = Messages::CutOff(Catalogue::LabelOf(fieldId));
+    return Outcome::Failure(problem, message).ForField(fieldId);
 }
+
+}  // namespace
 
 PresetRecord::PresetRecord() = default;
 
@@ -240,8 +233,8 @@ bool PresetRecord::FillFromFile(XMPMetaFile& document, const QString& path) {
     return true;
 }
 
-SaveResult PresetRecord::WriteToFile(XMPMetaFile& document, const QString& path) const {
-    if (path.isEmpty() || !FillDocument(document)) return SaveResult::Failed();
+Outcome PresetRecord::WriteToFile(XMPMetaFile& document, const QString& path) const {
+    if (path.isEmpty() || !FillDocument(document)) return FieldProblem(Outcome::Problem::SaveFailed, 0);
     return document.Save(path);
 }
 
@@ -292,11 +285,11 @@ bool PresetRecord::FillDocument(XMPMetaFile& document) const {
     return true;
 }
 
-QVector<SaveCheck> PresetRecord::CheckBeforeSave(XMPMetaFile& document, bool stopAtFirst) const {
+Outcomes PresetRecord::CheckBeforeSave(XMPMetaFile& document, bool stopAtFirst) const {
     const XmpToolkit::Quiet quiet;
-    QVector<SaveCheck> problems;
+    Outcomes problems;
     if (!document.Reset()) {
-        problems.append({SaveCheck::Problem::Failed, 0});
+        problems.append(FieldProblem(Outcome::Problem::SaveFailed, 0));
         return problems;
     }
     QString readBack;
@@ -306,7 +299,7 @@ QVector<SaveCheck> PresetRecord::CheckBeforeSave(XMPMetaFile& document, bool sto
         if (it == texts_.constEnd() || it.value().isEmpty()) continue;
         const QString& text = it.value();
         if ((row.rules & kRuleUsAsciiOnly) && !IsPrintableAscii(text)) {
-            problems.append({SaveCheck::Problem::NotUsAscii, row.fieldId});
+            problems.append(FieldProblem(Outcome::Problem::NotUsAscii, row.fieldId));
             if (stopAtFirst) return problems;
             continue;
         }
@@ -315,25 +308,29 @@ QVector<SaveCheck> PresetRecord::CheckBeforeSave(XMPMetaFile& document, bool sto
         try {
             document.SetValue(row.propertyIndex, text);
         } catch (const XmpError&) {
-            problems.append({SaveCheck::Problem::Failed, row.fieldId});
+            problems.append(FieldProblem(Outcome::Problem::SaveFailed, row.fieldId));
             if (stopAtFirst) return problems;
             continue;
         }
         document.GetValue(row.propertyIndex, readBack);
         if (readBack.size() > row.lengthLimit) {
-            problems.append({SaveCheck::Problem::CutOff, row.fieldId});
+            problems.append(FieldProblem(Outcome::Problem::CutOff, row.fieldId));
             if (stopAtFirst) return problems;
         }
     }
     return problems;
 }
 
-SaveCheck PresetRecord::CheckPresetFile(const QString& path) {
+Outcome PresetRecord::CheckPresetFile(const QString& path) {
     const XmpToolkit::Quiet quiet;
     XMPMetaFile document;
-    if (!XMPMetaFile::IsPresetExtension(path) || !document.Load(path)) return {SaveCheck::Problem::Failed, 0, 0};
+    if (!FileKinds::IsPreset(path) || !QFileInfo(path).isFile() || !document.Load(path)) {
+        return Outcome::Failure(Outcome::Problem::Unreadable, Messages::CannotRead(path)).ForFile(path);
+    }
     const qint64 size = QFileInfo(path).size();
-    if (size > kPresetSizeLimit) return {SaveCheck::Problem::TooLarge, 0, size};
+    if (size > kPresetSizeLimit) {
+        return Outcome::Failure(Outcome::Problem::TooLarge, Messages::LoadTooLarge(size)).ForFile(path).WithSize(size);
+    }
     // The checked fields take the file's own texts: a list cut on loading would pass where the
     // file itself does not.
     PresetRecord raw;
@@ -345,9 +342,9 @@ SaveCheck PresetRecord::CheckPresetFile(const QString& path) {
     return raw.ValidateBeforeSave(document);
 }
 
-SaveCheck PresetRecord::ValidateBeforeSave(XMPMetaFile& document) const {
-    const QVector<SaveCheck> problems = CheckBeforeSave(document, true);
-    return problems.isEmpty() ? SaveCheck{} : problems.first();
+Outcome PresetRecord::ValidateBeforeSave(XMPMetaFile& document) const {
+    const Outcomes problems = CheckBeforeSave(document, true);
+    return problems.isEmpty() ? Outcome::Ok() : problems.first();
 }
 
 QString PresetRecord::ConvertLineBreaks(const QString& text) {

@@ -5,29 +5,9 @@
 #include <QStringList>
 #include <QVector>
 
+#include "base/Outcome.h"
 #include "xmp/EntryList.h"
 #include "xmp/XMPMetaFile.h"
-
-// Outcome of the checks before saving, for one field.
-struct SaveCheck {
-    enum class Problem {
-        None,
-        NotUsAscii,  // a US-ASCII-only field holds another character
-        CutOff,      // a list field no longer fits its limit once joined as a later load shows it
-        Failed,      // the toolkit refused the value or could not start
-        TooLarge,    // a preset file holds more than 53,248 bytes
-    };
-
-    Problem problem = Problem::None;
-    int fieldId = 0;  // the field that failed; 0 when the toolkit could not start
-    qint64 size = 0;  // TooLarge: the file's size in bytes
-
-    bool ok() const { return problem == Problem::None; }
-    explicit operator bool() const { return ok(); }
-
-    // The product's message for the problem, naming the field; empty for None.
-    QString Message() const;
-};
 
 // The values of one preset as plain data: text per text field, the selected position per choice
 // field (-1 = none) and the entry lists of the six structure kinds. It owns the file-level rules of
@@ -60,27 +40,28 @@ public:
     QStringList ShortenedFields() const;
 
     // Resets the document, writes every value in catalogue order (supplemental categories keep
-    // their positions) and saves to `path`: the document's result, Failed as well when the
+    // their positions) and saves to `path`: the document's result, SaveFailed as well when the
     // toolkit refuses a value or the path is empty.
-    SaveResult WriteToFile(XMPMetaFile& document, const QString& path) const;
+    Outcome WriteToFile(XMPMetaFile& document, const QString& path) const;
 
     // How many properties of the file at `path` a save of this record would not write: what
     // another program keeps there that a preset has no field for. 0 when the file does not read.
     int PropertiesLostFrom(const QString& path) const;
 
-    // The checks before saving: US-ASCII Preset Name, and list fields that still fit their limit
-    // once joined. Leaves the document holding the values it set.
-    SaveCheck ValidateBeforeSave(XMPMetaFile& document) const;
+    // The checks before saving: US-ASCII Preset Name (NotUsAscii), and list fields that still fit
+    // their limit once joined (CutOff), each naming its field; SaveFailed when the toolkit refuses
+    // a value or cannot start. Leaves the document holding the values it set.
+    Outcome ValidateBeforeSave(XMPMetaFile& document) const;
 
     // The same checks, going on past a failing field when `stopAtFirst` is false (captoria-cli's
     // check reports every field). Empty when saving may go on.
-    QVector<SaveCheck> CheckBeforeSave(XMPMetaFile& document, bool stopAtFirst) const;
+    Outcomes CheckBeforeSave(XMPMetaFile& document, bool stopAtFirst) const;
 
     // The checks of Save on a preset file as it lies on disk, before loading cuts anything: the
-    // first failure (at most 53,248 bytes, US-ASCII Preset Name, list fields within their limits);
-    // ok when it passes, and Failed when the file does not read as a preset. The cart and the
-    // export use it, so that no card gets a preset that the window would refuse to save.
-    static SaveCheck CheckPresetFile(const QString& path);
+    // first failure (TooLarge above 53,248 bytes, NotUsAscii, CutOff); ok when it passes, and
+    // Unreadable when the file does not read as a preset. The cart and the export use it, so that
+    // no card gets a preset that the window would refuse to save.
+    static Outcome CheckPresetFile(const QString& path);
 
     // Loading rules, also used by the form.
     static QString ConvertLineBreaks(const QString& text);

@@ -2,10 +2,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 
-#include "BuildSettings.h"
+#include "base/FileKinds.h"
 #include "base/FileWrite.h"
 #include "base/PathText.h"
+#include "catalogue/Messages.h"
 #include "xmp/PacketLimits.h"
 #include "xmp/PacketRoot.h"
 #include "xmp/XmpToolkit.h"
@@ -209,50 +211,36 @@ void XMPMetaFile::SetStructEntries(const EntryList& list) {
 bool XMPMetaFile::Load(const QString& path) {
     if (!wrapper_) return false;
     try {
-        if (IsPresetExtension(path)) return LoadPreset(*wrapper_, path);
-        if (IsRawExtension(path)) return LoadRaw(*wrapper_, path);
+        if (FileKinds::IsPreset(path)) return LoadPreset(*wrapper_, path);
+        if (FileKinds::IsRaw(path)) return LoadRaw(*wrapper_, path);
         return LoadThroughFileHandlers(*wrapper_, path);
     } catch (const XmpError&) {
         return false;
     }
 }
 
-SaveResult XMPMetaFile::Save(const QString& path) {
+Outcome XMPMetaFile::Save(const QString& path) {
+    const QString target = TargetPathFor(path);
+    const auto failed = [&target](int error) {
+        return Outcome::Failure(Outcome::Problem::SaveFailed, Messages::kUnableToSave).ForFile(target).WithError(error);
+    };
     QByteArray bytes;
     try {
-        if (!wrapper_ || !wrapper_->Serialize(bytes)) return SaveResult::Failed();
+        if (!wrapper_ || !wrapper_->Serialize(bytes)) return failed(0);
     } catch (const XmpError&) {
-        return SaveResult::Failed();
+        return failed(0);
     }
     const qint64 size = bytes.size();
-    if (size > kPresetSizeLimit) return SaveResult::TooLarge(size);
+    if (size > kPresetSizeLimit) {
+        return Outcome::Failure(Outcome::Problem::TooLarge, Messages::SaveTooLarge(size)).ForFile(target).WithSize(size);
+    }
     lastWrittenSize_ = static_cast<uint32_t>(size);
-    if (!FileWrite::ReplaceAtomically(TargetPathFor(path), bytes)) return SaveResult::Failed();
-    return SaveResult::Ok(size);
+    errno = 0;
+    if (!FileWrite::ReplaceAtomically(target, bytes)) return failed(errno);
+    return Outcome::Ok().ForFile(target).WithSize(size);
 }
 
 QString XMPMetaFile::TargetPathFor(const QString& path) {
     return PathText::WithExtension(path, QStringLiteral(".xmp"));
 }
 
-bool XMPMetaFile::IsPresetExtension(const QString& path) {
-    return PathText::HasExtension(path, QStringLiteral(".xmp"));
-}
-
-bool XMPMetaFile::IsPhotoExtension(const QString& path) {
-    static const QStringList kPhotos = {QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".jpe"),
-                                        QStringLiteral(".tif"), QStringLiteral(".tiff"), QStringLiteral(".png")};
-    const QString extension = PathText::Extension(path);
-    return !extension.isEmpty() && (kPhotos.contains(extension, Qt::CaseInsensitive) || IsRawExtension(path));
-}
-
-bool XMPMetaFile::IsRawExtension(const QString& path) {
-    const QString extension = PathText::Extension(path);
-    if (extension.isEmpty()) return false;
-    for (const char* raw : BuildSettings::kRawExtensions) {
-        QString candidate = QString::fromUtf8(raw);
-        if (!candidate.startsWith(QLatin1Char('.'))) candidate.prepend(QLatin1Char('.'));
-        if (extension.compare(candidate, Qt::CaseInsensitive) == 0) return true;
-    }
-    return false;
-}

@@ -5,26 +5,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/Outcome.h"
 #include "xmp/EntryList.h"
 #include "xmp/XMPMetaWrapper.h"
 
 inline constexpr qint64 kPresetSizeLimit = 53248;  // 52 KB of serialised packet
-
-// How a save ended. A preset over the size limit is refused before anything is written, and the
-// message names its size.
-struct SaveResult {
-    enum class Status { Ok, TooLarge, Failed };
-
-    Status status = Status::Failed;
-    qint64 size = 0;  // the serialised packet's size in bytes, for Ok and TooLarge
-
-    static SaveResult Ok(qint64 size) { return {Status::Ok, size}; }
-    static SaveResult TooLarge(qint64 size) { return {Status::TooLarge, size}; }
-    static SaveResult Failed() { return {}; }
-
-    bool ok() const { return status == Status::Ok; }
-    explicit operator bool() const { return ok(); }
-};
 
 // The preset document: owns the current wrapper and moves it to and from a preset file.
 class XMPMetaFile {
@@ -43,24 +28,15 @@ public:
     bool Load(const QString& path);
 
     // Serialises and writes the document as <folder>/<base name>.xmp, atomically. Above 53,248
-    // bytes nothing is written and the result is TooLarge with the size.
-    SaveResult Save(const QString& path);
+    // bytes nothing is written and the result is TooLarge; otherwise `size` is the packet's size.
+    // A failure is SaveFailed ("Unable to save the file."), with the system's error when the
+    // writing failed.
+    Outcome Save(const QString& path);
 
     uint32_t LastWrittenSize() const { return lastWrittenSize_; }
 
     // The file a Save of `path` writes: same folder and base name, extension ".xmp".
     static QString TargetPathFor(const QString& path);
-
-    // Whether `path` names a preset: extension ".xmp" in any letter case. Load reads such a file as
-    // one packet; the window and captoria-cli open only these.
-    static bool IsPresetExtension(const QString& path);
-
-    // Whether `path` names a photo whose metadata Load reads: JPEG, TIFF, PNG or a raw extension
-    // (letter case ignored). A photo is only ever read: a preset made from it is saved as ".xmp".
-    static bool IsPhotoExtension(const QString& path);
-
-    // Whether `path` takes the raw branch of Load (extension compared without regard to case).
-    static bool IsRawExtension(const QString& path);
 
     // Whether the toolkit started and the document holds a wrapper.
     bool IsUsable() const { return wrapper_ != nullptr; }

@@ -50,7 +50,7 @@ constexpr int kPresetNameId = FieldId::kPresetName;
 constexpr int kHeadlineId = FieldId::kHeadline;
 
 enum class Start { Clean, Edited };
-enum class Outcome {
+enum class Step {
     LoadCancelled,
     LoadFailed,
     LoadExportable,
@@ -141,7 +141,7 @@ void CloseCartWindow(QWidget* modal, int row = -1) {
 }  // namespace
 
 Q_DECLARE_METATYPE(Start)
-Q_DECLARE_METATYPE(Outcome)
+Q_DECLARE_METATYPE(Step)
 Q_DECLARE_METATYPE(After)
 Q_DECLARE_METATYPE(MessageBox::Answer)
 
@@ -689,7 +689,7 @@ void TestMainWindow::loadNamesShortenedFields() {
 
 void TestMainWindow::stateTable_data() {
     QTest::addColumn<Start>("start");
-    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<Step>("outcome");
     QTest::addColumn<After>("path");
     QTest::addColumn<After>("unsaved");
     QTest::addColumn<After>("cart");
@@ -698,42 +698,42 @@ void TestMainWindow::stateTable_data() {
     QTest::addColumn<QStringList>("messages");  // "%path" stands for the outcome's path
     using A = After;
     const QString confirm = Messages::kLoadConfirm;
-    QTest::newRow("load cancelled") << Start::Edited << Outcome::LoadCancelled << A::Unchanged << A::Unchanged
+    QTest::newRow("load cancelled") << Start::Edited << Step::LoadCancelled << A::Unchanged << A::Unchanged
                                     << A::Unchanged << A::Unchanged << A::Unchanged << QStringList{confirm};
     QTest::newRow("load failed after a load")
-        << Start::Clean << Outcome::LoadFailed << A::Unchanged << A::Unchanged << A::Unchanged << A::Unchanged
+        << Start::Clean << Step::LoadFailed << A::Unchanged << A::Unchanged << A::Unchanged << A::Unchanged
         << A::Empty << QStringList{confirm, Messages::CannotRead("%path")};
     QTest::newRow("load failed after an edit")
-        << Start::Edited << Outcome::LoadFailed << A::Unchanged << A::Unchanged << A::Unchanged << A::Unchanged
+        << Start::Edited << Step::LoadFailed << A::Unchanged << A::Unchanged << A::Unchanged << A::Unchanged
         << A::Empty << QStringList{confirm, Messages::CannotRead("%path")};
-    QTest::newRow("load succeeded") << Start::Edited << Outcome::LoadExportable << A::FromPath << A::False << A::Enabled
+    QTest::newRow("load succeeded") << Start::Edited << Step::LoadExportable << A::FromPath << A::False << A::Enabled
                                     << A::FromPath << A::FromPath << QStringList{confirm};
     QTest::newRow("load of a large file")
-        << Start::Clean << Outcome::LoadTooLarge << A::FromPath << A::False << A::Disabled << A::FromPath << A::FromPath
+        << Start::Clean << Step::LoadTooLarge << A::FromPath << A::False << A::Disabled << A::FromPath << A::FromPath
         << QStringList{confirm, Messages::LoadTooLarge(53249)};
-    QTest::newRow("load of a long name") << Start::Clean << Outcome::LoadNameTooLong << A::FromPath << A::False
+    QTest::newRow("load of a long name") << Start::Clean << Step::LoadNameTooLong << A::FromPath << A::False
                                          << A::Disabled << A::FromPath << A::FromPath
                                          << QStringList{confirm, Messages::kLoadNameTooLong};
-    QTest::newRow("save cancelled") << Start::Edited << Outcome::SaveCancelled << A::Unchanged << A::Unchanged
+    QTest::newRow("save cancelled") << Start::Edited << Step::SaveCancelled << A::Unchanged << A::Unchanged
                                     << A::Unchanged << A::Unchanged << A::Unchanged << QStringList{};
     // The save dialog starts in the last folder where a save succeeded, never in one it refused.
-    QTest::newRow("save refused") << Start::Edited << Outcome::SaveRefused << A::Unchanged << A::Unchanged
+    QTest::newRow("save refused") << Start::Edited << Step::SaveRefused << A::Unchanged << A::Unchanged
                                   << A::Unchanged << A::Unchanged << A::Unchanged << QStringList{Messages::kSaveInCart};
-    QTest::newRow("save failed") << Start::Edited << Outcome::SaveFailed << A::Unchanged << A::Unchanged << A::Unchanged
+    QTest::newRow("save failed") << Start::Edited << Step::SaveFailed << A::Unchanged << A::Unchanged << A::Unchanged
                                  << A::Unchanged << A::Unchanged << QStringList{Messages::kUnableToSave};
-    QTest::newRow("save succeeded") << Start::Edited << Outcome::SaveSucceeded << A::FromPath << A::False << A::Enabled
+    QTest::newRow("save succeeded") << Start::Edited << Step::SaveSucceeded << A::FromPath << A::False << A::Enabled
                                     << A::FromPath << A::FromPath << QStringList{};
-    QTest::newRow("clear confirmed") << Start::Clean << Outcome::ClearConfirmed << A::Unchanged << A::True
+    QTest::newRow("clear confirmed") << Start::Clean << Step::ClearConfirmed << A::Unchanged << A::True
                                      << A::Disabled << A::Caption << A::Unchanged
                                      << QStringList{Messages::kClearConfirm};
-    QTest::newRow("clear cancelled") << Start::Clean << Outcome::ClearCancelled << A::Unchanged << A::Unchanged
+    QTest::newRow("clear cancelled") << Start::Clean << Step::ClearCancelled << A::Unchanged << A::Unchanged
                                      << A::Unchanged << A::Unchanged << A::Unchanged
                                      << QStringList{Messages::kClearConfirm};
 }
 
 void TestMainWindow::stateTable() {
     QFETCH(Start, start);
-    QFETCH(Outcome, outcome);
+    QFETCH(Step, outcome);
     QFETCH(After, path);
     QFETCH(After, unsaved);
     QFETCH(After, cart);
@@ -755,38 +755,38 @@ void TestMainWindow::stateTable() {
     QString target;
     std::unique_ptr<GuiTest::ModalWatch> cartWindow;
     switch (outcome) {
-        case Outcome::LoadCancelled:
-        case Outcome::LoadFailed:
-        case Outcome::LoadExportable:
-        case Outcome::LoadTooLarge:
-        case Outcome::LoadNameTooLong: {
+        case Step::LoadCancelled:
+        case Step::LoadFailed:
+        case Step::LoadExportable:
+        case Step::LoadTooLarge:
+        case Step::LoadNameTooLong: {
             QDir().mkpath(InDir("b"));
-            const QString name = outcome == Outcome::LoadFailed        ? QStringLiteral("B.txt")
-                                 : outcome == Outcome::LoadNameTooLong ? NameForProbeLength(260, ".xmp")
+            const QString name = outcome == Step::LoadFailed        ? QStringLiteral("B.txt")
+                                 : outcome == Step::LoadNameTooLong ? NameForProbeLength(260, ".xmp")
                                                                        : QStringLiteral("B.xmp");
             target = InDir("b/" + name);
-            QVERIFY(WritePreset(target, "Other", outcome == Outcome::LoadTooLarge ? 53249 : -1));
-            MessageBox::setNextAnswer(outcome == Outcome::LoadCancelled ? MessageBox::Answer::Cancel
+            QVERIFY(WritePreset(target, "Other", outcome == Step::LoadTooLarge ? 53249 : -1));
+            MessageBox::setNextAnswer(outcome == Step::LoadCancelled ? MessageBox::Answer::Cancel
                                                                         : MessageBox::Answer::Ok);
             QCOMPARE(window->LoadPresetFile(target),
-                     outcome != Outcome::LoadCancelled && outcome != Outcome::LoadFailed);
+                     outcome != Step::LoadCancelled && outcome != Step::LoadFailed);
             break;
         }
-        case Outcome::SaveCancelled:
+        case Step::SaveCancelled:
             window->OnSaveCart();
             break;
-        case Outcome::SaveRefused:
+        case Step::SaveRefused:
             QVERIFY(QDir().mkpath(CartStore::CartRoot()));
             target = CartStore::CartRoot() + QStringLiteral("Refused.xmp");
             FileDialog::setNextFileName(target);
             window->OnSaveCart();
             break;
-        case Outcome::SaveFailed:
+        case Step::SaveFailed:
             target = InDir("missing/Failed.xmp");
             FileDialog::setNextFileName(target);
             window->OnSaveCart();
             break;
-        case Outcome::SaveSucceeded:
+        case Step::SaveSucceeded:
             target = InDir("Saved.xmp");
             FileDialog::setNextFileName(target);
             cartWindow = std::make_unique<GuiTest::ModalWatch>([](QWidget* modal) { CloseCartWindow(modal); });
@@ -794,9 +794,9 @@ void TestMainWindow::stateTable() {
             QVERIFY(cartWindow->ran());
             QVERIFY(QFileInfo::exists(target));
             break;
-        case Outcome::ClearConfirmed:
-        case Outcome::ClearCancelled:
-            MessageBox::setNextAnswer(outcome == Outcome::ClearConfirmed ? MessageBox::Answer::Ok
+        case Step::ClearConfirmed:
+        case Step::ClearCancelled:
+            MessageBox::setNextAnswer(outcome == Step::ClearConfirmed ? MessageBox::Answer::Ok
                                                                          : MessageBox::Answer::Cancel);
             window->OnClear();
             break;
@@ -818,13 +818,13 @@ void TestMainWindow::stateTable() {
 
     // What the form holds afterwards.
     switch (outcome) {
-        case Outcome::LoadFailed:
-        case Outcome::ClearConfirmed:
+        case Step::LoadFailed:
+        case Step::ClearConfirmed:
             QVERIFY(window->Form()->ToRecord().IsEmpty());
             break;
-        case Outcome::LoadExportable:
-        case Outcome::LoadTooLarge:
-        case Outcome::LoadNameTooLong:
+        case Step::LoadExportable:
+        case Step::LoadTooLarge:
+        case Step::LoadNameTooLong:
             QCOMPARE(Headline(*window), QStringLiteral("Other"));
             break;
         default:

@@ -12,7 +12,7 @@
 #   - a folder links only folders it includes from, so the graph says what the code uses.
 cmake_minimum_required(VERSION 3.25)
 
-set(core_layers base catalogue xmp cart card)
+set(core_layers base catalogue xmp cart preset card)
 get_filename_component(SOURCE_ROOT "${SOURCE_ROOT}" ABSOLUTE)
 
 file(STRINGS "${GRAPH}" lines)

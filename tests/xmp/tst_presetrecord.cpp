@@ -411,9 +411,9 @@ private slots:
         PresetRecord record;
         record.SetText(fieldId, text);
         XMPMetaFile document;
-        const SaveCheck check = record.ValidateBeforeSave(document);
+        const Outcome check = record.ValidateBeforeSave(document);
         QCOMPARE(check.ok(), message.isEmpty());
-        QCOMPARE(check.Message(), message);
+        QCOMPARE(check.message, message);
         if (!check.ok()) QCOMPARE(check.fieldId, fieldId);
     }
 
@@ -422,12 +422,12 @@ private slots:
         record.SetText(kPresetName, QStringLiteral("Straße"));
         record.SetText(FieldId::kCreator, QString(75, u'a') + "," + QString(75, u'b'));
         XMPMetaFile document;
-        const SaveCheck first = record.ValidateBeforeSave(document);
+        const Outcome first = record.ValidateBeforeSave(document);
         QVERIFY(!first.ok());
         QCOMPARE(first.fieldId, kPresetName);
-        const QVector<SaveCheck> all = record.CheckBeforeSave(document, false);
+        const Outcomes all = record.CheckBeforeSave(document, false);
         QCOMPARE(all.size(), 2);
-        QCOMPARE(all.at(1).Message(), Messages::CutOff(QStringLiteral("Creator/Photographer")));
+        QCOMPARE(all.at(1).message, Messages::CutOff(QStringLiteral("Creator/Photographer")));
     }
 
     void writeRefusesEmptyPath() {
@@ -449,8 +449,8 @@ private slots:
         EntryList licensors;
         for (int i = 0; i < 300; ++i) licensors.append(FullEntry(kLicensors, i));
         big.SetEntries(kLicensors, licensors);
-        const SaveResult result = big.WriteToFile(document, path);
-        QCOMPARE(result.status, SaveResult::Status::TooLarge);
+        const Outcome result = big.WriteToFile(document, path);
+        QCOMPARE(result.problem, Outcome::Problem::TooLarge);
         QVERIFY(result.size > kPresetSizeLimit);
         QCOMPARE(ReadFile(path), before);
     }
@@ -535,7 +535,7 @@ private slots:
         XMPMetaFile document;
         PresetRecord record;
         const bool loaded = record.FillFromFile(document, path);
-        const SaveCheck check = PresetRecord::CheckPresetFile(path);
+        const Outcome check = PresetRecord::CheckPresetFile(path);
         const bool written = record.WriteToFile(document, PathFor(QStringLiteral("forms-again.xmp"))).ok();
         const QByteArray printed = captured.Take();
 

@@ -17,6 +17,7 @@
 #include <QtTest>
 #include <cstdio>
 
+#include "base/FileKinds.h"
 #include "BuildSettings.h"
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Messages.h"
@@ -268,8 +269,8 @@ void TestXmpMetaFile::sizeLimit() {
         QVERIFY(reread.Load(Path("big.xmp")));
         QCOMPARE(Value(reread, 13).size(), Value(document, 13).size());
     } else {
-        const SaveResult result = document.Save(Path("big.xmp"));
-        QCOMPARE(result.status, SaveResult::Status::TooLarge);
+        const Outcome result = document.Save(Path("big.xmp"));
+        QCOMPARE(result.problem, Outcome::Problem::TooLarge);
         QCOMPARE(result.size, size);
         // Rounded down: one byte over 52 KB is still reported as 52KB.
         QVERIFY(Messages::SaveTooLarge(result.size).endsWith(QStringLiteral(": 52KB")));
@@ -286,7 +287,7 @@ void TestXmpMetaFile::refusedSaveKeepsOldFile() {
     QVERIFY(WriteFile(Path("preset.xmp"), old));
 
     QVERIFY(FillToSize(document, 53249));
-    QCOMPARE(document.Save(Path("preset.xmp")).status, SaveResult::Status::TooLarge);
+    QCOMPARE(document.Save(Path("preset.xmp")).problem, Outcome::Problem::TooLarge);
     QCOMPARE(ReadFile(Path("preset.xmp")), old);
     QCOMPARE(document.LastWrittenSize(), smallSize);
     QCOMPARE(EntriesOf(dir_.path()), (QStringList{"other.xmp", "preset.xmp"}));
@@ -611,7 +612,7 @@ void TestXmpMetaFile::isRawExtension_data() {
 void TestXmpMetaFile::isRawExtension() {
     QFETCH(QString, path);
     QFETCH(bool, raw);
-    QCOMPARE(XMPMetaFile::IsRawExtension(path), raw);
+    QCOMPARE(FileKinds::IsRaw(path), raw);
 }
 
 void TestXmpMetaFile::loadRaw_data() {

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The kinds of file the programs read, by extension (letter case ignored): presets, and the photos
+// whose metadata makes a preset. The one list behind the reader, the Open dialog's filter, a drop
+// on the form and captoria-cli. The raw extensions are build settings.
+namespace FileKinds {
+
+// ".xmp": read as one packet, and the only kind ever written.
+bool IsPreset(const QString& path);
+
+// A JPEG, TIFF, PNG or raw file: only ever read; a preset made from it is saved as ".xmp".
+bool IsPhoto(const QString& path);
+
+// One of the build's TIFF-based raw extensions, read by the raw branch of the reader.
+bool IsRaw(const QString& path);
+
+// A preset or a photo.
+inline bool IsReadable(const QString& path) {
+    return IsPreset(path) || IsPhoto(path);
+}
+
+// What a drop on the form passes on: a preset, a JPEG, TIFF or PNG, a camera's ".thm" thumbnail
+// (a JPEG), or one of the build's drop raw extensions. Judged by the text alone.
+bool IsDroppable(const QString& path);
+
+// The photo kinds as file-dialog patterns, lower and upper case: "*.jpg *.jpeg ... *.JPG ...".
+QString PhotoPatterns();
+
+}  // namespace FileKinds
