@@ -381,6 +381,46 @@ private slots:
         QCOMPARE(after.value("structures"), before.value("structures"));
     }
 
+    // Only the cart writes into the cart folder: a preset saved there by hand would be a second
+    // file in a slot, or change a slot behind the cart's back. --force changes nothing about it.
+    void writesIntoTheCartAreRefused_data() {
+        QTest::addColumn<QStringList>("args");  // "%slot": the slot's preset, "%cart": the cart root
+        QTest::addColumn<QString>("written");   // the file that must not appear or change
+        QTest::newRow("new beside a slot's preset")
+            << QStringList{"new", "--from-json", "%json", "-o", "%cart001/second.xmp"} << "%cart001/second.xmp";
+        QTest::newRow("new over a slot's preset, forced")
+            << QStringList{"new", "--force", "--from-json", "%json", "-o", "%slot"} << "%slot";
+        QTest::newRow("new into the cart folder")
+            << QStringList{"new", "--from-json", "%json", "-o", "%cartloose.xmp"} << "%cartloose.xmp";
+        QTest::newRow("set on a slot's preset") << QStringList{"set", "%slot", "photoshop:City=Kiel"} << "%slot";
+        QTest::newRow("set on a slot's preset, forced")
+            << QStringList{"set", "--force", "%slot", "photoshop:City=Kiel"} << "%slot";
+    }
+    void writesIntoTheCartAreRefused() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, written);
+        TempHome home;
+        QVERIFY(home.isValid());
+        const QString preset = FreshSample(QStringLiteral("harbour.xmp"));
+        QCOMPARE(Run({"cart", "add", "1", preset}).status, kExitOk);
+        const QString slot = CartStore::SlotFolderPath(1) + QStringLiteral("/harbour.xmp");
+        const QString json = WriteJson("cart.json", "{\"fields\": {\"photoshop:City\": \"Kiel\"}}");
+        const auto expand = [&](QString text) {
+            return text.replace("%slot", slot).replace("%cart", CartStore::CartRoot()).replace("%json", json);
+        };
+        for (QString& arg : args) arg = expand(arg);
+        written = expand(written);
+        const QByteArray before = ReadFile(written);
+
+        const CliResult r = Run(args);
+        QCOMPARE(r.status, kExitFailure);
+        QCOMPARE(r.out, QString());
+        QCOMPARE(r.err, Messages::kSaveInCart + "\n");
+        QCOMPARE(ReadFile(written), before);
+        QCOMPARE(QDir(CartStore::SlotFolderPath(1)).entryList(QDir::Files), QStringList{"harbour.xmp"});
+        QVERIFY(!Run({"cart", "list"}).out.contains("damaged"));
+    }
+
     void setRejectsAndWritesNothing_data() {
         QTest::addColumn<QStringList>("assignments");
         QTest::addColumn<QString>("problem");
