@@ -1,5 +1,6 @@
 #include "catalogue/FieldCatalogue.h"
 
+#include <QHash>
 #include <QPair>
 
 namespace Catalogue {
@@ -16,22 +17,57 @@ const QVector<QPair<int, unsigned>>& RuleTable();
 
 namespace {
 
-const FieldRow* FindFormRow(int fieldId) {
-    for (const CatalogueSection& section : detail::SectionData()) {
-        for (const FieldRow& row : section.left)
-            if (row.fieldId == fieldId) return &row;
-        for (const FieldRow& row : section.right)
-            if (row.fieldId == fieldId) return &row;
-    }
-    return nullptr;
-}
-
 const FieldRow* FindMember(const CatalogueSection& kind, int fieldId) {
     for (const FieldRow& row : kind.left)
         if (row.fieldId == fieldId) return &row;
     for (const FieldRow& row : kind.right)
         if (row.fieldId == fieldId) return &row;
     return nullptr;
+}
+
+// Every lookup by id, indexed once over the constant tables. Where an id appears twice, the first
+// in catalogue order counts, as a search from the top would find it.
+struct Index {
+    QHash<int, const FieldRow*> formRows;
+    QHash<int, const CatalogueSection*> kinds;
+    QHash<int, int> kindOfMember;
+    QHash<int, int> propertyOfField;
+    QHash<int, int> fieldOfProperty;
+    QHash<int, unsigned> rules;
+};
+
+const Index& TheIndex() {
+    static const Index index = [] {
+        Index built;
+        for (const CatalogueSection& section : detail::SectionData()) {
+            for (const QVector<FieldRow>* column : {&section.left, &section.right}) {
+                for (const FieldRow& row : *column) {
+                    if (!built.formRows.contains(row.fieldId)) built.formRows.insert(row.fieldId, &row);
+                }
+            }
+        }
+        for (const detail::KindData& kind : detail::KindTable()) {
+            if (!built.kinds.contains(kind.kindId)) built.kinds.insert(kind.kindId, &kind.section);
+            for (const QVector<FieldRow>* column : {&kind.section.left, &kind.section.right}) {
+                for (const FieldRow& row : *column) {
+                    if (!built.kindOfMember.contains(row.fieldId)) built.kindOfMember.insert(row.fieldId, kind.kindId);
+                }
+            }
+        }
+        for (const auto& pair : detail::PropertyPairs()) {
+            if (!built.propertyOfField.contains(pair.second)) built.propertyOfField.insert(pair.second, pair.first);
+            if (!built.fieldOfProperty.contains(pair.first)) built.fieldOfProperty.insert(pair.first, pair.second);
+        }
+        for (const auto& rule : detail::RuleTable()) {
+            if (!built.rules.contains(rule.first)) built.rules.insert(rule.first, rule.second);
+        }
+        return built;
+    }();
+    return index;
+}
+
+const FieldRow* FindFormRow(int fieldId) {
+    return TheIndex().formRows.value(fieldId, nullptr);
 }
 
 }  // namespace
@@ -41,16 +77,13 @@ const QVector<CatalogueSection>& Sections() {
 }
 
 const CatalogueSection& StructureKind(int kindId) {
-    for (const detail::KindData& kind : detail::KindTable())
-        if (kind.kindId == kindId) return kind.section;
+    if (const CatalogueSection* kind = TheIndex().kinds.value(kindId, nullptr)) return *kind;
     Q_ASSERT_X(false, "StructureKind", "not a structure kind id");
     return detail::KindTable().first().section;
 }
 
 int KindOfMember(int fieldId) {
-    for (const detail::KindData& kind : detail::KindTable())
-        if (FindMember(kind.section, fieldId)) return kind.kindId;
-    return -1;
+    return TheIndex().kindOfMember.value(fieldId, -1);
 }
 
 bool FlattenRows(const CatalogueSection* sections, int count, QVector<FlatRow>& rows) {
@@ -83,15 +116,11 @@ QVector<int> MemberIndexes(int kindId) {
 }
 
 int PropertyIndexOf(int fieldId) {
-    for (const auto& pair : detail::PropertyPairs())
-        if (pair.second == fieldId) return pair.first;
-    return -1;
+    return TheIndex().propertyOfField.value(fieldId, -1);
 }
 
 int FieldIdOf(int propertyIndex) {
-    for (const auto& pair : detail::PropertyPairs())
-        if (pair.first == propertyIndex) return pair.second;
-    return -1;
+    return TheIndex().fieldOfProperty.value(propertyIndex, -1);
 }
 
 int LengthLimitOf(int fieldId) {
@@ -132,9 +161,7 @@ RowTypeSize RowTypeSizeOf(RowType rowType) {
 }
 
 unsigned RulesOf(int fieldId) {
-    for (const auto& rule : detail::RuleTable())
-        if (rule.first == fieldId) return rule.second;
-    return kNoRule;
+    return TheIndex().rules.value(fieldId, kNoRule);
 }
 
 }  // namespace Catalogue

@@ -13,8 +13,10 @@
 namespace Catalogue {
 namespace {
 
+const QString kPlusVocabulary = QStringLiteral("http://ns.useplus.org/ldf/vocab/");
+
 QString PlusCode(const char* code) {
-    return QStringLiteral("http://ns.useplus.org/ldf/vocab/") + QLatin1String(code);
+    return kPlusVocabulary + QLatin1String(code);
 }
 
 QString IptcTerm(const char* term) {
@@ -426,5 +428,13 @@ int PositionOf(const ChoiceList& list, const QString& value) {
 const QStringList& CountryNames() { return Countries().names; }
 
 QString CountryCodeOf(const QString& name) { return Countries().codes.value(name); }
+
+QString PlusVocabularyUri(const QString& code) {
+    return kPlusVocabulary + code;
+}
+
+bool IsPlusVocabularyUri(const QString& value) {
+    return value.startsWith(kPlusVocabulary);
+}
 
 }  // namespace Catalogue

@@ -25,6 +25,11 @@ QString StoredValueAt(const ChoiceList& list, int position);
 // Position of the first entry whose stored value equals `value` exactly, or -1.
 int PositionOf(const ChoiceList& list, const QString& value);
 
+// The address of PLUS code `code`: "http://ns.useplus.org/ldf/vocab/<code>".
+QString PlusVocabularyUri(const QString& code);
+// Whether `value` is an address of the PLUS vocabulary, known to the lists or not.
+bool IsPlusVocabularyUri(const QString& value);
+
 // The 250 country names: "(none)" first, then the ISO 3166-1 entries in list order.
 const QStringList& CountryNames();
 

@@ -9,6 +9,8 @@
 
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Messages.h"
+#include "catalogue/TextRules.h"
+#include "catalogue/Vocabularies.h"
 #include "catalogue/Vocabularies.h"
 #include "xmp/PropertyTable.h"
 
@@ -136,21 +138,14 @@ bool CheckText(const QString& key, int fieldId, bool multiLine, int limit, const
         return false;
     }
     const unsigned rules = Catalogue::RulesOf(fieldId);
-    if (rules & kRuleUsAsciiOnly) {
-        for (QChar c : text) {
-            if (c.unicode() < 0x20 || c.unicode() > 0x7E) {
-                error = key + QStringLiteral(": ") + Messages::UsAscii(Catalogue::LabelOf(fieldId));
-                return false;
-            }
-        }
+    if ((rules & kRuleUsAsciiOnly) && !TextRules::IsPrintableAscii(text)) {
+        error = key + QStringLiteral(": ") + Messages::UsAscii(Catalogue::LabelOf(fieldId));
+        return false;
     }
     if (rules & kRuleCountryCode) {
-        for (QChar c : text) {
-            const char16_t u = c.unicode();
-            if (!((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z'))) {
-                error = key + QStringLiteral(": a country code takes letters A-Z only, not ") + Quoted(text);
-                return false;
-            }
+        if (!TextRules::IsAsciiLetters(text)) {
+            error = key + QStringLiteral(": a country code takes letters A-Z only, not ") + Quoted(text);
+            return false;
         }
         text = text.toUpper();
     }
@@ -288,7 +283,7 @@ bool ApplyMember(StructuredEntry& entry, int kindId, int propertyIndex, const QS
         int position = -1;
         // The editor keeps a vocabulary value from another program that its list does not hold,
         // and show prints it; such a value is taken back as it stands.
-        if (value.startsWith(QLatin1String("http://ns.useplus.org/ldf/vocab/")) && !HasLineBreak(value) &&
+        if (Catalogue::IsPlusVocabularyUri(value) && !HasLineBreak(value) &&
             ChoicePositionOf(Catalogue::ChoiceListOf(member->fieldId), value) < 0) {
             entry[propertyIndex] = value;
             return true;

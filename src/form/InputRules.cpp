@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QValidator>
 
+#include "catalogue/TextRules.h"
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Messages.h"
 #include "widgets/ControlLookup.h"
@@ -24,11 +25,6 @@ namespace {
 std::function<void()>& BeepHandler() {
     static std::function<void()> handler;
     return handler;
-}
-
-bool IsAsciiLetter(QChar c) {
-    const char16_t u = c.unicode();
-    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
 }
 
 // The characters a key press puts into a field, as a terminal-style keyboard reports them: a
@@ -64,8 +60,7 @@ public:
     using QValidator::QValidator;
 
     State validate(QString& input, int&) const override {
-        for (QChar c : input)
-            if (!IsAsciiLetter(c)) return Invalid;
+        if (!TextRules::IsAsciiLetters(input)) return Invalid;
         input = input.toUpper();
         return Acceptable;
     }
@@ -85,19 +80,13 @@ bool CanPaste(const QLineEdit* field) {
 
 }  // namespace
 
-bool IsPrintableAscii(const QString& text) {
-    for (QChar c : text)
-        if (c.unicode() < 0x20 || c.unicode() > 0x7E) return false;
-    return true;
-}
-
 ClipboardCheck CheckClipboard(QClipboard::Mode mode) {
     const QClipboard* clipboard = QGuiApplication::clipboard();
     const QMimeData* data = clipboard ? clipboard->mimeData(mode) : nullptr;
     if (!data || !data->hasText()) return {};
     const QString text = data->text();
     if (text.isEmpty()) return {};
-    if (!IsPrintableAscii(text)) return {ClipboardText::NotAscii, 0};
+    if (!TextRules::IsPrintableAscii(text)) return {ClipboardText::NotAscii, 0};
     return {ClipboardText::Ascii, static_cast<int>(text.size())};
 }
 
@@ -197,7 +186,7 @@ bool InputFilter::FilterCountryCode(QLineEdit* field, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     const QString characters = CharactersOf(key);
     if (characters.isEmpty()) return false;
-    if (characters.size() != 1 || !IsAsciiLetter(characters.at(0))) return true;
+    if (characters.size() != 1 || !TextRules::IsAsciiLetter(characters.at(0))) return true;
     const QString upper = characters.toUpper();
     if (upper == characters) return false;
     // The field types the upper-case letter itself, so overwrite mode, the selection and the limit

@@ -37,8 +37,6 @@ struct ClipboardCheck {
 // break counts as outside), or printable US-ASCII of some length.
 ClipboardCheck CheckClipboard(QClipboard::Mode mode = QClipboard::Clipboard);
 
-bool IsPrintableAscii(const QString& text);
-
 // Whether `count` characters fit in place of the field's selection within its length limit.
 bool HasRoom(const QLineEdit* field, int count);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "catalogue/TextRules.h"
 #include "base/FileKinds.h"
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Messages.h"
@@ -89,9 +90,6 @@ int SuppCat2Index() {
     return index;
 }
 
-bool IsPrintableAscii(const QString& text) {
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() <= 0x7E; });
-}
 
 const EntryList& EmptyEntryList() {
     static const EntryList empty;
@@ -298,7 +296,7 @@ Outcomes PresetRecord::CheckBeforeSave(XMPMetaFile& document, bool stopAtFirst) 
         const auto it = texts_.constFind(row.fieldId);
         if (it == texts_.constEnd() || it.value().isEmpty()) continue;
         const QString& text = it.value();
-        if ((row.rules & kRuleUsAsciiOnly) && !IsPrintableAscii(text)) {
+        if ((row.rules & kRuleUsAsciiOnly) && !TextRules::IsPrintableAscii(text)) {
             problems.append(FieldProblem(Outcome::Problem::NotUsAscii, row.fieldId));
             if (stopAtFirst) return problems;
             continue;
@@ -381,11 +379,7 @@ QString PresetRecord::ConvertMultiLineBreaks(const QString& text) {
 
 QString PresetRecord::CountryCodeLoadRule(const QString& text) {
     if (text.size() > Catalogue::LengthLimitOf(FieldId::kCountryCode)) return QString();
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (!((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z'))) return QString();
-    }
-    return text.toUpper();
+    return TextRules::IsAsciiLetters(text) ? text.toUpper() : QString();
 }
 
 QString PresetRecord::CutListToLength(const QString& text, int limit) {
