@@ -5,6 +5,9 @@
 #include <QString>
 
 // Writing files: the one place that loops over write() and the one place that replaces a file.
+// Not QSaveFile: its temporary files cannot be told from the user's after a crash, so a killed
+// save's leftovers could never be cleared, and the writing code needs its named steps for the kill
+// tests and errno for the messages.
 namespace FileWrite {
 
 // Writes all `size` bytes to the open descriptor, going on after interrupted and short writes.

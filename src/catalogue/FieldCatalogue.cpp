@@ -104,6 +104,33 @@ const QVector<FlatRow>& FormRows() {
     return rows;
 }
 
+const QVector<FieldInfo>& FormFields() {
+    static const QVector<FieldInfo> fields = [] {
+        QVector<FieldInfo> built;
+        for (const FlatRow& flat : FormRows()) {
+            FieldInfo info;
+            info.fieldId = flat.fieldId;
+            info.controlKind = flat.controlKind;
+            info.propertyIndex = PropertyIndexOf(flat.fieldId);
+            info.lengthLimit = LengthLimitOf(flat.fieldId);
+            info.rules = RulesOf(flat.fieldId);
+            info.multiLine = IsMultiLine(flat.fieldId);
+            if (flat.controlKind == kControlChoice) info.choices = &ChoiceListOf(flat.fieldId);
+            if (flat.controlKind == kControlEditButton) {
+                info.memberIndexes = MemberIndexes(flat.fieldId);
+                for (int index : info.memberIndexes) {
+                    const int memberId = FieldIdOf(index);
+                    info.members.append(
+                        {memberId, index, MemberLengthLimitOf(flat.fieldId, memberId), RulesOf(memberId)});
+                }
+            }
+            built.append(info);
+        }
+        return built;
+    }();
+    return fields;
+}
+
 QVector<int> MemberIndexes(int kindId) {
     QVector<FlatRow> members;
     FlattenRows(&StructureKind(kindId), 1, members);

@@ -4,9 +4,10 @@
 #include <QVector>
 
 #include "catalogue/FieldIds.h"
+#include "catalogue/Vocabularies.h"
 
 // The compiled-in description of every field a preset can hold. Built once on first use and only
-// read afterwards; every lookup is a plain linear search in catalogue order.
+// read afterwards; the lookups by id are indexed once, and answer as a search in catalogue order would.
 
 // Control kinds of a row.
 enum ControlKind : int {
@@ -82,9 +83,41 @@ struct FlatRow {
     int controlKind;
 };
 
+// One member of a structure kind, with what the walks over a preset need of it.
+struct MemberInfo {
+    int fieldId;
+    int propertyIndex;
+    int lengthLimit;
+    unsigned rules;  // FieldRule bits
+};
+
+// One row of the form with every lookup by its id already made: the catalogue is constant, and
+// the walks over a preset ask these for every field of every load and save.
+struct FieldInfo {
+    int fieldId = 0;
+    int controlKind = 0;
+    int propertyIndex = -1;  // -1 for a row without a value of its own
+    int lengthLimit = 0;
+    unsigned rules = 0;                   // FieldRule bits
+    bool multiLine = false;               // a multi-line text field
+    const ChoiceList* choices = nullptr;  // choice rows
+    QVector<int> memberIndexes;           // structure rows: the members' property indexes in display order
+    QVector<MemberInfo> members;          // structure rows, same order as memberIndexes
+
+    // Position in `members` of the member with property index `index`; -1 when it is none of them.
+    int MemberPosition(int index) const {
+        for (int i = 0; i < members.size(); ++i)
+            if (members[i].propertyIndex == index) return i;
+        return -1;
+    }
+};
+
 namespace Catalogue {
 
 inline constexpr int kSectionCount = 10;
+
+// The rows of the ten form sections in catalogue order (as FormRows), each with its lookups made.
+const QVector<FieldInfo>& FormFields();
 
 // The ten form sections in catalogue order.
 const QVector<CatalogueSection>& Sections();

@@ -16,68 +16,14 @@
 
 namespace {
 
-// Everything the walks over the form rows need, looked up once: the catalogue's own lookups are
-// linear searches, and a round trip asks them a few hundred times.
-struct MemberInfo {
-    int fieldId;
-    int propertyIndex;
-    int lengthLimit;
-    unsigned rules;
-    bool isList;
-};
-
-struct RowInfo {
-    int fieldId;
-    int controlKind;
-    int propertyIndex;
-    int lengthLimit;
-    const ChoiceList* choices = nullptr;  // choice rows
-    QVector<int> memberIndexes;           // structure rows
-    QVector<MemberInfo> members;          // structure rows, same order as memberIndexes
-    unsigned rules = kNoRule;
-    bool isList = false;     // saved as list items, read back joined with ", "
-    bool multiLine = false;  // a multi-line text field
-
-    // Position in `members` of the member with property index `index`; -1 when it is none of them.
-    int MemberPosition(int index) const {
-        for (int i = 0; i < members.size(); ++i)
-            if (members[i].propertyIndex == index) return i;
-        return -1;
-    }
-};
-
-// Lists are saved item by item, split at the commas of the text.
+// Lists are saved item by item, split at the commas of the text, and read back joined with ", ".
 bool IsListProperty(int propertyIndex) {
-    const PropertyDescriptor* d = PropertyTable::Find(propertyIndex);
+    const PropertyDescriptor* d = propertyIndex >= 0 ? PropertyTable::Find(propertyIndex) : nullptr;
     return d && (d->innerIsList || (d->isArray && !d->isStructField && !d->singleItem));
 }
 
-const QVector<RowInfo>& Rows() {
-    static const QVector<RowInfo> rows = [] {
-        QVector<RowInfo> built;
-        for (const FlatRow& flat : Catalogue::FormRows()) {
-            RowInfo info;
-            info.fieldId = flat.fieldId;
-            info.controlKind = flat.controlKind;
-            info.propertyIndex = Catalogue::PropertyIndexOf(flat.fieldId);
-            info.lengthLimit = Catalogue::LengthLimitOf(flat.fieldId);
-            if (flat.controlKind == kControlChoice) info.choices = &Catalogue::ChoiceListOf(flat.fieldId);
-            if (flat.controlKind == kControlEditButton) {
-                info.memberIndexes = Catalogue::MemberIndexes(flat.fieldId);
-                for (int index : info.memberIndexes) {
-                    const int memberId = Catalogue::FieldIdOf(index);
-                    info.members.append({memberId, index, Catalogue::MemberLengthLimitOf(flat.fieldId, memberId),
-                                         Catalogue::RulesOf(memberId), IsListProperty(index)});
-                }
-            }
-            info.rules = Catalogue::RulesOf(flat.fieldId);
-            info.isList = info.propertyIndex >= 0 && IsListProperty(info.propertyIndex);
-            info.multiLine = Catalogue::IsMultiLine(flat.fieldId);
-            built.append(info);
-        }
-        return built;
-    }();
-    return rows;
+const QVector<FieldInfo>& Rows() {
+    return Catalogue::FormFields();
 }
 
 int SuppCat1Index() {
@@ -174,7 +120,7 @@ bool PresetRecord::FillFromFile(XMPMetaFile& document, const QString& path) {
     if (!document.Load(path)) return false;
     Clear();
     QString value;
-    for (const RowInfo& row : Rows()) {
+    for (const FieldInfo& row : Rows()) {
         switch (row.controlKind) {
             case kControlEditButton: {
                 EntryList list;
@@ -196,7 +142,7 @@ bool PresetRecord::FillFromFile(XMPMetaFile& document, const QString& path) {
                         } else {
                             bool cut = false;
                             it->second =
-                                ConvertLineBreaks(CutOnLoad(it->second, member.lengthLimit, member.isList, cut));
+                                ConvertLineBreaks(CutOnLoad(it->second, member.lengthLimit, IsListProperty(member.propertyIndex), cut));
                             if (cut) cutMembers.append(position);
                         }
                         // Entries hold non-empty texts only, as the document reads them.
@@ -221,7 +167,7 @@ bool PresetRecord::FillFromFile(XMPMetaFile& document, const QString& path) {
                     value = CountryCodeLoadRule(value);
                 } else {
                     bool cut = false;
-                    value = CutOnLoad(value, row.lengthLimit, row.isList, cut);
+                    value = CutOnLoad(value, row.lengthLimit, IsListProperty(row.propertyIndex), cut);
                     if (cut) NoteShortened(row.fieldId, 0);
                 }
                 SetText(row.fieldId, value);
@@ -255,7 +201,7 @@ bool PresetRecord::FillDocument(XMPMetaFile& document) const {
         if (!s1.isEmpty() || !s2.isEmpty() || !s3.isEmpty()) document.SetValue(SuppCat1Index(), s1);
         if (!s2.isEmpty() || !s3.isEmpty()) document.SetValue(SuppCat2Index(), s2);
 
-        for (const RowInfo& row : Rows()) {
+        for (const FieldInfo& row : Rows()) {
             if (row.fieldId == FieldId::kSupplementalCategory1 || row.fieldId == FieldId::kSupplementalCategory2)
                 continue;
             switch (row.controlKind) {
@@ -291,7 +237,7 @@ Outcomes PresetRecord::CheckBeforeSave(XMPMetaFile& document, bool stopAtFirst) 
         return problems;
     }
     QString readBack;
-    for (const RowInfo& row : Rows()) {
+    for (const FieldInfo& row : Rows()) {
         if (!(row.rules & (kRuleUsAsciiOnly | kRuleListField))) continue;
         const auto it = texts_.constFind(row.fieldId);
         if (it == texts_.constEnd() || it.value().isEmpty()) continue;
@@ -333,7 +279,7 @@ Outcome PresetRecord::CheckPresetFile(const QString& path) {
     // file itself does not.
     PresetRecord raw;
     QString value;
-    for (const RowInfo& row : Rows()) {
+    for (const FieldInfo& row : Rows()) {
         if (!(row.rules & (kRuleUsAsciiOnly | kRuleListField))) continue;
         if (document.GetValue(row.propertyIndex, value)) raw.SetText(row.fieldId, ConvertLineBreaks(value));
     }
