@@ -20,7 +20,6 @@ struct Outcome {
         Unreadable,          // not what its name says, or cannot be opened: "Cannot read"
         TooLarge,            // more than a preset may hold (`size`)
         NameTooLongForCart,  // the file name would make a cart path too long
-        Photo,               // a photo: opens as a new, unsaved preset
         FieldsShortened,     // text cut to the fields' limits on loading (`fields`)
 
         // Saving a preset.
