@@ -35,6 +35,7 @@
 #include "form/IPTCEditViewDialog.h"
 #include "widgets/ControlLookup.h"
 #include "widgets/DialogUnits.h"
+#include "widgets/EnterKey.h"
 #include "widgets/FileDialog.h"
 #include "widgets/MessageBox.h"
 #include "widgets/Shell.h"
@@ -128,7 +129,7 @@ void IPTCMainDialog::CreateControls() {
     const auto makeButton = [&](const QString& text, int id, int x) {
         auto* button = new QPushButton(text, this);
         units.Place(button, id, x, 324, 59, 17);
-        // No button becomes the default by taking the focus: Enter presses the focused button only.
+        // Enter presses the focused button only (see EnterKey).
         button->setAutoDefault(false);
         return button;
     };
@@ -606,12 +607,7 @@ void IPTCMainDialog::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    // No button is the default: Enter presses the focused button and nothing else.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button && button->isEnabled()) button->click();
-        event->accept();
-        return;
-    }
+    if (EnterKey::PressFocusedButton(event, this)) return;
     QDialog::keyPressEvent(event);
 }
 

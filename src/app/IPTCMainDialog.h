@@ -84,7 +84,12 @@ public:
     bool LoadPresetFile(const QString& path);
     void UpdateTitle(const QString& path);
 
-    // The scroll model: applies a vertical-scroll request with `code` and signed `value`.
+    // The scroll model: applies a vertical-scroll request with `code` and signed `value`. The window
+    // scrolls the form itself rather than through QScrollArea: its bar is the window's own control
+    // beside the form, a line step is a page of 50, a wheel notch a page and only a whole notch, and
+    // the form asks for a focused control to come in view by the control's rectangle. QScrollArea
+    // keeps its bar inside itself, resets the page step to the view's height on every resize, scrolls
+    // lines and partial notches on the wheel, and brings a line edit's cursor into view instead.
     void OnVScroll(int code, int value);
     // The wheel rule for the pointer at `globalPos`; true when the window consumed the wheel turn.
     bool HandleWheel(const QPoint& globalPos, int delta);

@@ -1,76 +1,13 @@
 #pragma once
 
 #include <QDialog>
-#include <QTabBar>
-#include <QVector>
-#include <QWidget>
 
 #include "xmp/EntryList.h"
 
-class FormLayout;
+class CPropertySetDialog;
+class EntryTabBar;
+class EntryTabWidget;
 class QPushButton;
-namespace InputRules {
-class InputFilter;
-}
-
-// One page of the structured-entry editor: the member fields of one entry of a structure kind, in
-// the kind's two columns, laid out as the form lays out its rows.
-class CPropertySetDialog : public QWidget {
-    Q_OBJECT
-
-public:
-    // Builds the page for `kindId` as a child of `parent`, filling `area` (in the parent's
-    // coordinates), for the scale factors `sx`, `sy`.
-    CPropertySetDialog(int kindId, const QRect& area, double sx, double sy, QWidget* parent);
-
-    // Shows the values of `entry`. A choice value that no item stores is kept as an extra item.
-    void Fill(const StructuredEntry& entry);
-    // The page's non-empty values by property index; push buttons give none.
-    StructuredEntry Collect() const;
-
-    // Built from an entry that was in the list when the editor opened.
-    bool IsLoaded() const { return loaded_; }
-    void SetLoaded(bool loaded) { loaded_ = loaded; }
-
-    // Changes of text fields and choices since the page was filled.
-    int EditCount() const { return edits_; }
-    void ResetEditCount() { edits_ = 0; }
-
-    // The first text field, which takes the focus when the page is shown.
-    QWidget* FirstField() const;
-    // Every control in keyboard order.
-    const QVector<QWidget*>& FocusOrder() const;
-    FormLayout* Layout() const { return layout_; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    int kindId_;
-    FormLayout* layout_ = nullptr;
-    InputRules::InputFilter* inputFilter_ = nullptr;
-    bool loaded_ = false;
-    int edits_ = 0;
-};
-
-// The tab row of the editor. Every tab has the same width and is drawn by the row itself: the
-// selected tab in the button face colour, the others a shade darker.
-class EntryTabBar : public QTabBar {
-    Q_OBJECT
-
-public:
-    explicit EntryTabBar(QWidget* parent);
-
-    QColor SelectedColour() const;
-    QColor OtherColour() const;
-
-    // Every tab has this size.
-    QSize tabSizeHint(int index) const override;
-
-protected:
-    QSize minimumTabSizeHint(int index) const override;
-    void paintEvent(QPaintEvent* event) override;
-};
 
 // The structured-entry editor: one numbered tab per entry of one structure kind, "Add" and
 // "Remove" for tabs, OK and Cancel. It edits a working copy of the kind's list, which the caller
@@ -99,9 +36,9 @@ public:
     void AddTab();
     void RemoveTab();
 
-    int TabCount() const { return static_cast<int>(pages_.size()); }
+    int TabCount() const;
     EntryTabBar* Tabs() const { return tabs_; }
-    CPropertySetDialog* Page(int index) const { return pages_.value(index); }
+    CPropertySetDialog* Page(int index) const;
     CPropertySetDialog* CurrentPage() const;
 
     void accept() override;
@@ -113,7 +50,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    void ShowPage(int index);
+    void FocusFirstField();
     void StepTab(int step);
     void UpdateAddButton();
     CPropertySetDialog* NewPage();
@@ -124,10 +61,8 @@ private:
     bool modified_ = false;
     double sx_ = 1.0;
     double sy_ = 1.0;
-    QWidget* tabControl_ = nullptr;
+    EntryTabWidget* tabControl_ = nullptr;
     EntryTabBar* tabs_ = nullptr;
-    QRect displayArea_;  // where pages go, in the tab control's coordinates
-    QVector<CPropertySetDialog*> pages_;
     QPushButton* okButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     QPushButton* addButton_ = nullptr;

@@ -206,7 +206,7 @@ QWidget* FormLayout::CreateControl(const FieldRow& row, const QRect& rect) {
 void FormLayout::Register(QWidget* control, int id) {
     SetControlId(control, id);
     // Inside a dialog a button that takes the focus would become its default and answer Enter
-    // typed anywhere; here Enter presses only the focused button (see the form's key handling).
+    // typed anywhere; here Enter presses only the focused button (see EnterKey).
     if (auto* button = qobject_cast<QPushButton*>(control)) button->setAutoDefault(false);
     control->setFocusPolicy(Qt::StrongFocus);
     controls_.insert(id, control);

@@ -23,6 +23,7 @@
 #include "form/MultiLineEdit.h"
 #include "widgets/ControlLookup.h"
 #include "widgets/DialogUnits.h"
+#include "widgets/EnterKey.h"
 #include "widgets/MessageBox.h"
 
 namespace {
@@ -281,20 +282,12 @@ void IPTCEditViewDialog::paintEvent(QPaintEvent* event) {
 }
 
 void IPTCEditViewDialog::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            // A focused "Edit" or "Select" button is pressed; nothing else happens on Enter.
-            if (auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
-                button && isAncestorOf(button) && button->isEnabled())
-                button->click();
-            event->accept();
-            return;
-        case Qt::Key_Escape:
-            // The form has no accept or cancel action; the keys must not reach the main window's.
-            event->accept();
-            return;
-        default:
-            QWidget::keyPressEvent(event);
+    // A focused "Edit" or "Select" button is pressed; nothing else happens on Enter.
+    if (EnterKey::PressFocusedButton(event, this)) return;
+    // The form has no accept or cancel action; the keys must not reach the main window's.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
     }
+    QWidget::keyPressEvent(event);
 }

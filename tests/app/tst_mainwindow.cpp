@@ -213,6 +213,8 @@ private slots:
     void accessibleTree();
     void keyboardFirst();
     void enterAfterTheCartWindowPressesNothing();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
     void tallerWindowScrollsLess();
     void rememberedPlaceAndSize_data();
     void rememberedPlaceAndSize();
@@ -1427,6 +1429,36 @@ void TestMainWindow::enterAfterTheCartWindowPressesNothing() {
     QTest::qWait(400);
     QVERIFY(!anything.ran());
     QVERIFY(MessageBox::shown().isEmpty());
+}
+
+void TestMainWindow::enterPressesTheFocusedButton_data() {
+    QTest::addColumn<int>("id");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QStringList>("messages");  // what the button's command asks; none: it opens a window
+    const QStringList clear{Messages::kClearConfirm};
+    QTest::newRow("Return on Clear") << int(IPTCMainDialog::kClearId) << int(Qt::Key_Return) << clear;
+    QTest::newRow("Enter on Clear") << int(IPTCMainDialog::kClearId) << int(Qt::Key_Enter) << clear;
+    QTest::newRow("Return on the form's Edit")
+        << int(FieldId::kCopyrightOwners) << int(Qt::Key_Return) << QStringList();
+    QTest::newRow("Enter on the form's Select")
+        << int(FieldId::kSelectCountryCode) << int(Qt::Key_Enter) << QStringList();
+}
+
+void TestMainWindow::enterPressesTheFocusedButton() {
+    QFETCH(int, id);
+    QFETCH(int, key);
+    QFETCH(QStringList, messages);
+    IPTCMainDialog window(QString(), kTallScreen);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* button = qobject_cast<QPushButton*>(FindControl(&window, id));
+    QVERIFY(button);
+    button->setFocus();
+    MessageBox::setNextAnswer(MessageBox::Answer::Cancel);
+    GuiTest::ModalWatch opened([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
+    QTest::keyClick(button, Qt::Key(key));
+    QCOMPARE(ShownTexts(), messages);
+    QCOMPARE(opened.ran(), messages.isEmpty());
 }
 
 void TestMainWindow::tallerWindowScrollsLess() {

@@ -12,7 +12,9 @@
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Messages.h"
 #include "catalogue/Vocabularies.h"
+#include "form/CPropertySetDialog.h"
 #include "form/CTabViewDialog.h"
+#include "form/EntryTabBar.h"
 #include "form/FormLayout.h"
 #include "form/IPTCEditViewDialog.h"
 #include "form/IPTCSelectCountryCodeDialog.h"
@@ -94,6 +96,8 @@ private slots:
     void pageLayout();
     void tabLook();
     void keyboardAndNames();
+    void tabKeysWhereverTheFocusIs_data();
+    void tabKeysWhereverTheFocusIs();
 
     void picker_data();
     void picker();
@@ -508,6 +512,41 @@ void TestEntryEditor::keyboardAndNames() {
     CTabViewDialog shownEditor(nullptr, kLocationShown, locations);
     QCOMPARE(shownEditor.CurrentPage()->Layout()->Control(FieldId::kSelectLocationCode)->accessibleName(),
              QStringLiteral("Select Country ISO - Code"));
+}
+
+void TestEntryEditor::tabKeysWhereverTheFocusIs_data() {
+    QTest::addColumn<QString>("focus");  // "field", "tab row" or "OK"
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("index");  // the tab shown after the key, from the first of three
+    for (const char* focus : {"field", "tab row", "OK"}) {
+        const QString on = QString::fromLatin1(focus);
+        QTest::addRow("%s, Ctrl+Tab", focus) << on << int(Qt::Key_Tab) << int(Qt::ControlModifier) << 1;
+        QTest::addRow("%s, Ctrl+Shift+Tab", focus)
+            << on << int(Qt::Key_Backtab) << int(Qt::ControlModifier | Qt::ShiftModifier) << 2;
+        QTest::addRow("%s, Ctrl+PageDown", focus) << on << int(Qt::Key_PageDown) << int(Qt::ControlModifier) << 1;
+        QTest::addRow("%s, Ctrl+PageUp", focus) << on << int(Qt::Key_PageUp) << int(Qt::ControlModifier) << 2;
+    }
+}
+
+void TestEntryEditor::tabKeysWhereverTheFocusIs() {
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, index);
+    EntryList list{Entry({{kOwnerName, QStringLiteral("A")}}), Entry({{kOwnerName, QStringLiteral("B")}}),
+                   Entry({{kOwnerName, QStringLiteral("C")}})};
+    CTabViewDialog editor(nullptr, kCopyrightOwners, list);
+    GuiTest::RunModal(editor, [&](QDialog& dialog) {
+        auto& shown = static_cast<CTabViewDialog&>(dialog);
+        QWidget* target = focus == QLatin1String("field")     ? Field(shown.CurrentPage(), kOwnerName)
+                          : focus == QLatin1String("tab row") ? static_cast<QWidget*>(shown.Tabs())
+                                                              : FindControl(&dialog, 1);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(shown.Tabs()->currentIndex(), index);
+        GuiTest::ClickControl(&dialog, 2);
+    });
 }
 
 // ---- Country picker --------------------------------------------------------------------------------
