@@ -27,6 +27,7 @@
 #include "app/IPTCMainDialog.h"
 #include "app/UpdateCheck.h"
 #include "card/CardExport.h"
+#include "cart/CartListing.h"
 #include "cart/CartStore.h"
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Messages.h"
@@ -1122,7 +1123,7 @@ void TestMainWindow::cartWindowAfterSave() {
     QVERIFY(!window.UnsavedChanges());
     QVERIFY(Button(&window, 1013)->isEnabled());
     QVERIFY(!Button(&window, 1008)->isEnabled());
-    QVERIFY(CartStore::ListSlots().rows.at(2).fileName.isEmpty());
+    QVERIFY(CartStore::ListSlots().entries.at(2).fileName.isEmpty());
 
     // Cart opens the window again at that row, with the preset saved last.
     window.show();
@@ -1136,7 +1137,7 @@ void TestMainWindow::cartWindowAfterSave() {
     });
     QVERIFY(GuiTest::ClickControl(&window, 1013));
     QTRY_VERIFY(again.ran());
-    QCOMPARE(CartStore::ListSlots().rows.at(2).fileName, QStringLiteral("Cart.xmp"));
+    QCOMPARE(CartStore::ListSlots().entries.at(2).fileName, QStringLiteral("Cart.xmp"));
 }
 
 // ---- Export ----
