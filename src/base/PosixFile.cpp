@@ -44,6 +44,9 @@ bool EntryNames(int dirFd, QList<QByteArray>& names) {
         ::close(listingFd);
         return false;
     }
+    // The copy shares its position with `dirFd`: an earlier listing through the same folder would
+    // leave it at the end.
+    ::rewinddir(dir);
     errno = 0;
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
