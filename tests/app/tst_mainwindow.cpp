@@ -51,7 +51,8 @@ constexpr int kPresetNameId = FieldId::kPresetName;
 constexpr int kHeadlineId = FieldId::kHeadline;
 
 enum class Start { Clean, Edited };
-enum class Outcome {
+// How the action of a row ends (named apart from the product's own Outcome).
+enum class Ending {
     LoadCancelled,
     LoadFailed,
     LoadExportable,
@@ -142,7 +143,7 @@ void CloseCartWindow(QWidget* modal, int row = -1) {
 }  // namespace
 
 Q_DECLARE_METATYPE(Start)
-Q_DECLARE_METATYPE(Outcome)
+Q_DECLARE_METATYPE(Ending)
 Q_DECLARE_METATYPE(After)
 Q_DECLARE_METATYPE(MessageBox::Answer)
 
@@ -690,7 +691,7 @@ void TestMainWindow::loadNamesShortenedFields() {
 
 void TestMainWindow::stateTable_data() {
     QTest::addColumn<Start>("start");
-    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<Ending>("outcome");
     QTest::addColumn<After>("path");
     QTest::addColumn<After>("unsaved");
     QTest::addColumn<After>("cart");
@@ -699,42 +700,41 @@ void TestMainWindow::stateTable_data() {
     QTest::addColumn<QStringList>("messages");  // "%path" stands for the outcome's path
     using A = After;
     const QString confirm = Messages::kLoadConfirm;
-    QTest::newRow("load cancelled") << Start::Edited << Outcome::LoadCancelled << A::Unchanged << A::Unchanged
+    QTest::newRow("load cancelled") << Start::Edited << Ending::LoadCancelled << A::Unchanged << A::Unchanged
                                     << A::Unchanged << A::Unchanged << A::Unchanged << QStringList{confirm};
     QTest::newRow("load failed after a load")
-        << Start::Clean << Outcome::LoadFailed << A::Unchanged << A::Unchanged << A::Unchanged << A::Unchanged
+        << Start::Clean << Ending::LoadFailed << A::Unchanged << A::Unchanged << A::Unchanged << A::Unchanged
         << A::Empty << QStringList{confirm, Messages::CannotRead("%path")};
     QTest::newRow("load failed after an edit")
-        << Start::Edited << Outcome::LoadFailed << A::Unchanged << A::Unchanged << A::Unchanged << A::Unchanged
+        << Start::Edited << Ending::LoadFailed << A::Unchanged << A::Unchanged << A::Unchanged << A::Unchanged
         << A::Empty << QStringList{confirm, Messages::CannotRead("%path")};
-    QTest::newRow("load succeeded") << Start::Edited << Outcome::LoadExportable << A::FromPath << A::False << A::Enabled
+    QTest::newRow("load succeeded") << Start::Edited << Ending::LoadExportable << A::FromPath << A::False << A::Enabled
                                     << A::FromPath << A::FromPath << QStringList{confirm};
     QTest::newRow("load of a large file")
-        << Start::Clean << Outcome::LoadTooLarge << A::FromPath << A::False << A::Disabled << A::FromPath << A::FromPath
+        << Start::Clean << Ending::LoadTooLarge << A::FromPath << A::False << A::Disabled << A::FromPath << A::FromPath
         << QStringList{confirm, Messages::LoadTooLarge(53249)};
-    QTest::newRow("load of a long name") << Start::Clean << Outcome::LoadNameTooLong << A::FromPath << A::False
+    QTest::newRow("load of a long name") << Start::Clean << Ending::LoadNameTooLong << A::FromPath << A::False
                                          << A::Disabled << A::FromPath << A::FromPath
                                          << QStringList{confirm, Messages::kLoadNameTooLong};
-    QTest::newRow("save cancelled") << Start::Edited << Outcome::SaveCancelled << A::Unchanged << A::Unchanged
+    QTest::newRow("save cancelled") << Start::Edited << Ending::SaveCancelled << A::Unchanged << A::Unchanged
                                     << A::Unchanged << A::Unchanged << A::Unchanged << QStringList{};
     // The save dialog starts in the last folder where a save succeeded, never in one it refused.
-    QTest::newRow("save refused") << Start::Edited << Outcome::SaveRefused << A::Unchanged << A::Unchanged
+    QTest::newRow("save refused") << Start::Edited << Ending::SaveRefused << A::Unchanged << A::Unchanged
                                   << A::Unchanged << A::Unchanged << A::Unchanged << QStringList{Messages::kSaveInCart};
-    QTest::newRow("save failed") << Start::Edited << Outcome::SaveFailed << A::Unchanged << A::Unchanged << A::Unchanged
+    QTest::newRow("save failed") << Start::Edited << Ending::SaveFailed << A::Unchanged << A::Unchanged << A::Unchanged
                                  << A::Unchanged << A::Unchanged << QStringList{Messages::kUnableToSave};
-    QTest::newRow("save succeeded") << Start::Edited << Outcome::SaveSucceeded << A::FromPath << A::False << A::Enabled
+    QTest::newRow("save succeeded") << Start::Edited << Ending::SaveSucceeded << A::FromPath << A::False << A::Enabled
                                     << A::FromPath << A::FromPath << QStringList{};
-    QTest::newRow("clear confirmed") << Start::Clean << Outcome::ClearConfirmed << A::Unchanged << A::True
-                                     << A::Disabled << A::Caption << A::Unchanged
-                                     << QStringList{Messages::kClearConfirm};
-    QTest::newRow("clear cancelled") << Start::Clean << Outcome::ClearCancelled << A::Unchanged << A::Unchanged
+    QTest::newRow("clear confirmed") << Start::Clean << Ending::ClearConfirmed << A::Unchanged << A::True << A::Disabled
+                                     << A::Caption << A::Unchanged << QStringList{Messages::kClearConfirm};
+    QTest::newRow("clear cancelled") << Start::Clean << Ending::ClearCancelled << A::Unchanged << A::Unchanged
                                      << A::Unchanged << A::Unchanged << A::Unchanged
                                      << QStringList{Messages::kClearConfirm};
 }
 
 void TestMainWindow::stateTable() {
     QFETCH(Start, start);
-    QFETCH(Outcome, outcome);
+    QFETCH(Ending, outcome);
     QFETCH(After, path);
     QFETCH(After, unsaved);
     QFETCH(After, cart);
@@ -756,38 +756,37 @@ void TestMainWindow::stateTable() {
     QString target;
     std::unique_ptr<GuiTest::ModalWatch> cartWindow;
     switch (outcome) {
-        case Outcome::LoadCancelled:
-        case Outcome::LoadFailed:
-        case Outcome::LoadExportable:
-        case Outcome::LoadTooLarge:
-        case Outcome::LoadNameTooLong: {
+        case Ending::LoadCancelled:
+        case Ending::LoadFailed:
+        case Ending::LoadExportable:
+        case Ending::LoadTooLarge:
+        case Ending::LoadNameTooLong: {
             QDir().mkpath(InDir("b"));
-            const QString name = outcome == Outcome::LoadFailed        ? QStringLiteral("B.txt")
-                                 : outcome == Outcome::LoadNameTooLong ? NameForProbeLength(260, ".xmp")
-                                                                       : QStringLiteral("B.xmp");
+            const QString name = outcome == Ending::LoadFailed        ? QStringLiteral("B.txt")
+                                 : outcome == Ending::LoadNameTooLong ? NameForProbeLength(260, ".xmp")
+                                                                      : QStringLiteral("B.xmp");
             target = InDir("b/" + name);
-            QVERIFY(WritePreset(target, "Other", outcome == Outcome::LoadTooLarge ? 53249 : -1));
-            MessageBox::setNextAnswer(outcome == Outcome::LoadCancelled ? MessageBox::Answer::Cancel
-                                                                        : MessageBox::Answer::Ok);
-            QCOMPARE(window->LoadPresetFile(target),
-                     outcome != Outcome::LoadCancelled && outcome != Outcome::LoadFailed);
+            QVERIFY(WritePreset(target, "Other", outcome == Ending::LoadTooLarge ? 53249 : -1));
+            MessageBox::setNextAnswer(outcome == Ending::LoadCancelled ? MessageBox::Answer::Cancel
+                                                                       : MessageBox::Answer::Ok);
+            QCOMPARE(window->LoadPresetFile(target), outcome != Ending::LoadCancelled && outcome != Ending::LoadFailed);
             break;
         }
-        case Outcome::SaveCancelled:
+        case Ending::SaveCancelled:
             window->OnSaveCart();
             break;
-        case Outcome::SaveRefused:
+        case Ending::SaveRefused:
             QVERIFY(QDir().mkpath(CartStore::CartRoot()));
             target = CartStore::CartRoot() + QStringLiteral("Refused.xmp");
             FileDialog::setNextFileName(target);
             window->OnSaveCart();
             break;
-        case Outcome::SaveFailed:
+        case Ending::SaveFailed:
             target = InDir("missing/Failed.xmp");
             FileDialog::setNextFileName(target);
             window->OnSaveCart();
             break;
-        case Outcome::SaveSucceeded:
+        case Ending::SaveSucceeded:
             target = InDir("Saved.xmp");
             FileDialog::setNextFileName(target);
             cartWindow = std::make_unique<GuiTest::ModalWatch>([](QWidget* modal) { CloseCartWindow(modal); });
@@ -795,10 +794,10 @@ void TestMainWindow::stateTable() {
             QVERIFY(cartWindow->ran());
             QVERIFY(QFileInfo::exists(target));
             break;
-        case Outcome::ClearConfirmed:
-        case Outcome::ClearCancelled:
-            MessageBox::setNextAnswer(outcome == Outcome::ClearConfirmed ? MessageBox::Answer::Ok
-                                                                         : MessageBox::Answer::Cancel);
+        case Ending::ClearConfirmed:
+        case Ending::ClearCancelled:
+            MessageBox::setNextAnswer(outcome == Ending::ClearConfirmed ? MessageBox::Answer::Ok
+                                                                        : MessageBox::Answer::Cancel);
             window->OnClear();
             break;
     }
@@ -819,13 +818,13 @@ void TestMainWindow::stateTable() {
 
     // What the form holds afterwards.
     switch (outcome) {
-        case Outcome::LoadFailed:
-        case Outcome::ClearConfirmed:
+        case Ending::LoadFailed:
+        case Ending::ClearConfirmed:
             QVERIFY(window->Form()->ToRecord().IsEmpty());
             break;
-        case Outcome::LoadExportable:
-        case Outcome::LoadTooLarge:
-        case Outcome::LoadNameTooLong:
+        case Ending::LoadExportable:
+        case Ending::LoadTooLarge:
+        case Ending::LoadNameTooLong:
             QCOMPARE(Headline(*window), QStringLiteral("Other"));
             break;
         default:

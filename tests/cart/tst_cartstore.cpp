@@ -1,5 +1,5 @@
-// The preset cart on disk: slot naming, listing, staging and applying changes, and deletion that
-// never leaves the cart.
+// The preset cart on disk: slot naming, listing, applying changes under the lock, the slot records,
+// and deletion that never leaves the cart.
 #include <sys/stat.h>
 
 #include <QDateTime>
