@@ -33,7 +33,9 @@
 
 #include "BenchPresets.h"
 #include "card/CardExport.h"
+#include "cart/CartChanges.h"
 #include "cart/CartStore.h"
+#include "cart/SlotRecord.h"
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Vocabularies.h"
 #include "xmp/PresetRecord.h"
@@ -124,9 +126,8 @@ bool PrepareFixture() {
         const qint64 size = WriteLargestPreset(slot, preset);
         if (size <= 0) return false;
         // Into the cart as Copy to Cart and "cart add" put it there: checked and recorded.
-        CartStore::CartRows rows = CartStore::ListSlots().rows;
-        CartStore::StageCopy(rows[slot - 1], CartStore::FileTimeText(preset), name);
-        if (!CartStore::ApplyCartChanges(rows, preset, name, CardExport::CartEntryCheck()).ok() ||
+        const CartStore::CartChanges changes{{slot, CartStore::SlotChange::Copy}};
+        if (!CartStore::ApplyCartChanges(changes, preset, name, CardExport::CartEntryCheck()).ok() ||
             !CartStore::ReadSlotRecord(slot)) {
             return false;
         }
@@ -206,9 +207,9 @@ void PlainCopyAndSync(benchmark::State& state, SyncKind sync) {
 void BM_CartExport(benchmark::State& state) {
     const Fixture& f = TheFixture();
     for (auto _ : state) {
-        const CardExportOutcome outcome = CardExport::ExportCartToCard(f.card);
+        const Outcome outcome = CardExport::ExportCartToCard(f.card);
         if (!outcome.ok()) {
-            state.SkipWithError(outcome.Message().toStdString().c_str());
+            state.SkipWithError(outcome.message.toStdString().c_str());
             return;
         }
     }

@@ -1,6 +1,5 @@
 #include "base/FileWrite.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -13,6 +12,7 @@
 #include <cerrno>
 
 #include "base/PathText.h"
+#include "base/PosixFile.h"
 #include "base/StepHook.h"
 
 namespace FileWrite {
@@ -23,7 +23,7 @@ namespace {
 const qint64 kProcessStartMs = [] {
     struct timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    return static_cast<qint64>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    return PosixFile::Nanoseconds(now) / 1000000;
 }();
 
 constexpr int kRandomDigitsMax = 7;  // a 32-bit number written in base 36
@@ -43,10 +43,6 @@ bool IsTemporaryNative(const QByteArray& name, QByteArray* target = nullptr) {
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return false;
     }
     return true;
-}
-
-qint64 MilliSeconds(const struct timespec& time) {
-    return static_cast<qint64>(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
 }
 
 // Writes, dates and flushes the open file; errno tells what failed.
@@ -138,17 +134,13 @@ bool IsTemporaryName(const QString& name) {
 
 int RemoveLeftovers(const QString& folder, const QString& extension, const QDateTime& olderThan) {
     const QByteArray nativeExtension = QFile::encodeName(extension);
-    const int folderFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0) return 0;
-    DIR* dir = ::fdopendir(folderFd);
-    if (!dir) {
-        ::close(folderFd);
-        return 0;
-    }
+    const PosixFile::Fd folderFd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd.valid()) return 0;
+    QList<QByteArray> names;
+    PosixFile::EntryNames(folderFd.get(), names);
     const qint64 limit = olderThan.toMSecsSinceEpoch();
     int removed = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
+    for (const QByteArray& name : std::as_const(names)) {
         QByteArray target;
         // A name cut short has lost its extension.
         if (!IsTemporaryNative(name, &target) || !(target.endsWith(nativeExtension) || target.size() == kNameCut)) {
@@ -156,15 +148,15 @@ int RemoveLeftovers(const QString& folder, const QString& extension, const QDate
         }
         // Opened, not looked up by name, so that what is checked is what is removed; a link or a
         // pipe of that name is left alone, and so is a file that a live save holds locked.
-        const int fd = ::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) continue;
+        const PosixFile::Fd fd(
+            ::openat(folderFd.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!fd.valid()) continue;
         struct stat info {};
-        const bool leftover = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && MilliSeconds(info.st_ctim) < limit &&
-                              ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-        if (leftover && ::unlinkat(folderFd, name.constData(), 0) == 0) ++removed;
-        ::close(fd);
+        const bool leftover = ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) &&
+                              PosixFile::Nanoseconds(info.st_ctim) / 1000000 < limit &&
+                              ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0;
+        if (leftover && ::unlinkat(folderFd.get(), name.constData(), 0) == 0) ++removed;
     }
-    ::closedir(dir);
     return removed;
 }
 

@@ -1,7 +1,7 @@
 #include "base/Outcome.h"
 
-#include <cstring>
+#include "base/PosixFile.h"
 
 QString Outcome::Cause() const {
-    return error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QString();
+    return PosixFile::ErrorText(error);
 }

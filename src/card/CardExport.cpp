@@ -1,27 +1,29 @@
 #include "card/CardExport.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QByteArrayView>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-
-#include <cstring>
-
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "base/FileWrite.h"
 #include "base/PathText.h"
+#include "base/PosixFile.h"
 #include "base/StepHook.h"
-#include "cart/CartStore.h"
 #include "card/DriveQueries.h"
 #include "card/LinuxDriveQueries.h"
+#include "cart/CartListing.h"
+#include "cart/CartStore.h"
+#include "cart/SlotRecord.h"
 #include "catalogue/Messages.h"
 #include "xmp/PresetRecord.h"
 #include "xmp/XMPMetaFile.h"
@@ -36,31 +38,12 @@ const QByteArray kCameraName = QByteArrayLiteral("CAM_META");
 
 constexpr size_t kCopyChunk = 64 * 1024;
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { Close(); }
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept {
-        if (this != &other) {
-            Close();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // close() is where some file systems (network ones, FUSE) report a failed write-back.
-    bool Close() {
-        if (fd_ < 0) return true;
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result == 0 || errno == EINTR;
-    }
+// The slot's number as the export's messages name it: "01" to "20".
+QString SlotNumber(int slot) {
+    return CartStore::SlotFolderName(slot).mid(1);
+}
 
-private:
-    int fd_;
-};
+using PosixFile::Fd;
 
 bool Unsupported(int error) { return error == EINVAL || error == ESPIPE || error == ENOSYS || error == EOPNOTSUPP; }
 
@@ -330,8 +313,7 @@ bool ReadAsChecked(int slot, const QString& source, const QString& fileName, Pla
     const Fd in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
     struct stat info {};
     if (!in.valid() || ::fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        !record->SameFile(fileName, info.st_ino, info.st_size,
-                          static_cast<qint64>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec)) {
+        !record->SameFile(fileName, info.st_ino, info.st_size, PosixFile::Nanoseconds(info.st_ctim))) {
         return false;
     }
     // One byte more than recorded shows a file that grew since the stat.
@@ -359,7 +341,7 @@ bool ReadAsChecked(int slot, const QString& source, const QString& fileName, Pla
 // Slots 1 to 20 as they lie in the cart. With `check`, every filled slot whose one file is not the
 // one the cart checked is checked as a save would be, and the first that fails ends the plan with
 // RefusedSlot; one that does not read as a preset is left to the preset reader's turn.
-CardExportOutcome PlanSlots(bool check, CartPlan& plan) {
+Outcome PlanSlots(bool check, CartPlan& plan) {
     plan.assign(CartStore::kSlotCount, PlannedSlot());
     for (int slot = 1; slot <= CartStore::kSlotCount; ++slot) {
         PlannedSlot& planned = plan[slot - 1];
@@ -380,21 +362,21 @@ CardExportOutcome PlanSlots(bool check, CartPlan& plan) {
         if (!check) continue;
         const Outcome checked = PresetRecord::CheckPresetFile(planned.source);
         if (checked.Is(Outcome::Problem::Unreadable)) continue;  // damaged: reported when its turn comes
-        if (!checked.ok()) return CardExportOutcome::RefusedSlot(slot, checked.message);
+        if (!checked.ok()) return CardExport::RefusedSlot(slot, checked.message);
     }
-    return CardExportOutcome::Ok();
+    return Outcome::Ok();
 }
 
 // The planned slots, copied into the camera folder open as `cameraFd`, flushed and read back.
-CardExportOutcome CopySlots(int cameraFd, const CartPlan& plan) {
-    CardExportOutcome outcome;
+Outcome CopySlots(int cameraFd, const CartPlan& plan) {
+    Outcome outcome;
     CardWriter writer(cameraFd);
     std::optional<XMPMetaFile> reader;  // the toolkit starts only for a slot that needs it
     for (int slot = 1; slot <= CartStore::kSlotCount; ++slot) {
         const PlannedSlot& planned = plan[slot - 1];
         if (planned.kind == PlannedSlot::Kind::Empty) continue;
         if (planned.kind == PlannedSlot::Kind::Damaged) {
-            outcome = CardExportOutcome::DamagedSlot(slot);
+            outcome = CardExport::DamagedSlot(slot);
             break;
         }
         const QByteArray name = QFile::encodeName(CardExport::CardFileName(slot));
@@ -404,13 +386,13 @@ CardExportOutcome CopySlots(int cameraFd, const CartPlan& plan) {
         } else {
             if (!reader) reader.emplace();
             if (!reader->Load(planned.source)) {
-                outcome = CardExportOutcome::DamagedSlot(slot);
+                outcome = CardExport::DamagedSlot(slot);
                 break;
             }
             written = writer.Copy(slot, planned.source, name);
         }
         if (!written) {
-            outcome = CardExportOutcome::UnableToExport(writer.Error());
+            outcome = CardExport::UnableToExport(writer.Error());
             break;
         }
         StepHook::Reach("card.copied");
@@ -420,35 +402,35 @@ CardExportOutcome CopySlots(int cameraFd, const CartPlan& plan) {
     // says, and stay there when the card is pulled.
     const bool finished = writer.Finish();
     if (outcome.ok() && !finished) {
-        outcome = writer.MismatchSlot() != 0 ? CardExportOutcome::ReadBackFailed(writer.MismatchSlot())
-                                             : CardExportOutcome::UnableToExport(writer.Error());
+        outcome = writer.MismatchSlot() != 0 ? CardExport::ReadBackFailed(writer.MismatchSlot())
+                                             : CardExport::UnableToExport(writer.Error());
     }
     return outcome;
 }
 
 }  // namespace
 
-QString CardExportOutcome::Message() const {
-    switch (result) {
-        case Result::Ok:
-            return {};
-        case Result::UnableToExport:
-            return Messages::kUnableToExport;
-        case Result::DamagedSlot:
-            return Messages::ExportSlotCorrupted(CartStore::SlotFolderName(slot).mid(1));
-        case Result::RefusedSlot:
-            return Messages::ExportSlotRefused(CartStore::SlotFolderName(slot).mid(1), reason);
-        case Result::ReadBackFailed:
-            return Messages::ExportReadBack(CartStore::SlotFolderName(slot).mid(1));
-    }
-    return Messages::kUnableToExport;
-}
-
-QString CardExportOutcome::Cause() const {
-    return error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QString();
-}
-
 namespace CardExport {
+
+Outcome UnableToExport(int error) {
+    return Outcome::Failure(Outcome::Problem::UnableToExport, Messages::kUnableToExport).WithError(error);
+}
+
+Outcome DamagedSlot(int slot) {
+    return Outcome::Failure(Outcome::Problem::DamagedSlot, Messages::ExportSlotCorrupted(SlotNumber(slot)))
+        .ForSlot(slot);
+}
+
+Outcome RefusedSlot(int slot, const QString& reason) {
+    Outcome outcome =
+        Outcome::Failure(Outcome::Problem::RefusedSlot, Messages::ExportSlotRefused(SlotNumber(slot), reason));
+    outcome.detail = reason;
+    return outcome.ForSlot(slot);
+}
+
+Outcome ReadBackFailed(int slot) {
+    return Outcome::Failure(Outcome::Problem::ReadBackFailed, Messages::ExportReadBack(SlotNumber(slot))).ForSlot(slot);
+}
 
 QString CameraFolderOf(const QString& mountPoint) {
     return PathText::WithTrailingSlash(mountPoint) + kPrivateLevel + kCameraLevels;
@@ -479,47 +461,47 @@ CartStore::ContentCheck CartEntryCheck() {
     return [](const QString& path) { return PresetRecord::CheckPresetFile(path).ok(); };
 }
 
-CardExportOutcome CopyCartToCard(const QString& cameraFolder) {
+Outcome CopyCartToCard(const QString& cameraFolder) {
     Fd camera(::open(QFile::encodeName(PathText::WithoutTrailingSlash(cameraFolder)).constData(),
                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!camera.valid()) return CardExportOutcome::UnableToExport(errno);
+    if (!camera.valid()) return CardExport::UnableToExport(errno);
     CartPlan plan;
     PlanSlots(false, plan);
     return CopySlots(camera.get(), plan);
 }
 
-CardExportOutcome CheckCartForCard() {
+Outcome CheckCartForCard() {
     CartPlan plan;
     return PlanSlots(true, plan);
 }
 
-CardExportOutcome ExportCartToCard(const QString& root, const MountCheck& mounted) {
+Outcome ExportCartToCard(const QString& root, const MountCheck& mounted) {
     // Before the card is opened: a refused slot leaves the card as it was. What the plan read is
     // what the card gets.
     CartPlan plan;
-    const CardExportOutcome checked = PlanSlots(true, plan);
+    const Outcome checked = PlanSlots(true, plan);
     if (!checked.ok()) return checked;
 
     const Fd rootFd = OpenRoot(root);
-    if (!rootFd.valid()) return CardExportOutcome::UnableToExport(errno);
+    if (!rootFd.valid()) return CardExport::UnableToExport(errno);
     StepHook::Reach("card.opened");
-    if (!StillTheCard(rootFd.get(), root, mounted)) return CardExportOutcome::UnableToExport();
+    if (!StillTheCard(rootFd.get(), root, mounted)) return CardExport::UnableToExport();
 
     const Fd privateFd = OpenLevel(rootFd.get(), kPrivateName, true);
     const Fd quvo = privateFd.valid() ? OpenLevel(privateFd.get(), kQuvoName, true) : Fd();
-    if (!quvo.valid()) return CardExportOutcome::UnableToExport(errno);
+    if (!quvo.valid()) return CardExport::UnableToExport(errno);
     // Emptied and made again as one new level: something in it that could not be deleted keeps the
     // folder, and the creation then fails.
-    CartStore::DeleteFolderTreeAt(quvo.get(), QString::fromLatin1(kCameraName),
+    PosixFile::DeleteFolderTreeAt(quvo.get(), QString::fromLatin1(kCameraName),
                                   PathText::WithoutTrailingSlash(CameraFolderOf(root)));
-    if (::mkdirat(quvo.get(), kCameraName.constData(), 0777) != 0) return CardExportOutcome::UnableToExport(errno);
+    if (::mkdirat(quvo.get(), kCameraName.constData(), 0777) != 0) return CardExport::UnableToExport(errno);
     const Fd camera = OpenLevel(quvo.get(), kCameraName, false, O_RDONLY);
-    if (!camera.valid()) return CardExportOutcome::UnableToExport(errno);
+    if (!camera.valid()) return CardExport::UnableToExport(errno);
 
-    const CardExportOutcome outcome = CopySlots(camera.get(), plan);
+    const Outcome outcome = CopySlots(camera.get(), plan);
     StepHook::Reach("card.flushed");
     // Whatever the slots gave, files that went anywhere but the mounted card are no export.
-    if (!StillTheCard(rootFd.get(), root, mounted)) return CardExportOutcome::UnableToExport();
+    if (!StillTheCard(rootFd.get(), root, mounted)) return CardExport::UnableToExport();
     return outcome;
 }
 

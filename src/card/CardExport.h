@@ -3,44 +3,10 @@
 #include <QString>
 #include <functional>
 
-#include "cart/CartStore.h"
+#include "base/Outcome.h"
+#include "cart/CartChanges.h"
 
 class DriveQueries;
-
-// How an export step ended. The window and captoria-cli show the same text for it.
-struct CardExportOutcome {
-    enum class Result {
-        Ok,
-        UnableToExport,
-        DamagedSlot,
-        RefusedSlot,
-        ReadBackFailed,  // a file on the card read back other than written; it was removed again
-    };
-
-    Result result = Result::Ok;
-    int slot = 0;    // the slot (1 to 20) that DamagedSlot, RefusedSlot or ReadBackFailed names; 0 otherwise
-    int error = 0;   // the system's error number behind UnableToExport; 0 when none is known
-    QString reason;  // RefusedSlot: the message of the check the slot's preset fails
-
-    static CardExportOutcome Ok() { return {}; }
-    static CardExportOutcome UnableToExport(int error = 0) { return {Result::UnableToExport, 0, error, {}}; }
-    static CardExportOutcome DamagedSlot(int slot) { return {Result::DamagedSlot, slot, 0, {}}; }
-    static CardExportOutcome RefusedSlot(int slot, const QString& reason) {
-        return {Result::RefusedSlot, slot, 0, reason};
-    }
-    static CardExportOutcome ReadBackFailed(int slot) { return {Result::ReadBackFailed, slot, 0, {}}; }
-
-    bool ok() const { return result == Result::Ok; }
-    explicit operator bool() const { return ok(); }
-
-    // The message that ends a failed export; empty for Ok, where the caller reports completion
-    // once every step has run.
-    QString Message() const;
-
-    // The system's text for `error` ("No space left on device"), empty when none is known.
-    // captoria-cli prints it after the message; the window keeps the message alone.
-    QString Cause() const;
-};
 
 // Writing the cart to the camera folder of a memory card. Nothing here opens a window.
 namespace CardExport {
@@ -51,6 +17,15 @@ QString CameraFolderOf(const QString& mountPoint);
 
 // "IPTC_" + the slot's three-digit folder name + ".xmp": IPTC_001.xmp to IPTC_020.xmp.
 QString CardFileName(int slot);
+
+// How the export's steps end, each with the product's message: UnableToExport (with the system's
+// `error` when it gave one), DamagedSlot, RefusedSlot (`detail`: the message of the check the
+// slot's preset fails) and ReadBackFailed (a file on the card read back other than written; it was
+// removed again). Success is Outcome::Ok(), and the caller reports completion once every step has run.
+Outcome UnableToExport(int error = 0);
+Outcome DamagedSlot(int slot);
+Outcome RefusedSlot(int slot, const QString& reason);
+Outcome ReadBackFailed(int slot);
 
 // Whether the card is still mounted at its root (the text the export was given). Asked before the
 // export writes anything and again after it flushed the card; an empty check accepts any folder.
@@ -80,12 +55,12 @@ CartStore::ContentCheck CartEntryCheck();
 // once every copied file and the camera folder have reached the device and every file read back
 // from the card equals what was written; a file that does not is removed from the card again
 // and ends the export with ReadBackFailed.
-CardExportOutcome CopyCartToCard(const QString& cameraFolder);
+Outcome CopyCartToCard(const QString& cameraFolder);
 
 // The checks of saving on every filled slot whose one file reads as a preset, in slot order: the
 // first slot that fails them is refused. A slot whose record matches passed them when it entered
 // and is not read again. Damaged slots are left to CopyCartToCard.
-CardExportOutcome CheckCartForCard();
+Outcome CheckCartForCard();
 
 // The steps after the drive has been chosen, on the card mounted at `root`. CheckCartForCard comes
 // first: a refused slot stops the export before the card is touched. Then the root is opened once
@@ -98,7 +73,7 @@ CardExportOutcome CheckCartForCard();
 // again as one new level (only it: neighbours under PRIVATE/QUVO/ stay), which fails when it cannot
 // be, a file in it that could not be deleted included, and when PRIVATE or QUVO is a symbolic link
 // or a file; then CopyCartToCard's checks and copies.
-CardExportOutcome ExportCartToCard(const QString& root, const MountCheck& mounted = {});
+Outcome ExportCartToCard(const QString& root, const MountCheck& mounted = {});
 
 // Whether `path` is where a file system is mounted, by the mount table at `mountInfo`. Symbolic
 // links in `path` are resolved first; a trailing "/" does not matter.

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "base/Outcome.h"
+
 // One present USB device as the platform lists it.
 struct UsbDeviceInterface {
     QString interfacePath;   // how the platform addresses the device
@@ -13,7 +15,7 @@ struct UsbDeviceInterface {
 
 // What the memory-card scan asks of the platform, and nothing more. The scan rules live in
 // CardDriveScanner; an implementation only answers. A query that cannot be answered returns
-// std::nullopt (or a non-zero error code), never a guess.
+// std::nullopt (or an Outcome that names the failure), never a guess.
 //
 // Nodes (device instances) and device ids are opaque texts of the implementation: the scan only
 // passes them back in.
@@ -31,9 +33,9 @@ public:
     // Whether the drive at `root` is of removable type (card readers, removable media).
     virtual bool IsRemovable(const QString& root) const = 0;
 
-    // The present USB devices. Returns 0, or an error code of the platform when they cannot be
-    // listed; no device present is an empty list, not an error.
-    virtual int PresentUsbDevices(QList<UsbDeviceInterface>& devices) const = 0;
+    // The present USB devices. When they cannot be listed, QueryFailed with the platform's error
+    // number; no device present is an empty list, not a failure.
+    virtual Outcome PresentUsbDevices(QList<UsbDeviceInterface>& devices) const = 0;
 
     // The first child node below `node`, such as a USB device's storage function.
     virtual std::optional<QString> FirstChild(const QString& node) const = 0;

@@ -38,17 +38,17 @@ QStringList ListRemovableDrives(const DriveQueries& queries) {
     return roots;
 }
 
-int ListUsbDevices(const DriveQueries& queries, QList<UsbStorageRecord>& records) {
+Outcome ListUsbDevices(const DriveQueries& queries, QList<UsbStorageRecord>& records) {
     records.clear();
     QList<UsbDeviceInterface> devices;
-    if (const int error = queries.PresentUsbDevices(devices); error != 0) return error;
+    if (Outcome listed = queries.PresentUsbDevices(devices); !listed) return listed;
     for (const UsbDeviceInterface& device : devices) {
         UsbStorageRecord record;
         record.interfacePath = device.interfacePath;
         record.deviceInstance = device.deviceInstance;
         records.append(record);
     }
-    return 0;
+    return Outcome::Ok();
 }
 
 int ResolveUsbVolumes(const DriveQueries& queries, QList<UsbStorageRecord>& records) {
@@ -91,7 +91,7 @@ QStringList ListCardDrives(const DriveQueries& queries) {
     // A failed USB walk leaves only the USB candidates out: a card in a built-in slot, or in a
     // reader that reports removable media, is still a card.
     QList<UsbStorageRecord> usb;
-    if (ListUsbDevices(queries, usb) == 0) {
+    if (ListUsbDevices(queries, usb).ok()) {
         ResolveUsbVolumes(queries, usb);
     } else {
         usb.clear();

@@ -39,9 +39,9 @@ QList<DriveVolume> ListDriveVolumes(const DriveQueries& queries);
 // The roots of the walk that are of removable type.
 QStringList ListRemovableDrives(const DriveQueries& queries);
 
-// Fills `records` with the present USB devices. Returns 0, or the platform's error code, in which
-// case `records` is empty.
-int ListUsbDevices(const DriveQueries& queries, QList<UsbStorageRecord>& records);
+// Fills `records` with the present USB devices. On failure, the queries' QueryFailed (with the
+// platform's error number), and `records` is empty.
+Outcome ListUsbDevices(const DriveQueries& queries, QList<UsbStorageRecord>& records);
 
 // Walks each record's device tree to its volume and matches it against the drive walk; records
 // without a drive are dropped. Returns 0 when at least one record completed the tree walk, else -1.

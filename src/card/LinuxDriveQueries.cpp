@@ -108,6 +108,12 @@ void CollectDisks(const QString& folder, const QString& sysfs, int depth, QStrin
     }
 }
 
+Outcome QueryFailed(int error) {
+    Outcome outcome;
+    outcome.problem = Outcome::Problem::QueryFailed;
+    return outcome.WithError(error);
+}
+
 }  // namespace
 
 LinuxDriveQueries::LinuxDriveQueries(Sources sources) : sources_(std::move(sources)) {}
@@ -209,23 +215,23 @@ bool LinuxDriveQueries::IsRemovable(const QString& root) const {
     return ReadAttribute(sources_.sysfs + QStringLiteral("/block/") + disk + QStringLiteral("/removable")) == "1";
 }
 
-int LinuxDriveQueries::PresentUsbDevices(QList<UsbDeviceInterface>& devices) const {
+Outcome LinuxDriveQueries::PresentUsbDevices(QList<UsbDeviceInterface>& devices) const {
     devices.clear();
     const QDir bus(sources_.sysfs + QStringLiteral("/bus/usb/devices"));
     // A machine without a USB bus has no USB device present.
-    if (!bus.exists()) return 0;
-    if (!bus.isReadable()) return EACCES;
+    if (!bus.exists()) return Outcome::Ok();
+    if (!bus.isReadable()) return QueryFailed(EACCES);
     for (const QString& name : bus.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
         // Interfaces are listed beside the devices, as "<device>:<configuration>.<interface>".
         if (name.contains(QLatin1Char(':'))) continue;
         const QString interfacePath = bus.filePath(name);
         const QString node = QFileInfo(interfacePath).canonicalFilePath();
         // The device left while we were listing.
-        if (node.isEmpty()) return ENOENT;
+        if (node.isEmpty()) return QueryFailed(ENOENT);
         if (!IsUsbDevice(node)) continue;
         devices.append({interfacePath, node});
     }
-    return 0;
+    return Outcome::Ok();
 }
 
 std::optional<QString> LinuxDriveQueries::FirstChild(const QString& node) const {

@@ -46,7 +46,7 @@ public:
     QString MountTablePath() const override { return sources_.mountInfo; }
     std::optional<QString> VolumeNameOfRoot(const QString& root) const override;
     bool IsRemovable(const QString& root) const override;
-    int PresentUsbDevices(QList<UsbDeviceInterface>& devices) const override;
+    Outcome PresentUsbDevices(QList<UsbDeviceInterface>& devices) const override;
     std::optional<QString> FirstChild(const QString& node) const override;
     std::optional<QString> DeviceId(const QString& node) const override;
     std::optional<QStringList> RemovalRelations(const QString& deviceId) const override;

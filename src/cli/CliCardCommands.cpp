@@ -83,13 +83,8 @@ int RunExport(const QStringList& args, QTextStream& out, QTextStream& err, const
         parsed->Flag(kForceFolder) ? CardExport::MountCheck() : [mountInfo](const QString& root) {
             return CardExport::IsMountPoint(root, mountInfo);
         };
-    const CardExportOutcome outcome = CardExport::ExportCartToCard(target, mounted);
-    if (!outcome) {
-        err << outcome.Message();
-        if (!outcome.Cause().isEmpty()) err << ' ' << outcome.Cause();
-        err << '\n';
-        return kExitFailure;
-    }
+    const Outcome outcome = CardExport::ExportCartToCard(target, mounted);
+    if (!outcome) return PrintFailure(err, outcome);
     out << Messages::kExportCompleted << '\n';
     return kExitOk;
 }

@@ -1,9 +1,11 @@
-// The cart commands of captoria-cli: list, add and remove. They stage and apply through the same
+// The cart commands of captoria-cli: list, add and remove. They apply changes through the same
 // CartStore steps as the cart window, and take only presets the window would let into the cart.
 
 #include <QFileInfo>
 
 #include "card/CardExport.h"
+#include "cart/CartChanges.h"
+#include "cart/CartListing.h"
 #include "cart/CartStore.h"
 #include "catalogue/Messages.h"
 #include "cli/CliArguments.h"
@@ -41,9 +43,12 @@ int ParseSlot(const QString& text) {
 // One slot as the window's list shows it: label, time and file name, separated by tabs so that
 // scripts can cut the fields; an empty slot keeps its empty fields. A slot that the export would
 // refuse gets a fourth field, "damaged".
-QString SlotLine(int slot, const CartStore::CartRow& row) {
-    QString line = CartStore::SlotLabel(slot) + QLatin1Char('\t') + row.timeText + QLatin1Char('\t') + row.fileName;
-    if (row.damaged) line += QStringLiteral("\tdamaged");
+QString SlotLine(int slot, const CartStore::SlotEntry& entry) {
+    const QString time = entry.modified.isValid()
+                             ? entry.modified.toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm"))
+                             : QString();
+    QString line = CartStore::SlotLabel(slot) + QLatin1Char('\t') + time + QLatin1Char('\t') + entry.fileName;
+    if (entry.damaged) line += QStringLiteral("\tdamaged");
     return line;
 }
 
@@ -56,18 +61,13 @@ bool IsFitForCart(const QString& path, QTextStream& err) {
     return problems.isEmpty();
 }
 
-int Apply(const CartStore::CartRows& rows, const QString& presetPath, const QString& presetName, int slot,
+int Apply(int slot, CartStore::SlotChange change, const QString& presetPath, const QString& presetName,
           QTextStream& out, QTextStream& err) {
     // The copies are checked as the export checks them, so the export need not read them again.
-    const CartStore::ApplyResult result =
-        CartStore::ApplyCartChanges(rows, presetPath, presetName, CardExport::CartEntryCheck());
-    if (!result.ok()) {
-        err << result.Message();
-        if (!result.Cause().isEmpty()) err << ' ' << result.Cause();
-        err << '\n';
-        return kExitFailure;
-    }
-    out << SlotLine(slot, CartStore::ListSlots().rows.at(slot - 1)) << "\n";
+    const Outcome outcome =
+        CartStore::ApplyCartChanges({{slot, change}}, presetPath, presetName, CardExport::CartEntryCheck());
+    if (!outcome.ok()) return PrintFailure(err, outcome);
+    out << SlotLine(slot, CartStore::ListSlots().entries.at(slot - 1)) << "\n";
     return kExitOk;
 }
 
@@ -76,7 +76,7 @@ int RunList(const QStringList& args, QTextStream& out, QTextStream& err) {
         return kExitUsage;
     const CartStore::SlotListing listing = CartStore::ListSlots();
     for (int slot = 1; slot <= CartStore::kSlotCount; ++slot) {
-        out << SlotLine(slot, listing.rows.at(slot - 1)) << "\n";
+        out << SlotLine(slot, listing.entries.at(slot - 1)) << "\n";
     }
     return kExitOk;
 }
@@ -90,10 +90,7 @@ int RunAdd(const QStringList& args, QTextStream& out, QTextStream& err) {
     const QString path = QFileInfo(parsed->positionals.at(1)).absoluteFilePath();
     if (!IsFitForCart(path, err)) return kExitFailure;
 
-    const QString name = QFileInfo(path).fileName();
-    CartStore::CartRows rows = CartStore::ListSlots().rows;
-    CartStore::StageCopy(rows[slot - 1], CartStore::FileTimeText(path), name);
-    return Apply(rows, path, name, slot, out, err);
+    return Apply(slot, CartStore::SlotChange::Copy, path, QFileInfo(path).fileName(), out, err);
 }
 
 int RunRemove(const QStringList& args, QTextStream& out, QTextStream& err) {
@@ -103,14 +100,13 @@ int RunRemove(const QStringList& args, QTextStream& out, QTextStream& err) {
     const int slot = ParseSlot(parsed->positionals.at(0));
     if (slot == 0) return UsageError(err, kCommand, kSlotProblem.arg(parsed->positionals.at(0)));
 
-    CartStore::CartRows rows = CartStore::ListSlots().rows;
-    CartStore::StageRemove(rows[slot - 1]);
-    if (!rows.at(slot - 1).staged) {
+    const CartStore::SlotEntry entry = CartStore::ListSlots().entries.at(slot - 1);
+    if (entry.fileName.isEmpty()) {
         // The window cannot stage an empty row either; the slot is already as asked.
-        out << SlotLine(slot, rows.at(slot - 1)) << "\n";
+        out << SlotLine(slot, entry) << "\n";
         return kExitOk;
     }
-    return Apply(rows, QString(), QString(), slot, out, err);
+    return Apply(slot, CartStore::SlotChange::Remove, QString(), QString(), out, err);
 }
 
 }  // namespace

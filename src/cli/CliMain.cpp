@@ -43,6 +43,14 @@ QString CliUsage() {
         "Exit status: 0 success, 1 failure, 2 usage error.\n");
 }
 
+int PrintFailure(QTextStream& err, const Outcome& outcome) {
+    err << outcome.message;
+    const QString cause = outcome.Cause();
+    if (!cause.isEmpty()) err << ' ' << cause;
+    err << '\n';
+    return kExitFailure;
+}
+
 int RunCli(const QStringList& args, QTextStream& out, QTextStream& err, const CliContext& context) {
     if (args.isEmpty()) {
         err << CliUsage();

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include "base/Outcome.h"
 #include "card/LinuxDriveQueries.h"
 
 // Exit statuses of captoria-cli.
@@ -30,6 +31,10 @@ int RunCheck(const QStringList& args, QTextStream& out, QTextStream& err);
 int RunCart(const QStringList& args, QTextStream& out, QTextStream& err);
 int RunDrives(const QStringList& args, QTextStream& out, QTextStream& err, const CliContext& context);
 int RunExport(const QStringList& args, QTextStream& out, QTextStream& err, const CliContext& context);
+
+// Prints the message of a failed `outcome` to `err`, followed by the system's cause where it gave
+// one, on one line; returns kExitFailure.
+int PrintFailure(QTextStream& err, const Outcome& outcome);
 
 // The usage text of all commands.
 QString CliUsage();

@@ -43,9 +43,9 @@ void OnExport(QWidget* owner, const State& state, const DriveQueries* queries) {
     if (cart.exec() != QDialog::Accepted) return;
 
     // Choosing the drive makes the camera folder: a slot the card must not get is refused first.
-    const CardExportOutcome checked = CardExport::CheckCartForCard();
+    const Outcome checked = CardExport::CheckCartForCard();
     if (!checked) {
-        MessageBox::Error(owner, checked.Message());
+        MessageBox::Error(owner, checked.message);
         return;
     }
 
@@ -63,9 +63,9 @@ void OnExport(QWidget* owner, const State& state, const DriveQueries* queries) {
     }
 
     // The same steps as captoria-cli export, so the window and the command line end alike.
-    const CardExportOutcome outcome = CardExport::ExportCartToCard(root, CardExport::DriveStillMounted(*queries));
+    const Outcome outcome = CardExport::ExportCartToCard(root, CardExport::DriveStillMounted(*queries));
     if (!outcome) {
-        MessageBox::Error(owner, outcome.Message());
+        MessageBox::Error(owner, outcome.message);
         return;
     }
     MessageBox::Information(owner, Messages::kExportCompleted);

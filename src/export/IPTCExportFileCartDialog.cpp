@@ -1,5 +1,6 @@
 #include "export/IPTCExportFileCartDialog.h"
 
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -10,6 +11,9 @@
 
 #include "base/PathText.h"
 #include "card/CardExport.h"
+#include "cart/CartChanges.h"
+#include "cart/CartListing.h"
+#include "cart/CartStore.h"
 #include "catalogue/Messages.h"
 #include "widgets/ControlLookup.h"
 #include "widgets/DialogUnits.h"
@@ -29,7 +33,25 @@ constexpr int kTimeColumnWidth = 100;
 const QString kNoteText = QStringLiteral("For single preset models, copy the preset file to \" No. [01:] \".");
 const QString kStagedMark = QStringLiteral("*");
 
+// Staging in a row. A row that shows nothing cannot be staged for removal.
+void StageCopy(IPTCExportFileCartDialog::CartRow& row, const QString& presetTime, const QString& presetName) {
+    row.staged = true;
+    row.timeText = presetTime;
+    row.fileName = presetName;
+}
+
+void StageRemove(IPTCExportFileCartDialog::CartRow& row) {
+    if (row.fileName.isEmpty()) return;
+    row.staged = true;
+    row.timeText.clear();
+    row.fileName.clear();
+}
+
 }  // namespace
+
+QString IPTCExportFileCartDialog::TimeText(const QDateTime& time) {
+    return time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm")) : QString();
+}
 
 IPTCExportFileCartDialog::IPTCExportFileCartDialog(const QString& presetPath, bool exportMode, int initialRow,
                                                    QWidget* parent)
@@ -43,7 +65,7 @@ IPTCExportFileCartDialog::IPTCExportFileCartDialog(const QString& presetPath, bo
     if (exportMode_) {
         ok_->setText(QStringLiteral("Export"));
     } else {
-        presetTimeText_ = presetPath_.isEmpty() ? QString() : FileTimeText(presetPath_);
+        presetTimeText_ = presetPath_.isEmpty() ? QString() : TimeText(QFileInfo(presetPath_).lastModified());
         presetFileName_ = PathText::FileName(presetPath_);
         presetName_->setText(presetFileName_);
     }
@@ -131,7 +153,8 @@ void IPTCExportFileCartDialog::BuildLayout() {
 
 void IPTCExportFileCartDialog::FillList() {
     const SlotListing listing = ListSlots();
-    rows_ = listing.rows;
+    rows_.clear();
+    for (const SlotEntry& entry : listing.entries) rows_.append({false, TimeText(entry.modified), entry.fileName});
     int widestFileName = 0;
     for (int row = 0; row < kSlotCount; ++row) {
         for (int column = 0; column < 4; ++column) list_->setItem(row, column, new QTableWidgetItem);
@@ -245,7 +268,13 @@ void IPTCExportFileCartDialog::OnOK() {
     // The window ends with OK whatever the outcome; a failure leaves the cart partly written and
     // says so while the window is still there to own the message.
     // The copies are checked as the export checks them, so the export need not read them again.
-    const ApplyResult result = ApplyCartChanges(rows_, presetPath_, presetFileName_, CardExport::CartEntryCheck());
-    if (!result.ok()) MessageBox::Error(this, result.Message());
+    CartChanges changes;
+    for (int row = 0; row < rows_.size(); ++row) {
+        if (rows_.at(row).staged) {
+            changes.insert(row + 1, rows_.at(row).fileName.isEmpty() ? SlotChange::Remove : SlotChange::Copy);
+        }
+    }
+    const Outcome outcome = ApplyCartChanges(changes, presetPath_, presetFileName_, CardExport::CartEntryCheck());
+    if (!outcome.ok()) MessageBox::Error(this, outcome.message);
     accept();
 }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QDateTime>
 #include <QDialog>
 #include <QFont>
 #include <QString>
-
-#include "cart/CartStore.h"
+#include <QVector>
 
 class QItemSelection;
 class QLabel;
@@ -34,6 +34,18 @@ public:
     static constexpr int kColumnTime = 2;
     static constexpr int kColumnFileName = 3;
 
+    // One row of the list, row i for slot i + 1.
+    struct CartRow {
+        bool staged = false;  // a change waiting for OK; the list marks the row with "*"
+        QString timeText;     // TimeText of the slot's entry, or empty
+        QString fileName;     // empty for an empty slot
+    };
+    using CartRows = QVector<CartRow>;
+
+    // A file's last-write time in local time as the list shows it, "yyyy/MM/dd HH:mm"; empty for
+    // an invalid time.
+    static QString TimeText(const QDateTime& time);
+
     // `presetPath` is the preset last loaded or saved (may be empty); `initialRow` (0 to 19) is the
     // row selected when the window opens, normally the one selected the last time.
     IPTCExportFileCartDialog(const QString& presetPath, bool exportMode, int initialRow, QWidget* parent = nullptr);
@@ -42,7 +54,7 @@ public:
     int SelectedRow() const { return selectedRow_; }
 
     // The 20 rows as the list shows them, staged changes included.
-    const CartStore::CartRows& Rows() const { return rows_; }
+    const CartRows& Rows() const { return rows_; }
 
     bool IsExportMode() const { return exportMode_; }
 
@@ -60,7 +72,7 @@ private:
     int CellWidth(const QString& text) const;
     void ShowRow(int row);
 
-    CartStore::CartRows rows_;
+    CartRows rows_;
     QString presetPath_;
     QString presetFileName_;
     QString presetTimeText_;

@@ -27,6 +27,7 @@
 #include "app/IPTCMainDialog.h"
 #include "app/UpdateCheck.h"
 #include "card/CardExport.h"
+#include "cart/CartListing.h"
 #include "cart/CartStore.h"
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Messages.h"
@@ -50,7 +51,8 @@ constexpr int kPresetNameId = FieldId::kPresetName;
 constexpr int kHeadlineId = FieldId::kHeadline;
 
 enum class Start { Clean, Edited };
-enum class Step {
+// How the action of a row ends (named apart from the product's own Outcome).
+enum class Ending {
     LoadCancelled,
     LoadFailed,
     LoadExportable,
@@ -141,7 +143,7 @@ void CloseCartWindow(QWidget* modal, int row = -1) {
 }  // namespace
 
 Q_DECLARE_METATYPE(Start)
-Q_DECLARE_METATYPE(Step)
+Q_DECLARE_METATYPE(Ending)
 Q_DECLARE_METATYPE(After)
 Q_DECLARE_METATYPE(MessageBox::Answer)
 
@@ -691,7 +693,7 @@ void TestMainWindow::loadNamesShortenedFields() {
 
 void TestMainWindow::stateTable_data() {
     QTest::addColumn<Start>("start");
-    QTest::addColumn<Step>("outcome");
+    QTest::addColumn<Ending>("outcome");
     QTest::addColumn<After>("path");
     QTest::addColumn<After>("unsaved");
     QTest::addColumn<After>("cart");
@@ -700,42 +702,41 @@ void TestMainWindow::stateTable_data() {
     QTest::addColumn<QStringList>("messages");  // "%path" stands for the outcome's path
     using A = After;
     const QString confirm = Messages::kLoadConfirm;
-    QTest::newRow("load cancelled") << Start::Edited << Step::LoadCancelled << A::Unchanged << A::Unchanged
+    QTest::newRow("load cancelled") << Start::Edited << Ending::LoadCancelled << A::Unchanged << A::Unchanged
                                     << A::Unchanged << A::Unchanged << A::Unchanged << QStringList{confirm};
     QTest::newRow("load failed after a load")
-        << Start::Clean << Step::LoadFailed << A::Unchanged << A::Unchanged << A::Unchanged << A::Unchanged
+        << Start::Clean << Ending::LoadFailed << A::Unchanged << A::Unchanged << A::Unchanged << A::Unchanged
         << A::Empty << QStringList{confirm, Messages::CannotRead("%path")};
     QTest::newRow("load failed after an edit")
-        << Start::Edited << Step::LoadFailed << A::Unchanged << A::Unchanged << A::Unchanged << A::Unchanged
+        << Start::Edited << Ending::LoadFailed << A::Unchanged << A::Unchanged << A::Unchanged << A::Unchanged
         << A::Empty << QStringList{confirm, Messages::CannotRead("%path")};
-    QTest::newRow("load succeeded") << Start::Edited << Step::LoadExportable << A::FromPath << A::False << A::Enabled
+    QTest::newRow("load succeeded") << Start::Edited << Ending::LoadExportable << A::FromPath << A::False << A::Enabled
                                     << A::FromPath << A::FromPath << QStringList{confirm};
     QTest::newRow("load of a large file")
-        << Start::Clean << Step::LoadTooLarge << A::FromPath << A::False << A::Disabled << A::FromPath << A::FromPath
+        << Start::Clean << Ending::LoadTooLarge << A::FromPath << A::False << A::Disabled << A::FromPath << A::FromPath
         << QStringList{confirm, Messages::LoadTooLarge(53249)};
-    QTest::newRow("load of a long name") << Start::Clean << Step::LoadNameTooLong << A::FromPath << A::False
+    QTest::newRow("load of a long name") << Start::Clean << Ending::LoadNameTooLong << A::FromPath << A::False
                                          << A::Disabled << A::FromPath << A::FromPath
                                          << QStringList{confirm, Messages::kLoadNameTooLong};
-    QTest::newRow("save cancelled") << Start::Edited << Step::SaveCancelled << A::Unchanged << A::Unchanged
+    QTest::newRow("save cancelled") << Start::Edited << Ending::SaveCancelled << A::Unchanged << A::Unchanged
                                     << A::Unchanged << A::Unchanged << A::Unchanged << QStringList{};
     // The save dialog starts in the last folder where a save succeeded, never in one it refused.
-    QTest::newRow("save refused") << Start::Edited << Step::SaveRefused << A::Unchanged << A::Unchanged
+    QTest::newRow("save refused") << Start::Edited << Ending::SaveRefused << A::Unchanged << A::Unchanged
                                   << A::Unchanged << A::Unchanged << A::Unchanged << QStringList{Messages::kSaveInCart};
-    QTest::newRow("save failed") << Start::Edited << Step::SaveFailed << A::Unchanged << A::Unchanged << A::Unchanged
+    QTest::newRow("save failed") << Start::Edited << Ending::SaveFailed << A::Unchanged << A::Unchanged << A::Unchanged
                                  << A::Unchanged << A::Unchanged << QStringList{Messages::kUnableToSave};
-    QTest::newRow("save succeeded") << Start::Edited << Step::SaveSucceeded << A::FromPath << A::False << A::Enabled
+    QTest::newRow("save succeeded") << Start::Edited << Ending::SaveSucceeded << A::FromPath << A::False << A::Enabled
                                     << A::FromPath << A::FromPath << QStringList{};
-    QTest::newRow("clear confirmed") << Start::Clean << Step::ClearConfirmed << A::Unchanged << A::True
-                                     << A::Disabled << A::Caption << A::Unchanged
-                                     << QStringList{Messages::kClearConfirm};
-    QTest::newRow("clear cancelled") << Start::Clean << Step::ClearCancelled << A::Unchanged << A::Unchanged
+    QTest::newRow("clear confirmed") << Start::Clean << Ending::ClearConfirmed << A::Unchanged << A::True << A::Disabled
+                                     << A::Caption << A::Unchanged << QStringList{Messages::kClearConfirm};
+    QTest::newRow("clear cancelled") << Start::Clean << Ending::ClearCancelled << A::Unchanged << A::Unchanged
                                      << A::Unchanged << A::Unchanged << A::Unchanged
                                      << QStringList{Messages::kClearConfirm};
 }
 
 void TestMainWindow::stateTable() {
     QFETCH(Start, start);
-    QFETCH(Step, outcome);
+    QFETCH(Ending, outcome);
     QFETCH(After, path);
     QFETCH(After, unsaved);
     QFETCH(After, cart);
@@ -757,38 +758,37 @@ void TestMainWindow::stateTable() {
     QString target;
     std::unique_ptr<GuiTest::ModalWatch> cartWindow;
     switch (outcome) {
-        case Step::LoadCancelled:
-        case Step::LoadFailed:
-        case Step::LoadExportable:
-        case Step::LoadTooLarge:
-        case Step::LoadNameTooLong: {
+        case Ending::LoadCancelled:
+        case Ending::LoadFailed:
+        case Ending::LoadExportable:
+        case Ending::LoadTooLarge:
+        case Ending::LoadNameTooLong: {
             QDir().mkpath(InDir("b"));
-            const QString name = outcome == Step::LoadFailed        ? QStringLiteral("B.txt")
-                                 : outcome == Step::LoadNameTooLong ? NameForProbeLength(260, ".xmp")
-                                                                       : QStringLiteral("B.xmp");
+            const QString name = outcome == Ending::LoadFailed        ? QStringLiteral("B.txt")
+                                 : outcome == Ending::LoadNameTooLong ? NameForProbeLength(260, ".xmp")
+                                                                      : QStringLiteral("B.xmp");
             target = InDir("b/" + name);
-            QVERIFY(WritePreset(target, "Other", outcome == Step::LoadTooLarge ? 53249 : -1));
-            MessageBox::setNextAnswer(outcome == Step::LoadCancelled ? MessageBox::Answer::Cancel
-                                                                        : MessageBox::Answer::Ok);
-            QCOMPARE(window->LoadPresetFile(target),
-                     outcome != Step::LoadCancelled && outcome != Step::LoadFailed);
+            QVERIFY(WritePreset(target, "Other", outcome == Ending::LoadTooLarge ? 53249 : -1));
+            MessageBox::setNextAnswer(outcome == Ending::LoadCancelled ? MessageBox::Answer::Cancel
+                                                                       : MessageBox::Answer::Ok);
+            QCOMPARE(window->LoadPresetFile(target), outcome != Ending::LoadCancelled && outcome != Ending::LoadFailed);
             break;
         }
-        case Step::SaveCancelled:
+        case Ending::SaveCancelled:
             window->OnSaveCart();
             break;
-        case Step::SaveRefused:
+        case Ending::SaveRefused:
             QVERIFY(QDir().mkpath(CartStore::CartRoot()));
             target = CartStore::CartRoot() + QStringLiteral("Refused.xmp");
             FileDialog::setNextFileName(target);
             window->OnSaveCart();
             break;
-        case Step::SaveFailed:
+        case Ending::SaveFailed:
             target = InDir("missing/Failed.xmp");
             FileDialog::setNextFileName(target);
             window->OnSaveCart();
             break;
-        case Step::SaveSucceeded:
+        case Ending::SaveSucceeded:
             target = InDir("Saved.xmp");
             FileDialog::setNextFileName(target);
             cartWindow = std::make_unique<GuiTest::ModalWatch>([](QWidget* modal) { CloseCartWindow(modal); });
@@ -796,10 +796,10 @@ void TestMainWindow::stateTable() {
             QVERIFY(cartWindow->ran());
             QVERIFY(QFileInfo::exists(target));
             break;
-        case Step::ClearConfirmed:
-        case Step::ClearCancelled:
-            MessageBox::setNextAnswer(outcome == Step::ClearConfirmed ? MessageBox::Answer::Ok
-                                                                         : MessageBox::Answer::Cancel);
+        case Ending::ClearConfirmed:
+        case Ending::ClearCancelled:
+            MessageBox::setNextAnswer(outcome == Ending::ClearConfirmed ? MessageBox::Answer::Ok
+                                                                        : MessageBox::Answer::Cancel);
             window->OnClear();
             break;
     }
@@ -820,13 +820,13 @@ void TestMainWindow::stateTable() {
 
     // What the form holds afterwards.
     switch (outcome) {
-        case Step::LoadFailed:
-        case Step::ClearConfirmed:
+        case Ending::LoadFailed:
+        case Ending::ClearConfirmed:
             QVERIFY(window->Form()->ToRecord().IsEmpty());
             break;
-        case Step::LoadExportable:
-        case Step::LoadTooLarge:
-        case Step::LoadNameTooLong:
+        case Ending::LoadExportable:
+        case Ending::LoadTooLarge:
+        case Ending::LoadNameTooLong:
             QCOMPARE(Headline(*window), QStringLiteral("Other"));
             break;
         default:
@@ -1124,7 +1124,7 @@ void TestMainWindow::cartWindowAfterSave() {
     QVERIFY(!window.UnsavedChanges());
     QVERIFY(Button(&window, 1013)->isEnabled());
     QVERIFY(!Button(&window, 1008)->isEnabled());
-    QVERIFY(CartStore::ListSlots().rows.at(2).fileName.isEmpty());
+    QVERIFY(CartStore::ListSlots().entries.at(2).fileName.isEmpty());
 
     // Cart opens the window again at that row, with the preset saved last.
     window.show();
@@ -1138,7 +1138,7 @@ void TestMainWindow::cartWindowAfterSave() {
     });
     QVERIFY(GuiTest::ClickControl(&window, 1013));
     QTRY_VERIFY(again.ran());
-    QCOMPARE(CartStore::ListSlots().rows.at(2).fileName, QStringLiteral("Cart.xmp"));
+    QCOMPARE(CartStore::ListSlots().entries.at(2).fileName, QStringLiteral("Cart.xmp"));
 }
 
 // ---- Export ----

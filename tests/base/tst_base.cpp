@@ -12,6 +12,7 @@
 
 #include "base/FileWrite.h"
 #include "base/PathText.h"
+#include "base/PosixFile.h"
 #include "support/TestFiles.h"
 
 class TestBase : public QObject {
@@ -28,6 +29,8 @@ private slots:
     void replaceTakesWriteProtectedTarget();
     void leftoversOfInterruptedSaves_data();
     void leftoversOfInterruptedSaves();
+
+    void listingAndRemovalByDescriptor();
 };
 
 void TestBase::pathParts_data() {
@@ -218,6 +221,39 @@ void TestBase::leftoversOfInterruptedSaves() {
     QCOMPARE(ReadFile(elsewhere), QByteArray("keep"));
     // What was removed is what listings skip: half a save is never a preset.
     if (removed) QVERIFY(FileWrite::IsTemporaryName(name));
+}
+
+// The cart and the card work relative to open folders; what the cart's tests show through slots is
+// shown here for the helpers themselves: sorted names, and removal that never leaves the folder.
+void TestBase::listingAndRemovalByDescriptor() {
+    QTemporaryDir dir;
+    QTemporaryDir outside;
+    QVERIFY(dir.isValid() && outside.isValid());
+    WriteFile(dir.filePath(QStringLiteral("b.xmp")), "b");
+    WriteFile(dir.filePath(QStringLiteral("a.xmp")), "a");
+    WriteFile(dir.filePath(QStringLiteral("Tree/Sub/c.xmp")), "c");
+    WriteFile(outside.filePath(QStringLiteral("Keep.xmp")), "keep");
+    QVERIFY(QFile::link(outside.path(), dir.filePath(QStringLiteral("link"))));
+
+    const PosixFile::Fd folder(::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY));
+    QVERIFY(folder.valid());
+    QList<QByteArray> names;
+    QVERIFY(PosixFile::EntryNames(folder.get(), names));
+    QCOMPARE(names, (QList<QByteArray>{"Tree", "a.xmp", "b.xmp", "link"}));
+    const PosixFile::Fd file(::open(QFile::encodeName(dir.filePath(QStringLiteral("a.xmp"))).constData(), O_RDONLY));
+    QList<QByteArray> none;
+    QVERIFY(!PosixFile::EntryNames(file.get(), none));
+
+    for (const QByteArray& name : {QByteArray("Tree"), QByteArray("link"), QByteArray("a.xmp"), QByteArray("gone")}) {
+        QVERIFY2(PosixFile::RemoveAt(folder.get(), name, dir.filePath(QFile::decodeName(name))), name.constData());
+    }
+    names.clear();
+    QVERIFY(PosixFile::EntryNames(folder.get(), names));
+    QCOMPARE(names, QList<QByteArray>{"b.xmp"});
+    QCOMPARE(ReadFile(outside.filePath(QStringLiteral("Keep.xmp"))), QByteArray("keep"));
+
+    QVERIFY(PosixFile::ErrorText(0).isEmpty());
+    QCOMPARE(PosixFile::ErrorText(ENOSPC), QStringLiteral("No space left on device"));
 }
 
 QTEST_GUILESS_MAIN(TestBase)

@@ -1,5 +1,9 @@
 // Export of the cart to a memory card: a temporary folder stands in for the card, a temporary
 // home holds the cart. Where the tests run as root, real file systems are mounted as cards too.
+#include <stdio.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -10,13 +14,12 @@
 #include <QTest>
 #include <memory>
 
-#include <stdio.h>
-#include <sys/mount.h>
-#include <unistd.h>
-
 #include "base/StepHook.h"
 #include "card/CardExport.h"
+#include "cart/CartChanges.h"
+#include "cart/CartListing.h"
 #include "cart/CartStore.h"
+#include "cart/SlotRecord.h"
 #include "catalogue/Messages.h"
 #include "support/RootCases.h"
 #include "support/TempHome.h"
@@ -118,9 +121,8 @@ void AddThroughTheCart(int slot, const QByteArray& content, const CartStore::Con
     QVERIFY(source.isValid());
     const QString path = source.filePath(QStringLiteral("slot.xmp"));
     WriteFile(path, content);
-    CartStore::CartRows rows = CartStore::ListSlots().rows;
-    CartStore::StageCopy(rows[slot - 1], QString(), QStringLiteral("slot.xmp"));
-    QVERIFY(CartStore::ApplyCartChanges(rows, path, QStringLiteral("slot.xmp"), check).ok());
+    const CartStore::CartChanges changes{{slot, CartStore::SlotChange::Copy}};
+    QVERIFY(CartStore::ApplyCartChanges(changes, path, QStringLiteral("slot.xmp"), check).ok());
 }
 
 // Writes `content` over the file at `path` in place: same inode, new change time.
@@ -148,7 +150,7 @@ CartLayout Filled(int from, int to, SlotContent content = SlotContent::Preset) {
 }  // namespace
 
 Q_DECLARE_METATYPE(CartLayout)
-Q_DECLARE_METATYPE(CardExportOutcome::Result)
+Q_DECLARE_METATYPE(Outcome::Problem)
 
 class TestCardExport : public QObject {
     Q_OBJECT
@@ -236,19 +238,19 @@ void TestCardExport::cardNames() {
 
 void TestCardExport::exportOfTheCart_data() {
     QTest::addColumn<CartLayout>("cart");
-    QTest::addColumn<CardExportOutcome::Result>("result");
+    QTest::addColumn<Outcome::Problem>("result");
     QTest::addColumn<int>("damagedSlot");
     QTest::addColumn<QStringList>("onCard");
 
-    using R = CardExportOutcome::Result;
-    QTest::newRow("empty cart") << CartLayout{} << R::Ok << 0 << QStringList{};
-    QTest::newRow("slots 2 and 5") << CartLayout{{2, SlotContent::Preset}, {5, SlotContent::Preset}} << R::Ok << 0
+    using R = Outcome::Problem;
+    QTest::newRow("empty cart") << CartLayout{} << R::None << 0 << QStringList{};
+    QTest::newRow("slots 2 and 5") << CartLayout{{2, SlotContent::Preset}, {5, SlotContent::Preset}} << R::None << 0
                                    << CardNames({2, 5});
-    QTest::newRow("full cart") << Filled(1, 20) << R::Ok << 0
+    QTest::newRow("full cart") << Filled(1, 20) << R::None << 0
                                << CardNames({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20});
     QTest::newRow("preset and an empty subfolder")
-        << CartLayout{{4, SlotContent::PresetAndEmptySubfolder}} << R::Ok << 0 << CardNames({4});
-    QTest::newRow("any file name") << CartLayout{{3, SlotContent::OddName}} << R::Ok << 0 << CardNames({3});
+        << CartLayout{{4, SlotContent::PresetAndEmptySubfolder}} << R::None << 0 << CardNames({4});
+    QTest::newRow("any file name") << CartLayout{{3, SlotContent::OddName}} << R::None << 0 << CardNames({3});
 
     CartLayout damaged = Filled(1, 10);
     damaged[6].second = SlotContent::Garbage;
@@ -262,7 +264,7 @@ void TestCardExport::exportOfTheCart_data() {
 
 void TestCardExport::exportOfTheCart() {
     QFETCH(CartLayout, cart);
-    QFETCH(CardExportOutcome::Result, result);
+    QFETCH(Outcome::Problem, result);
     QFETCH(int, damagedSlot);
     QFETCH(QStringList, onCard);
 
@@ -271,8 +273,8 @@ void TestCardExport::exportOfTheCart() {
     WriteFile(camera_ + QStringLiteral("IPTC_019.xmp"), Preset("stale"));
     WriteFile(camera_ + QStringLiteral("old/notes.txt"), "stale");
 
-    const CardExportOutcome outcome = CardExport::ExportCartToCard(card_->path());
-    QCOMPARE(outcome.result, result);
+    const Outcome outcome = CardExport::ExportCartToCard(card_->path());
+    QCOMPARE(outcome.problem, result);
     QCOMPARE(outcome.slot, damagedSlot);
     QCOMPARE(Entries(camera_), onCard);
     // Each card file is the slot's file byte for byte.
@@ -296,9 +298,9 @@ void TestCardExport::damagedSlotMessageNamesTheSlotTwice_data() {
 
 void TestCardExport::damagedSlotMessageNamesTheSlotTwice() {
     QFETCH(int, slot);
-    QTEST(CardExportOutcome::DamagedSlot(slot).Message(), "message");
-    QCOMPARE(CardExportOutcome::UnableToExport().Message(), Messages::kUnableToExport);
-    QVERIFY(CardExportOutcome::Ok().Message().isEmpty());
+    QTEST(CardExport::DamagedSlot(slot).message, "message");
+    QCOMPARE(CardExport::UnableToExport().message, Messages::kUnableToExport);
+    QVERIFY(Outcome::Ok().message.isEmpty());
 }
 
 void TestCardExport::copiesKeepTheModificationTime() {
@@ -310,8 +312,8 @@ void TestCardExport::copiesKeepTheModificationTime() {
         QVERIFY(file.open(QIODevice::ReadWrite));
         QVERIFY(file.setFileTime(taken, QFileDevice::FileModificationTime));
     }
-    const CardExportOutcome outcome = CardExport::ExportCartToCard(card_->path());
-    QVERIFY2(outcome.ok(), qPrintable(outcome.Message()));
+    const Outcome outcome = CardExport::ExportCartToCard(card_->path());
+    QVERIFY2(outcome.ok(), qPrintable(outcome.message));
     QCOMPARE(QFileInfo(camera_ + QStringLiteral("IPTC_006.xmp")).lastModified(), taken);
 }
 
@@ -355,10 +357,10 @@ void TestCardExport::undeletableFileEndsTheExport() {
         QSKIP("chattr +i is not supported on this file system and root ignores permissions");
     }
 
-    const CardExportOutcome outcome = CardExport::ExportCartToCard(card_->path());
+    const Outcome outcome = CardExport::ExportCartToCard(card_->path());
     QFile::setPermissions(camera_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QVERIFY2(outcome.result == CardExportOutcome::Result::UnableToExport, qPrintable(how));
-    QCOMPARE(outcome.Message(), QStringLiteral("Unable to export."));
+    QVERIFY2(outcome.problem == Outcome::Problem::UnableToExport, qPrintable(how));
+    QCOMPARE(outcome.message, QStringLiteral("Unable to export."));
     QVERIFY2(!QFile::exists(camera_ + QStringLiteral("IPTC_001.xmp")), "nothing is copied");
     QCOMPARE(ReadFile(locked), QByteArray("kept"));
 }
@@ -380,7 +382,7 @@ void TestCardExport::unreadableSlotIsNeverSkipped() {
     };
     QVERIFY(QFile::setPermissions(folder, unreadable == QLatin1String("slot") ? QFileDevice::Permissions()
                                                                                : QFileDevice::ReadOwner));
-    CardExportOutcome outcome;
+    Outcome outcome;
     {
         const WithoutFileOverride asUser;
         if (!asUser.active()) {
@@ -391,7 +393,7 @@ void TestCardExport::unreadableSlotIsNeverSkipped() {
     }
     restore();
     // A slot that cannot be read may hold a preset: it ends the export as a damaged one would.
-    QCOMPARE(outcome.result, CardExportOutcome::Result::DamagedSlot);
+    QCOMPARE(outcome.problem, Outcome::Problem::DamagedSlot);
     QTEST(outcome.slot, "damagedSlot");
     QTEST(Entries(camera_), "onCard");
 }
@@ -423,7 +425,7 @@ void TestCardExport::linksOnTheCardAreNeverFollowed() {
     QVERIFY(QFile::link(pointsAt, link));
     FillSlot(1, SlotContent::Preset);
 
-    const CardExportOutcome outcome = CardExport::ExportCartToCard(card_->path());
+    const Outcome outcome = CardExport::ExportCartToCard(card_->path());
     QCOMPARE(outcome.ok(), exported);
     QCOMPARE(ReadFile(target + QStringLiteral("/photo.jpg")), QByteArray("precious"));
     QCOMPARE(ReadFile(outside.path() + QStringLiteral("/photo.jpg")), QByteArray("precious"));
@@ -454,29 +456,28 @@ void TestCardExport::cameraFolderIsNotCreatedThroughALink() {
     QVERIFY(QFile::remove(card_->path() + QStringLiteral("/PRIVATE")));
     WriteFile(card_->path() + QStringLiteral("/PRIVATE"), "not a folder");
     FillSlot(1, SlotContent::Preset);
-    QCOMPARE(CardExport::ExportCartToCard(card_->path()).result,
-             CardExportOutcome::Result::UnableToExport);
+    QCOMPARE(CardExport::ExportCartToCard(card_->path()).problem, Outcome::Problem::UnableToExport);
 }
 
 void TestCardExport::slotChangedByHandIsCheckedAgain_data() {
     QTest::addColumn<QString>("change");
-    QTest::addColumn<CardExportOutcome::Result>("result");
+    QTest::addColumn<Outcome::Problem>("result");
 
-    using R = CardExportOutcome::Result;
-    QTest::newRow("unchanged: taken as checked") << "none" << R::Ok;
-    QTest::newRow("one byte changed, still a preset") << "byte" << R::Ok;
-    QTest::newRow("same bytes written again") << "rewrite" << R::Ok;
+    using R = Outcome::Problem;
+    QTest::newRow("unchanged: taken as checked") << "none" << R::None;
+    QTest::newRow("one byte changed, still a preset") << "byte" << R::None;
+    QTest::newRow("same bytes written again") << "rewrite" << R::None;
     QTest::newRow("same size, no preset any more") << "garbage" << R::DamagedSlot;
     QTest::newRow("edited to fail the save checks") << "failing" << R::RefusedSlot;
     QTest::newRow("replaced by a file failing the save checks") << "replaced" << R::RefusedSlot;
-    QTest::newRow("replaced by another preset") << "other" << R::Ok;
+    QTest::newRow("replaced by another preset") << "other" << R::None;
 }
 
 // A slot's file changed after the cart checked it is read and checked again: refused when broken,
 // exported when it is still a preset the window would save.
 void TestCardExport::slotChangedByHandIsCheckedAgain() {
     QFETCH(QString, change);
-    QFETCH(CardExportOutcome::Result, result);
+    QFETCH(Outcome::Problem, result);
 
     const QByteArray checked = Preset("Checked", 4000);
     AddThroughTheCart(1, Preset("First"), CardExport::CartEntryCheck());
@@ -504,17 +505,17 @@ void TestCardExport::slotChangedByHandIsCheckedAgain() {
         Overwrite(file, now);
     }
 
-    const CardExportOutcome outcome = CardExport::ExportCartToCard(card_->path());
-    QCOMPARE(outcome.result, result);
-    if (result == CardExportOutcome::Result::Ok) {
+    const Outcome outcome = CardExport::ExportCartToCard(card_->path());
+    QCOMPARE(outcome.problem, result);
+    if (result == Outcome::Problem::None) {
         QCOMPARE(ReadFile(camera_ + QStringLiteral("IPTC_002.xmp")), now);
         return;
     }
     QCOMPARE(outcome.slot, 2);
-    if (result == CardExportOutcome::Result::RefusedSlot) {
-        QVERIFY2(outcome.Message().startsWith(
+    if (result == Outcome::Problem::RefusedSlot) {
+        QVERIFY2(outcome.message.startsWith(
                      QStringLiteral("Unable to export. Preset file in cart \" No: [02] \" cannot be exported:\n")),
-                 qPrintable(outcome.Message()));
+                 qPrintable(outcome.message));
         QVERIFY2(!QFileInfo::exists(camera_), "a refused slot leaves the card as it was");
     } else {
         QCOMPARE(Entries(camera_), CardNames({1}));
@@ -570,9 +571,9 @@ void TestCardExport::recordThatDoesNotMatchMeansCheckingAgain() {
         WriteFile(path, fields.join(' ') + '\n');
     }
 
-    const CardExportOutcome outcome = CardExport::ExportCartToCard(card_->path());
-    QCOMPARE(outcome.result, checkedAgain ? CardExportOutcome::Result::RefusedSlot : CardExportOutcome::Result::Ok);
-    QCOMPARE(CardExport::CheckCartForCard().result, outcome.result);
+    const Outcome outcome = CardExport::ExportCartToCard(card_->path());
+    QCOMPARE(outcome.problem, checkedAgain ? Outcome::Problem::RefusedSlot : Outcome::Problem::None);
+    QCOMPARE(CardExport::CheckCartForCard().problem, outcome.problem);
 }
 
 void TestCardExport::cardFileThatReadsBackOtherwiseFails_data() {
@@ -611,14 +612,14 @@ void TestCardExport::cardFileThatReadsBackOtherwiseFails() {
             Overwrite(target, written + ' ');
         }
     });
-    const CardExportOutcome outcome = CardExport::ExportCartToCard(card_->path());
+    const Outcome outcome = CardExport::ExportCartToCard(card_->path());
     StepHook::SetForTesting({});
 
-    QCOMPARE(outcome.result, CardExportOutcome::Result::ReadBackFailed);
+    QCOMPARE(outcome.problem, Outcome::Problem::ReadBackFailed);
     QCOMPARE(outcome.slot, 2);
-    QCOMPARE(outcome.Message(), QStringLiteral("Unable to export. Preset file in cart \" No: [02] \" did not read back "
-                                               "from the card as it was written. Please check the card and export "
-                                               "again."));
+    QCOMPARE(outcome.message, QStringLiteral("Unable to export. Preset file in cart \" No: [02] \" did not read back "
+                                             "from the card as it was written. Please check the card and export "
+                                             "again."));
     QCOMPARE(Entries(camera_), CardNames({1, 3}));
 }
 
@@ -669,14 +670,14 @@ void TestCardExport::exportToAMountedFileSystem() {
         WriteFile(SlotFile(slot, QStringLiteral("p%1.xmp").arg(slot)), Preset("Preset " + QByteArray::number(slot), 50 * 1024));
     }
     const QString camera = CardExport::CameraFolderOf(card.path());
-    const CardExportOutcome outcome = CardExport::ExportCartToCard(card.path());
+    const Outcome outcome = CardExport::ExportCartToCard(card.path());
     QCOMPARE(outcome.ok(), completes);
 
     const QStringList onCard = Entries(camera);
     if (completes) {
         QCOMPARE(onCard.size(), CartStore::kSlotCount);
     } else {
-        QCOMPARE(outcome.Message(), QStringLiteral("Unable to export."));
+        QCOMPARE(outcome.message, QStringLiteral("Unable to export."));
         QVERIFY2(!onCard.isEmpty() && onCard.size() < CartStore::kSlotCount, qPrintable(onCard.join(' ')));
     }
     // What is on the card is whole: the copy that ran out of room left no half preset behind.
@@ -712,10 +713,10 @@ void TestCardExport::cardThatGoesAwayGetsNothingMore() {
         QVERIFY(QDir().mkpath(mountPoint));
         mounted = otherCard;
     });
-    const CardExportOutcome outcome = CardExport::ExportCartToCard(mountPoint, check);
+    const Outcome outcome = CardExport::ExportCartToCard(mountPoint, check);
     StepHook::SetForTesting({});
 
-    QCOMPARE(outcome.result, CardExportOutcome::Result::UnableToExport);
+    QCOMPARE(outcome.problem, Outcome::Problem::UnableToExport);
     // Nothing reached the folder now at the mount point, the machine's disk or another card.
     QCOMPARE(Entries(mountPoint), QStringList{});
     // A card pulled before the first write got nothing at all.
@@ -733,10 +734,10 @@ void TestCardExport::cardUnmountedDuringTheExport() {
         if (QByteArray(reached) == "card.copied") card.Unmount();
     });
 
-    const CardExportOutcome outcome = CardExport::ExportCartToCard(
-        mountPoint, [](const QString& root) { return CardExport::IsMountPoint(root); });
+    const Outcome outcome =
+        CardExport::ExportCartToCard(mountPoint, [](const QString& root) { return CardExport::IsMountPoint(root); });
     StepHook::SetForTesting({});
-    QCOMPARE(outcome.result, CardExportOutcome::Result::UnableToExport);
+    QCOMPARE(outcome.problem, Outcome::Problem::UnableToExport);
     QCOMPARE(Entries(mountPoint), QStringList{});
 }
 

@@ -54,9 +54,11 @@ public:
     QStringList DriveRoots() const override { return roots; }
     std::optional<QString> VolumeNameOfRoot(const QString& root) const override { return Lookup(volumeOfRoot, root); }
     bool IsRemovable(const QString& root) const override { return removable.contains(root); }
-    int PresentUsbDevices(QList<UsbDeviceInterface>& devices) const override {
+    Outcome PresentUsbDevices(QList<UsbDeviceInterface>& devices) const override {
         devices = usbError == 0 ? usbDevices : QList<UsbDeviceInterface>{};
-        return usbError;
+        Outcome outcome;
+        if (usbError != 0) outcome.problem = Outcome::Problem::QueryFailed;
+        return outcome.WithError(usbError);
     }
     std::optional<QString> FirstChild(const QString& node) const override { return Lookup(firstChild, node); }
     std::optional<QString> DeviceId(const QString& node) const override { return Lookup(deviceId, node); }
@@ -227,11 +229,13 @@ void TestDriveScanner::usbEnumerationErrorIsReported() {
     fake.AddUsbStorage(QStringLiteral("1-2"), QStringLiteral("/dev/sdb1"));
     fake.usbError = 5;
     QList<UsbStorageRecord> records{UsbStorageRecord{}};
-    QCOMPARE(CardDriveScanner::ListUsbDevices(fake, records), 5);
+    const Outcome failed = CardDriveScanner::ListUsbDevices(fake, records);
+    QCOMPARE(failed.problem, Outcome::Problem::QueryFailed);
+    QCOMPARE(failed.error, 5);
     QVERIFY(records.isEmpty());
 
     fake.usbError = 0;
-    QCOMPARE(CardDriveScanner::ListUsbDevices(fake, records), 0);
+    QVERIFY(CardDriveScanner::ListUsbDevices(fake, records).ok());
     QCOMPARE(records.size(), 1);
     QCOMPARE(records[0].interfacePath, QStringLiteral("if:1-2"));
     QCOMPARE(records[0].deviceInstance, QStringLiteral("1-2"));
@@ -271,7 +275,7 @@ void TestDriveScanner::resolveUsbVolumes() {
     FakeDriveQueries fake;
     script(fake);
     QList<UsbStorageRecord> records;
-    QCOMPARE(CardDriveScanner::ListUsbDevices(fake, records), 0);
+    QVERIFY(CardDriveScanner::ListUsbDevices(fake, records).ok());
     QCOMPARE(CardDriveScanner::ResolveUsbVolumes(fake, records), walkResult);
     QStringList found;
     for (const UsbStorageRecord& record : records) found.append(record.root);

@@ -137,7 +137,7 @@ void TestLinuxDriveQueries::displayName() {
 void TestLinuxDriveQueries::presentUsbDevicesAreDevicesNotInterfaces() {
     const LinuxDriveQueries queries(FixtureSources());
     QList<UsbDeviceInterface> devices;
-    QCOMPARE(queries.PresentUsbDevices(devices), 0);
+    QVERIFY(queries.PresentUsbDevices(devices).ok());
     QStringList names;
     for (const UsbDeviceInterface& device : devices) {
         names.append(QFileInfo(device.interfacePath).fileName());
@@ -267,7 +267,7 @@ void TestLinuxDriveQueries::missingTablesAreEmptyAnswers() {
     QVERIFY(queries.DriveRoots().isEmpty());
     // A machine without a USB bus has no USB device; that is no error.
     QList<UsbDeviceInterface> devices{UsbDeviceInterface{}};
-    QCOMPARE(queries.PresentUsbDevices(devices), 0);
+    QVERIFY(queries.PresentUsbDevices(devices).ok());
     QVERIFY(devices.isEmpty());
     QVERIFY(!queries.RemovalRelations(QStringLiteral("devices/none")));
     QVERIFY(!queries.VolumeInterfaces(QStringLiteral("devices/none")));

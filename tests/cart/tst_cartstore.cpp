@@ -1,5 +1,5 @@
-// The preset cart on disk: slot naming, listing, staging and applying changes, and deletion that
-// never leaves the cart.
+// The preset cart on disk: slot naming, listing, applying changes under the lock, the slot records,
+// and deletion that never leaves the cart.
 #include <sys/stat.h>
 
 #include <QDateTime>
@@ -12,7 +12,12 @@
 #include <QTest>
 #include <memory>
 
+#include "base/PosixFile.h"
+#include "cart/CartChanges.h"
+#include "cart/CartListing.h"
+#include "cart/CartLock.h"
 #include "cart/CartStore.h"
+#include "cart/SlotRecord.h"
 #include "catalogue/Messages.h"
 #include "support/RootCases.h"
 #include "support/TempHome.h"
@@ -21,6 +26,8 @@
 #include "support/WithoutFileOverride.h"
 
 using namespace CartStore;
+using PosixFile::DeleteFolderTree;
+using PosixFile::SetDeletionRefusedForTesting;
 
 namespace {
 
@@ -74,7 +81,6 @@ private slots:
     void listingMarksWhatTheExportWouldRefuse();
     void unreadableSlotIsDamaged();
 
-    void stagingChangesOnlyTheRow();
     void applyWithoutMarksChangesNothing();
     void applyCopiesKeepTheTimeAndCreateTheCart();
     void copyThenRemoveInOneRowEmptiesTheSlot();
@@ -99,8 +105,6 @@ private slots:
     void deleteRemovesLinksNotWhatTheyPointAt();
     void deleteOfASlotThatIsItselfALink();
     void deleteReportsAFolderThatStays();
-
-    void fileTimeText();
 
 private:
     std::unique_ptr<TempHome> home_;
@@ -192,10 +196,10 @@ void TestCartStore::insideCart() {
 
 void TestCartStore::listingOfAMissingCart() {
     const SlotListing listing = ListSlots();
-    QCOMPARE(listing.rows.size(), kSlotCount);
+    QCOMPARE(listing.entries.size(), kSlotCount);
     QVERIFY(!listing.anyEntry);
-    for (const CartRow& row : listing.rows) {
-        QVERIFY(!row.staged && row.timeText.isEmpty() && row.fileName.isEmpty());
+    for (const SlotEntry& entry : listing.entries) {
+        QVERIFY(!entry.modified.isValid() && entry.fileName.isEmpty() && !entry.damaged);
     }
 }
 
@@ -211,15 +215,14 @@ void TestCartStore::listingShowsTheLastEntryOfEachSlot() {
 
     const SlotListing listing = ListSlots();
     QVERIFY(listing.anyEntry);
-    QCOMPARE(listing.rows.at(0).fileName, QStringLiteral("Studio.xmp"));
-    QCOMPARE(listing.rows.at(2).fileName, QStringLiteral("b.xmp"));
-    QCOMPARE(listing.rows.at(2).timeText, QStringLiteral("2023/05/06 07:08"));
+    QCOMPARE(listing.entries.at(0).fileName, QStringLiteral("Studio.xmp"));
+    QCOMPARE(listing.entries.at(2).fileName, QStringLiteral("b.xmp"));
+    QCOMPARE(listing.entries.at(2).modified, QDateTime(QDate(2023, 5, 6), QTime(7, 8)));
     // A subfolder is an entry like a file: its own name and time.
-    QCOMPARE(listing.rows.at(4).fileName, QStringLiteral("Inner"));
-    QCOMPARE(listing.rows.at(4).timeText, FileTimeText(Slot(5, QStringLiteral("Inner"))));
-    QVERIFY(!listing.rows.at(4).timeText.isEmpty());
-    QVERIFY(listing.rows.at(6).fileName.isEmpty());
-    for (const CartRow& row : listing.rows) QVERIFY(!row.staged);
+    QCOMPARE(listing.entries.at(4).fileName, QStringLiteral("Inner"));
+    QCOMPARE(listing.entries.at(4).modified, QFileInfo(Slot(5, QStringLiteral("Inner"))).lastModified());
+    QVERIFY(listing.entries.at(4).modified.isValid());
+    QVERIFY(listing.entries.at(6).fileName.isEmpty());
 }
 
 void TestCartStore::scanSlot_data() {
@@ -285,7 +288,7 @@ void TestCartStore::listingMarksWhatTheExportWouldRefuse() {
             WriteFile(Slot(4, entry), "p");
         }
     }
-    const CartRow row = ListSlots().rows.at(3);
+    const SlotEntry row = ListSlots().entries.at(3);
     QCOMPARE(row.fileName, shown);
     QCOMPARE(row.damaged, damaged);
     QCOMPARE(ScanSlot(4).fileCount, files);
@@ -298,7 +301,7 @@ void TestCartStore::unreadableSlotIsDamaged() {
         const WithoutFileOverride asUser;
         if (!asUser.active()) QSKIP("the override of root's file permissions cannot be dropped here");
         // Nothing can be listed, so nothing may be taken for an empty slot.
-        const CartRow row = ListSlots().rows.at(5);
+        const SlotEntry row = ListSlots().entries.at(5);
         QVERIFY(row.damaged);
         QCOMPARE(row.fileName, QStringLiteral("006"));
         QVERIFY(!ScanSlot(6).readable);
@@ -307,37 +310,22 @@ void TestCartStore::unreadableSlotIsDamaged() {
     QVERIFY(ScanSlot(6).readable);
 }
 
-void TestCartStore::stagingChangesOnlyTheRow() {
-    CartRow row;
-    StageRemove(row);  // a row that shows nothing cannot be staged for removal
-    QVERIFY(!row.staged);
-
-    StageCopy(row, QStringLiteral("2024/04/05 13:07"), QStringLiteral("Wedding.xmp"));
-    QVERIFY(row.staged);
-    QCOMPARE(row.timeText, QStringLiteral("2024/04/05 13:07"));
-    QCOMPARE(row.fileName, QStringLiteral("Wedding.xmp"));
-
-    StageRemove(row);
-    QVERIFY(row.staged);
-    QVERIFY(row.timeText.isEmpty() && row.fileName.isEmpty());
-}
-
 void TestCartStore::applyWithoutMarksChangesNothing() {
     WriteFile(Slot(1, QStringLiteral("a.xmp")), "a");
     WriteFile(Slot(2, QStringLiteral("b.xmp")), "b");
     const QStringList before = Snapshot(CartRoot());
-    const ApplyResult result = ApplyCartChanges(ListSlots().rows, preset_, QStringLiteral("Wedding.xmp"));
+    const Outcome result = ApplyCartChanges(CartChanges(), preset_, QStringLiteral("Wedding.xmp"));
     QVERIFY(result.ok());
     QCOMPARE(Snapshot(CartRoot()), before);
 }
 
 void TestCartStore::applyCopiesKeepTheTimeAndCreateTheCart() {
-    CartRows rows = ListSlots().rows;
-    StageCopy(rows[0], FileTimeText(preset_), QStringLiteral("Wedding.xmp"));
-    StageCopy(rows[19], FileTimeText(preset_), QStringLiteral("Wedding.xmp"));
+    CartChanges changes;
+    changes[1] = SlotChange::Copy;
+    changes[20] = SlotChange::Copy;
 
-    const ApplyResult result = ApplyCartChanges(rows, preset_, QStringLiteral("Wedding.xmp"));
-    QVERIFY2(result.ok(), qPrintable(result.Message()));
+    const Outcome result = ApplyCartChanges(changes, preset_, QStringLiteral("Wedding.xmp"));
+    QVERIFY2(result.ok(), qPrintable(result.message));
     for (int slot : {1, 20}) {
         const QString copy = Slot(slot, QStringLiteral("Wedding.xmp"));
         QCOMPARE(ReadFile(copy), ReadFile(preset_));
@@ -348,17 +336,16 @@ void TestCartStore::applyCopiesKeepTheTimeAndCreateTheCart() {
 
     // The next opening shows the preset's own time, unmarked.
     const SlotListing listing = ListSlots();
-    QCOMPARE(listing.rows.at(0).timeText, QStringLiteral("2024/04/05 13:07"));
-    QCOMPARE(listing.rows.at(19).fileName, QStringLiteral("Wedding.xmp"));
-    QVERIFY(!listing.rows.at(0).staged);
+    QCOMPARE(listing.entries.at(0).modified, QDateTime(QDate(2024, 4, 5), QTime(13, 7, 30)));
+    QCOMPARE(listing.entries.at(19).fileName, QStringLiteral("Wedding.xmp"));
 }
 
 void TestCartStore::copyThenRemoveInOneRowEmptiesTheSlot() {
     WriteFile(Slot(2, QStringLiteral("Old.xmp")), "old");
-    CartRows rows = ListSlots().rows;
-    StageCopy(rows[1], FileTimeText(preset_), QStringLiteral("Wedding.xmp"));
-    StageRemove(rows[1]);
-    QVERIFY(ApplyCartChanges(rows, preset_, QStringLiteral("Wedding.xmp")).ok());
+    CartChanges changes;
+    changes[2] = SlotChange::Copy;
+    changes[2] = SlotChange::Remove;
+    QVERIFY(ApplyCartChanges(changes, preset_, QStringLiteral("Wedding.xmp")).ok());
     QVERIFY(!QFileInfo::exists(Slot(2)));
 }
 
@@ -366,10 +353,10 @@ void TestCartStore::copyReplacesEverythingInTheSlot() {
     WriteFile(Slot(6, QStringLiteral("a.xmp")), "a");
     WriteFile(Slot(6, QStringLiteral("b.xmp")), "b");
     WriteFile(Slot(6, QStringLiteral("Sub/c.xmp")), "c");
-    CartRows rows = ListSlots().rows;
-    QCOMPARE(rows.at(5).fileName, QStringLiteral("b.xmp"));
-    StageCopy(rows[5], FileTimeText(preset_), QStringLiteral("Wedding.xmp"));
-    QVERIFY(ApplyCartChanges(rows, preset_, QStringLiteral("Wedding.xmp")).ok());
+    QCOMPARE(ListSlots().entries.at(5).fileName, QStringLiteral("b.xmp"));
+    CartChanges changes;
+    changes[6] = SlotChange::Copy;
+    QVERIFY(ApplyCartChanges(changes, preset_, QStringLiteral("Wedding.xmp")).ok());
     QCOMPARE(QDir(Slot(6)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("Wedding.xmp")});
 }
@@ -379,11 +366,11 @@ void TestCartStore::copyOfAPresetLyingInItsOwnSlot() {
     // emptying the slot first must not lose it.
     const QString inCart = Slot(1, QStringLiteral("Cart.xmp"));
     WriteFile(inCart, "cart preset");
-    CartRows rows = ListSlots().rows;
-    StageCopy(rows[0], FileTimeText(inCart), QStringLiteral("Cart.xmp"));
-    StageCopy(rows[1], FileTimeText(inCart), QStringLiteral("Cart.xmp"));
-    const ApplyResult result = ApplyCartChanges(rows, inCart, QStringLiteral("Cart.xmp"));
-    QVERIFY2(result.ok(), qPrintable(result.Message()));
+    CartChanges changes;
+    changes[1] = SlotChange::Copy;
+    changes[2] = SlotChange::Copy;
+    const Outcome result = ApplyCartChanges(changes, inCart, QStringLiteral("Cart.xmp"));
+    QVERIFY2(result.ok(), qPrintable(result.message));
     QCOMPARE(ReadFile(inCart), QByteArray("cart preset"));
     QCOMPARE(ReadFile(Slot(2, QStringLiteral("Cart.xmp"))), QByteArray("cart preset"));
 }
@@ -392,21 +379,21 @@ void TestCartStore::applyStopsWhenTheSourceIsGone() {
     WriteFile(Slot(1, QStringLiteral("One.xmp")), "1");
     WriteFile(Slot(3, QStringLiteral("Three.xmp")), "3");
     WriteFile(Slot(5, QStringLiteral("Five.xmp")), "5");
-    CartRows rows = ListSlots().rows;
-    StageRemove(rows[0]);
-    StageCopy(rows[2], FileTimeText(preset_), QStringLiteral("Wedding.xmp"));
-    StageRemove(rows[4]);
+    CartChanges changes;
+    changes[1] = SlotChange::Remove;
+    changes[3] = SlotChange::Copy;
+    changes[5] = SlotChange::Remove;
     QVERIFY(QFile::remove(preset_));  // moved away after it was loaded
 
-    const ApplyResult result = ApplyCartChanges(rows, preset_, QStringLiteral("Wedding.xmp"));
+    const Outcome result = ApplyCartChanges(changes, preset_, QStringLiteral("Wedding.xmp"));
     QVERIFY(!result.ok());
-    QCOMPARE(result.Message(), Messages::kCartSourceMissing);
+    QCOMPARE(result.message, Messages::kCartSourceMissing);
     QCOMPARE(result.slot, 3);
-    QVERIFY(!QFileInfo::exists(Slot(1)));  // earlier rows applied
+    QVERIFY(!QFileInfo::exists(Slot(1)));  // earlier slots applied
     // This slot keeps its preset: a copy that cannot be made never empties the slot.
     QCOMPARE(QDir(Slot(3)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{QStringLiteral("Three.xmp")});
-    QCOMPARE(ReadFile(Slot(5, QStringLiteral("Five.xmp"))), QByteArray("5"));  // later rows untouched
+    QCOMPARE(ReadFile(Slot(5, QStringLiteral("Five.xmp"))), QByteArray("5"));  // later slots untouched
 }
 
 void TestCartStore::applyStopsWhenASlotCannotBeCleaned() {
@@ -417,28 +404,28 @@ void TestCartStore::applyStopsWhenASlotCannotBeCleaned() {
     const QString held = Slot(2, QStringLiteral("Sub/held.xmp"));
     SetDeletionRefusedForTesting([held](const QString& path) { return path == held; });
 
-    CartRows rows = ListSlots().rows;
-    for (int row : {0, 1, 2}) StageCopy(rows[row], FileTimeText(preset_), QStringLiteral("Wedding.xmp"));
-    const ApplyResult result = ApplyCartChanges(rows, preset_, QStringLiteral("Wedding.xmp"));
+    CartChanges changes;
+    for (int slot : {1, 2, 3}) changes[slot] = SlotChange::Copy;
+    const Outcome result = ApplyCartChanges(changes, preset_, QStringLiteral("Wedding.xmp"));
     QVERIFY(!result.ok());
-    QCOMPARE(result.Message(), Messages::kCartCleanupFailed);
-    QVERIFY(QFileInfo::exists(Slot(1, QStringLiteral("Wedding.xmp"))));  // earlier rows applied
+    QCOMPARE(result.message, Messages::kCartCleanupFailed);
+    QVERIFY(QFileInfo::exists(Slot(1, QStringLiteral("Wedding.xmp"))));  // earlier slots applied
     // This slot is partly emptied and gets no copy.
     QVERIFY(!QFileInfo::exists(Slot(2, QStringLiteral("a.xmp"))));
     QVERIFY(!QFileInfo::exists(Slot(2, QStringLiteral("z.xmp"))));
     QVERIFY(QFileInfo::exists(held));
     QVERIFY(!QFileInfo::exists(Slot(2, QStringLiteral("Wedding.xmp"))));
-    QCOMPARE(ReadFile(Slot(3, QStringLiteral("Three.xmp"))), QByteArray("3"));  // later rows untouched
+    QCOMPARE(ReadFile(Slot(3, QStringLiteral("Three.xmp"))), QByteArray("3"));  // later slots untouched
     QVERIFY(!QFileInfo::exists(Slot(3, QStringLiteral("Wedding.xmp"))));
 }
 
 void TestCartStore::applyDoesNotReadAPipeInThePresetsPlace() {
     QVERIFY(QFile::remove(preset_));
     QCOMPARE(::mkfifo(QFile::encodeName(preset_).constData(), 0600), 0);
-    CartRows rows = ListSlots().rows;
-    StageCopy(rows[0], QString(), QStringLiteral("Wedding.xmp"));
-    const ApplyResult result = ApplyCartChanges(rows, preset_, QStringLiteral("Wedding.xmp"));
-    QCOMPARE(result.Message(), Messages::kCartSourceMissing);
+    CartChanges changes;
+    changes[1] = SlotChange::Copy;
+    const Outcome result = ApplyCartChanges(changes, preset_, QStringLiteral("Wedding.xmp"));
+    QCOMPARE(result.message, Messages::kCartSourceMissing);
 }
 
 void TestCartStore::applyClearsWhatAKilledChangeLeft() {
@@ -452,9 +439,9 @@ void TestCartStore::applyClearsWhatAKilledChangeLeft() {
     WriteFile(CartRoot() + QStringLiteral(".006.7x.old/Older.xmp"), "older");
     WriteFile(CartRoot() + QStringLiteral(".notes"), "not ours");
 
-    CartRows rows = ListSlots().rows;
-    StageCopy(rows[0], FileTimeText(preset_), QStringLiteral("Wedding.xmp"));
-    QVERIFY(ApplyCartChanges(rows, preset_, QStringLiteral("Wedding.xmp")).ok());
+    CartChanges changes;
+    changes[1] = SlotChange::Copy;
+    QVERIFY(ApplyCartChanges(changes, preset_, QStringLiteral("Wedding.xmp")).ok());
 
     QCOMPARE(QDir(CartRoot()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
              (QStringList{".notes", "001", "005", "006"}));
@@ -465,23 +452,23 @@ void TestCartStore::applyClearsWhatAKilledChangeLeft() {
 
 void TestCartStore::applyWaitsForTheCartLock() {
     WriteFile(Slot(2, QStringLiteral("Old.xmp")), "old");
-    CartRows rows = ListSlots().rows;
-    StageRemove(rows[1]);
-    StageCopy(rows[2], FileTimeText(preset_), QStringLiteral("Wedding.xmp"));
+    CartChanges changes;
+    changes[2] = SlotChange::Remove;
+    changes[3] = SlotChange::Copy;
 
     {
         QLockFile other(CartLockPath());  // another window or captoria-cli run, in the middle of a change
         QVERIFY(other.tryLock(0));
         SetLockWaitForTesting(50);
-        const ApplyResult busy = ApplyCartChanges(rows, preset_, QStringLiteral("Wedding.xmp"));
-        QCOMPARE(busy.status, ApplyResult::Status::InUse);
+        const Outcome busy = ApplyCartChanges(changes, preset_, QStringLiteral("Wedding.xmp"));
+        QCOMPARE(busy.problem, Outcome::Problem::CartInUse);
         QCOMPARE(busy.slot, 2);
-        QCOMPARE(busy.Message(), QStringLiteral("Unable to copy the preset file. The cart is in use by another "
-                                                "program. Please try again."));
+        QCOMPARE(busy.message, QStringLiteral("Unable to copy the preset file. The cart is in use by another "
+                                              "program. Please try again."));
         QCOMPARE(ReadFile(Slot(2, QStringLiteral("Old.xmp"))), QByteArray("old"));
         QVERIFY(!QFileInfo::exists(Slot(3)));
     }
-    QVERIFY(ApplyCartChanges(rows, preset_, QStringLiteral("Wedding.xmp")).ok());
+    QVERIFY(ApplyCartChanges(changes, preset_, QStringLiteral("Wedding.xmp")).ok());
     QVERIFY(!QFileInfo::exists(Slot(2)));
     QCOMPARE(ReadFile(Slot(3, QStringLiteral("Wedding.xmp"))), ReadFile(preset_));
     QVERIFY(!QFileInfo::exists(CartLockPath()));
@@ -505,9 +492,9 @@ void TestCartStore::applyTakesOverAnAbandonedLock() {
     WriteFile(CartLockPath(), content);
     SetModified(CartLockPath(), QDateTime::currentDateTime().addSecs(-age));
     SetLockWaitForTesting(50);
-    CartRows rows = ListSlots().rows;
-    StageCopy(rows[0], FileTimeText(preset_), QStringLiteral("Wedding.xmp"));
-    const ApplyResult result = ApplyCartChanges(rows, preset_, QStringLiteral("Wedding.xmp"));
+    CartChanges changes;
+    changes[1] = SlotChange::Copy;
+    const Outcome result = ApplyCartChanges(changes, preset_, QStringLiteral("Wedding.xmp"));
     QCOMPARE(result.ok(), taken);
     QCOMPARE(QFileInfo::exists(Slot(1, QStringLiteral("Wedding.xmp"))), taken);
     QCOMPARE(QFileInfo::exists(CartLockPath()), !taken);
@@ -540,12 +527,12 @@ void TestCartStore::fullDiskKeepsTheOldPreset() {
     const QString big = outside_->filePath(QStringLiteral("Big.xmp"));
     WriteFile(big, QByteArray(50000, 'b'));
 
-    CartRows rows = ListSlots().rows;
-    StageCopy(rows[0], FileTimeText(big), QStringLiteral("Big.xmp"));
-    const ApplyResult result = ApplyCartChanges(rows, big, QStringLiteral("Big.xmp"));
-    QCOMPARE(result.Message(), QStringLiteral("Unable to copy the preset file."));
+    CartChanges changes;
+    changes[1] = SlotChange::Copy;
+    const Outcome result = ApplyCartChanges(changes, big, QStringLiteral("Big.xmp"));
+    QCOMPARE(result.message, QStringLiteral("Unable to copy the preset file."));
     QCOMPARE(result.Cause(), QStringLiteral("No space left on device"));
-    QCOMPARE(result.status, ApplyResult::Status::CopyFailed);
+    QCOMPARE(result.problem, Outcome::Problem::CartCopyFailed);
     QCOMPARE(result.slot, 1);
     QCOMPARE(QDir(Slot(1)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("Old.xmp")});
@@ -589,10 +576,10 @@ void TestCartStore::deleteOfASlotThatIsItselfALink() {
     QVERIFY(QFile::link(outsideFolder, Slot(4)));
     const QStringList before = Snapshot(outside_->path());
 
-    CartRows rows = ListSlots().rows;
-    QCOMPARE(rows.at(3).fileName, QStringLiteral("IMG_0001.jpg"));
-    StageCopy(rows[3], FileTimeText(preset_), QStringLiteral("Wedding.xmp"));
-    QVERIFY(ApplyCartChanges(rows, preset_, QStringLiteral("Wedding.xmp")).ok());
+    QCOMPARE(ListSlots().entries.at(3).fileName, QStringLiteral("IMG_0001.jpg"));
+    CartChanges changes;
+    changes[4] = SlotChange::Copy;
+    QVERIFY(ApplyCartChanges(changes, preset_, QStringLiteral("Wedding.xmp")).ok());
 
     QCOMPARE(Snapshot(outside_->path()), before);
     QVERIFY(!QFileInfo(Slot(4)).isSymLink());
@@ -609,15 +596,15 @@ void TestCartStore::copyRecordsWhatTheCheckPassed_data() {
 // that fails the check still goes into the slot, without a record.
 void TestCartStore::copyRecordsWhatTheCheckPassed() {
     QFETCH(bool, passes);
-    CartRows rows = ListSlots().rows;
-    StageCopy(rows[6], FileTimeText(preset_), QStringLiteral("Wedding.xmp"));
+    CartChanges changes;
+    changes[7] = SlotChange::Copy;
     QStringList checked;
     const ContentCheck check = [&](const QString& path) {
         checked << QFileInfo(path).fileName();
         // Complete and flushed, but not yet in the slot.
         return ReadFile(path) == ReadFile(preset_) && !QFileInfo::exists(Slot(7)) && passes;
     };
-    QVERIFY(ApplyCartChanges(rows, preset_, QStringLiteral("Wedding.xmp"), check).ok());
+    QVERIFY(ApplyCartChanges(changes, preset_, QStringLiteral("Wedding.xmp"), check).ok());
 
     QCOMPARE(checked, QStringList{QStringLiteral("Wedding.xmp")});
     const QString copy = Slot(7, QStringLiteral("Wedding.xmp"));
@@ -632,7 +619,7 @@ void TestCartStore::copyRecordsWhatTheCheckPassed() {
                                  static_cast<qint64>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec));
         QCOMPARE(record->digest, RecordDigest(ReadFile(preset_)));
         // The record lies beside the slots and is never an entry of one.
-        QVERIFY(!ListSlots().rows.at(6).damaged);
+        QVERIFY(!ListSlots().entries.at(6).damaged);
         QCOMPARE(ScanSlot(7).fileCount, 1);
     }
     QVERIFY(!ReadSlotRecord(8).has_value());
@@ -648,20 +635,20 @@ void TestCartStore::slotChangesDropTheOldRecord_data() {
 void TestCartStore::slotChangesDropTheOldRecord() {
     QFETCH(QString, change);
     const ContentCheck passes = [](const QString&) { return true; };
-    CartRows rows = ListSlots().rows;
-    StageCopy(rows[1], FileTimeText(preset_), QStringLiteral("Wedding.xmp"));
-    QVERIFY(ApplyCartChanges(rows, preset_, QStringLiteral("Wedding.xmp"), passes).ok());
+    CartChanges changes;
+    changes[2] = SlotChange::Copy;
+    QVERIFY(ApplyCartChanges(changes, preset_, QStringLiteral("Wedding.xmp"), passes).ok());
     QVERIFY(ReadSlotRecord(2).has_value());
 
-    rows = ListSlots().rows;
+    changes.clear();
     if (change == QLatin1String("remove")) {
-        StageRemove(rows[1]);
+        changes[2] = SlotChange::Remove;
     } else {
-        StageCopy(rows[1], FileTimeText(preset_), QStringLiteral("Other.xmp"));
+        changes[2] = SlotChange::Copy;
     }
     const ContentCheck check =
         change == QLatin1String("failing") ? ContentCheck([](const QString&) { return false; }) : ContentCheck();
-    QVERIFY(ApplyCartChanges(rows, preset_, QStringLiteral("Other.xmp"), check).ok());
+    QVERIFY(ApplyCartChanges(changes, preset_, QStringLiteral("Other.xmp"), check).ok());
     QVERIFY(!ReadSlotRecord(2).has_value());
     // Nothing of the change is left beside the slots.
     QCOMPARE(QDir(CartRoot()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -676,15 +663,6 @@ void TestCartStore::deleteReportsAFolderThatStays() {
     QVERIFY(!DeleteFolderTree(Slot(9)));
     QVERIFY(QFileInfo::exists(held));
     QVERIFY(!QFileInfo::exists(Slot(9, QStringLiteral("a.xmp"))));
-}
-
-void TestCartStore::fileTimeText() {
-    SetModified(preset_, QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59)));
-    QCOMPARE(FileTimeText(preset_), QStringLiteral("2024/12/31 23:59"));
-    SetModified(preset_, QDateTime(QDate(2001, 2, 3), QTime(4, 5)));
-    QCOMPARE(FileTimeText(preset_), QStringLiteral("2001/02/03 04:05"));
-    QVERIFY(FileTimeText(outside_->filePath(QStringLiteral("missing.xmp"))).isEmpty());
-    QVERIFY(FileTimeText(QString()).isEmpty());
 }
 
 CAPTORIA_ROOT_CASES_GUILESS_MAIN(TestCartStore)

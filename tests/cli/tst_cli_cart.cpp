@@ -6,6 +6,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "base/PosixFile.h"
 #include "cart/CartStore.h"
 #include "catalogue/Messages.h"
 #include "cli/CliMain.h"
@@ -70,11 +71,11 @@ private:
 void TestCliCart::init() {
     home_ = std::make_unique<TempHome>();
     QVERIFY(home_->isValid());
-    CartStore::SetDeletionRefusedForTesting({});
+    PosixFile::SetDeletionRefusedForTesting({});
 }
 
 void TestCliCart::cleanup() {
-    CartStore::SetDeletionRefusedForTesting({});
+    PosixFile::SetDeletionRefusedForTesting({});
     home_.reset();
 }
 
@@ -221,7 +222,7 @@ void TestCliCart::removeEmptiesTheSlot() {
 void TestCliCart::failureToCleanASlot() {
     const QString held = SlotFile(6, QStringLiteral("Held.xmp"));
     WriteFile(held, "held");
-    CartStore::SetDeletionRefusedForTesting([held](const QString& path) { return path == held; });
+    PosixFile::SetDeletionRefusedForTesting([held](const QString& path) { return path == held; });
 
     const CliResult result = Run({"cart", "add", "6", Preset(QStringLiteral("Wedding.xmp"))});
     QCOMPARE(result.status, kExitFailure);
@@ -242,7 +243,8 @@ void TestCliCart::fileInPlaceOfASlotFolder() {
 
     // The slot is not empty, and the export would refuse it.
     const QStringList lines = Run({"cart", "list"}).out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(lines.at(3), QStringLiteral("04:\t") + CartStore::FileTimeText(place) + QStringLiteral("\t004\tdamaged"));
+    const QString time = QFileInfo(place).lastModified().toString(QStringLiteral("yyyy/MM/dd HH:mm"));
+    QCOMPARE(lines.at(3), QStringLiteral("04:\t") + time + QStringLiteral("\t004\tdamaged"));
 
     const bool add = command == QLatin1String("add");
     const CliResult result =

@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "base/FileWrite.h"
+#include "cart/CartListing.h"
+#include "cart/CartLock.h"
 #include "cart/CartStore.h"
 #include "catalogue/Messages.h"
 #include "cli/CliMain.h"
@@ -155,7 +157,7 @@ void TestCliInterrupted::killedCartAddKeepsTheSlot() {
     const QString kept = newOne ? newPreset : oldPreset;
     QCOMPARE(SlotEntries(1), QStringList{QFileInfo(kept).fileName()});
     QCOMPARE(ReadFile(CartStore::SlotFolderPath(1) + QLatin1Char('/') + QFileInfo(kept).fileName()), ReadFile(kept));
-    QVERIFY(!CartStore::ListSlots().rows.at(0).damaged);
+    QVERIFY(!CartStore::ListSlots().entries.at(0).damaged);
     QVERIFY(!HiddenEntries(CartStore::CartRoot()).isEmpty());  // the lock, and what the copy had begun
 
     QTemporaryDir card;

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <memory>
 
+#include "cart/CartLock.h"
 #include "cart/CartStore.h"
 #include "catalogue/Messages.h"
 #include "export/IPTCExportFileCartDialog.h"
@@ -83,6 +84,7 @@ private slots:
     void withoutAPresetOnlyRemoveWorks();
     void selectedRowComesBack_data();
     void selectedRowComesBack();
+    void timeText();
 
 private:
     std::unique_ptr<GuiTest::Scope> scope_;
@@ -181,7 +183,7 @@ void TestCartDialog::listShowsTheSlotsOnDisk() {
     }
     QCOMPARE(Cell(&dialog, 1, 3), QStringLiteral("Studio.xmp"));
     QCOMPARE(Cell(&dialog, 1, 2),
-             CartStore::FileTimeText(CartStore::SlotFolderPath(2) + QStringLiteral("/Studio.xmp")));
+             Dialog::TimeText(QFileInfo(CartStore::SlotFolderPath(2) + QStringLiteral("/Studio.xmp")).lastModified()));
     QCOMPARE(Cell(&dialog, 18, 3), QStringLiteral("Sports.xmp"));
     QVERIFY(Cell(&dialog, 0, 3).isEmpty());
 
@@ -412,6 +414,8 @@ void TestCartDialog::stagingInOneRow() {
             Click(&window, click == QLatin1Char('C') ? Dialog::kIdCopyToCart : Dialog::kIdRemove);
         QCOMPARE(Cell(&window, 3, 0), staged ? QStringLiteral("*") : QString());
         QCOMPARE(Cell(&window, 3, 3), shownName);
+        // A staged copy shows the preset's time, a staged removal none.
+        QCOMPARE(Cell(&window, 3, 2), shownName.isEmpty() ? QString() : QStringLiteral("2024/04/05 13:07"));
         QCOMPARE(dialog.Rows().at(3).staged, staged);
         QCOMPARE(dialog.Rows().at(3).fileName, shownName);
         Click(&window, Dialog::kIdOk);
@@ -472,6 +476,15 @@ void TestCartDialog::selectedRowComesBack() {
     QCOMPARE(dialog.SelectedRow(), expected);
     // Nothing staged, nothing written, in either mode.
     QCOMPARE(Snapshot(scope_->home().path()), before);
+}
+
+// The list's time: local time to the minute, the seconds cut off, not rounded.
+void TestCartDialog::timeText() {
+    QCOMPARE(Dialog::TimeText(QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59))), QStringLiteral("2024/12/31 23:59"));
+    QCOMPARE(Dialog::TimeText(QDateTime(QDate(2001, 2, 3), QTime(4, 5))), QStringLiteral("2001/02/03 04:05"));
+    QVERIFY(
+        Dialog::TimeText(QFileInfo(scope_->home().filePath(QStringLiteral("missing.xmp"))).lastModified()).isEmpty());
+    QVERIFY(Dialog::TimeText(QDateTime()).isEmpty());
 }
 
 QTEST_MAIN(TestCartDialog)

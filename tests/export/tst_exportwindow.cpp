@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "base/PosixFile.h"
 #include "base/StepHook.h"
 #include "card/CardExport.h"
 #include "cart/CartStore.h"
@@ -153,7 +154,7 @@ void TestExportWindow::init() {
 
 void TestExportWindow::cleanup() {
     StepHook::SetForTesting({});
-    CartStore::SetDeletionRefusedForTesting({});
+    PosixFile::SetDeletionRefusedForTesting({});
     scope_.reset();
     machine_.reset();
 }
@@ -427,7 +428,7 @@ void TestExportWindow::undeletableCameraFolderEndsWithUnableToExport() {
     WriteFile(CartStore::SlotFolderPath(1) + QStringLiteral("/one.xmp"), MinimalPreset("one"));
     const QString held = CardExport::CameraFolderOf(cardA_) + QStringLiteral("held.xmp");
     WriteFile(held, "in use");
-    CartStore::SetDeletionRefusedForTesting([held](const QString& path) { return path == held; });
+    PosixFile::SetDeletionRefusedForTesting([held](const QString& path) { return path == held; });
 
     UserPlan plan;
     RunCommand(false, plan);

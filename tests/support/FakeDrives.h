@@ -31,9 +31,9 @@ public:
         return QStringLiteral("/dev/fake") + QString::number(roots_.indexOf(root));
     }
     bool IsRemovable(const QString&) const override { return true; }
-    int PresentUsbDevices(QList<UsbDeviceInterface>& devices) const override {
+    Outcome PresentUsbDevices(QList<UsbDeviceInterface>& devices) const override {
         devices.clear();
-        return 0;
+        return Outcome::Ok();
     }
     std::optional<QString> FirstChild(const QString&) const override { return std::nullopt; }
     std::optional<QString> DeviceId(const QString&) const override { return std::nullopt; }

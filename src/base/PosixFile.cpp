@@ -1,0 +1,126 @@
+#include "base/PosixFile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace PosixFile {
+
+namespace {
+
+std::function<bool(const QString&)>& RefusedHook() {
+    static std::function<bool(const QString&)> refused;
+    return refused;
+}
+
+bool Refused(const QString& path) {
+    return RefusedHook() && RefusedHook()(path);
+}
+
+}  // namespace
+
+bool Fd::Close() {
+    if (fd_ < 0) return true;
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result == 0 || errno == EINTR;
+}
+
+QString ErrorText(int error) {
+    return error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QString();
+}
+
+bool EntryNames(int dirFd, QList<QByteArray>& names) {
+    const int listingFd = ::dup(dirFd);
+    if (listingFd < 0) return false;
+    DIR* dir = ::fdopendir(listingFd);
+    if (!dir) {
+        ::close(listingFd);
+        return false;
+    }
+    // The copy shares its position with `dirFd`: an earlier listing through the same folder would
+    // leave it at the end.
+    ::rewinddir(dir);
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..") names.append(name);
+    }
+    const bool listed = errno == 0;
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return listed;
+}
+
+// Every step works relative to the open folder and never follows a link, so a link swapped in
+// while we work cannot lead us outside it.
+void EmptyFolder(int dirFd, const QString& path) {
+    QList<QByteArray> names;
+    EntryNames(dirFd, names);
+    for (const QByteArray& name : names) {
+        const QString child = path + QLatin1Char('/') + QFile::decodeName(name);
+        struct stat info {};
+        if (::fstatat(dirFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISDIR(info.st_mode)) {
+            const Fd childFd(::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (childFd.valid()) EmptyFolder(childFd.get(), child);
+            // A subfolder that stays keeps its parent, which is what the caller reports.
+            if (!Refused(child)) ::unlinkat(dirFd, name.constData(), AT_REMOVEDIR);
+        } else if (!Refused(child)) {
+            ::unlinkat(dirFd, name.constData(), 0);
+        }
+    }
+}
+
+bool DeleteFolderTree(const QString& path) {
+    if (path.isEmpty()) return true;
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0) return errno == ENOENT || errno == ENOTDIR;
+    if (S_ISLNK(info.st_mode)) {
+        // The folder's place is taken by a link: the link goes, whatever it points at stays.
+        return !Refused(path) && ::unlink(native.constData()) == 0;
+    }
+    if (!S_ISDIR(info.st_mode)) return true;  // no folder there
+
+    {
+        const Fd dirFd(::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (dirFd.valid()) EmptyFolder(dirFd.get(), path);
+    }
+    return !Refused(path) && ::rmdir(native.constData()) == 0;
+}
+
+bool DeleteFolderTreeAt(int parentFd, const QString& name, const QString& path) {
+    const QByteArray native = QFile::encodeName(name);
+    struct stat info {};
+    if (::fstatat(parentFd, native.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT || errno == ENOTDIR;
+    }
+    if (S_ISLNK(info.st_mode)) return !Refused(path) && ::unlinkat(parentFd, native.constData(), 0) == 0;
+    if (!S_ISDIR(info.st_mode)) return true;  // no folder there
+
+    {
+        const Fd dirFd(::openat(parentFd, native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (dirFd.valid()) EmptyFolder(dirFd.get(), path);
+    }
+    return !Refused(path) && ::unlinkat(parentFd, native.constData(), AT_REMOVEDIR) == 0;
+}
+
+bool RemoveAt(int dirFd, const QByteArray& name, const QString& path) {
+    struct stat info {};
+    if (::fstatat(dirFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    if (S_ISDIR(info.st_mode)) return DeleteFolderTreeAt(dirFd, QFile::decodeName(name), path);
+    return !Refused(path) && (::unlinkat(dirFd, name.constData(), 0) == 0 || errno == ENOENT);
+}
+
+void SetDeletionRefusedForTesting(std::function<bool(const QString& path)> refused) {
+    RefusedHook() = std::move(refused);
+}
+
+}  // namespace PosixFile

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QLockFile>
+#include <QString>
+
+// Changes to the cart, from any window or captoria-cli run, take turns through one lock file.
+namespace CartStore {
+
+// The lock file that serialises changes to the cart, in the cart folder; a lock whose owner is gone
+// is taken over at once, one older than kStaleLockMilliseconds in any case.
+QString CartLockPath();
+inline constexpr int kLockWaitMilliseconds = 5000;
+inline constexpr int kStaleLockMilliseconds = 30000;
+
+// The cart's lock, held from Take() until it goes. The cart folder must exist.
+class CartLock {
+public:
+    CartLock();
+
+    // Waits up to the lock wait for another process to let go of the lock. False when it stayed
+    // taken (InUse) or could not be made at all, errno then telling why: a full disk has no room
+    // even for the lock.
+    bool Take();
+    bool InUse() const;
+
+private:
+    QLockFile lock_;
+};
+
+// How long CartLock::Take waits; tests shorten it. Negative restores kLockWaitMilliseconds.
+void SetLockWaitForTesting(int milliseconds);
+
+}  // namespace CartStore

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QString>
+#include <optional>
+
+namespace CartStore {
+
+// What the cart checked of a slot's file when it entered: the file's name, inode, size, change
+// time and a digest of its bytes. The change time cannot be set by hand, so a file edited,
+// replaced or touched since shows a different one; the digest of the bytes the export reads
+// decides in the end. A record is kept in a hidden file beside the slot folders (SlotRecordPath),
+// never inside a slot, and written only under the cart's lock.
+struct SlotRecord {
+    QString fileName;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 changedNs = 0;  // the change time (st_ctim) in nanoseconds since the epoch
+    QByteArray digest;     // RecordDigest of the file's bytes
+
+    // Whether a file of that name, inode, size and change time can still be the checked one.
+    bool SameFile(const QString& name, quint64 fileInode, qint64 fileSize, qint64 fileChangedNs) const {
+        return name == fileName && fileInode == inode && fileSize == size && fileChangedNs == changedNs;
+    }
+};
+
+// The digest of the records. SHA-1: the digest has to notice a file changed by hand or by another
+// program, not withstand a forger, who could as well rewrite the record beside the slot; and it is
+// the fastest digest of QCryptographicHash on processors with SHA instructions (about twice MD5's
+// speed), a small part of the time a card takes to write the same bytes.
+inline constexpr QCryptographicHash::Algorithm kRecordDigest = QCryptographicHash::Sha1;
+QByteArray RecordDigest(const QByteArray& bytes);
+
+// "<CartRoot>.NNN.checked" for slot n.
+QString SlotRecordPath(int slot);
+
+// The record of slot n; nothing when it is missing, unreadable or malformed, which means the
+// slot's preset must be checked again.
+std::optional<SlotRecord> ReadSlotRecord(int slot);
+
+// Puts the record of slot n, in the cart folder open as `rootFd`, in place of the one it had;
+// without a `record` the slot's record goes. Under the cart's lock only.
+void ReplaceRecord(int rootFd, int slot, const std::optional<SlotRecord>& record);
+
+}  // namespace CartStore
