@@ -52,7 +52,7 @@ qint64 WriteLargestPreset(int seed, const QString& path) {
     qint64 written = 0;
     for (int entries = 1; entries <= 12; ++entries) {
         const Outcome saved = BenchPresets::FullPreset(seed, entries, QStringLiteral("Harbour preset %1").arg(seed))
-                                     .WriteToFile(document, path);
+                                  .WriteToFile(document, path);
         if (!saved) break;
         written = saved.size;
     }

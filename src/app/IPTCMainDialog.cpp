@@ -20,11 +20,11 @@
 #include <climits>
 #include <utility>
 
-#include "base/FileKinds.h"
 #include "BuildSettings.h"
 #include "app/CAboutDlg.h"
 #include "app/IPTCLicenseDialog.h"
 #include "app/UpdateCheck.h"
+#include "base/FileKinds.h"
 #include "base/PathText.h"
 #include "cart/CartStore.h"
 #include "catalogue/FieldIds.h"
@@ -33,13 +33,13 @@
 #include "export/IPTCExportFileCartDialog.h"
 #include "form/FormLayout.h"
 #include "form/IPTCEditViewDialog.h"
+#include "preset/PresetRules.h"
 #include "widgets/ControlLookup.h"
 #include "widgets/DialogUnits.h"
 #include "widgets/EnterKey.h"
 #include "widgets/FileDialog.h"
 #include "widgets/MessageBox.h"
 #include "widgets/Shell.h"
-#include "preset/PresetRules.h"
 
 namespace {
 

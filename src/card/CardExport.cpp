@@ -45,7 +45,9 @@ QString SlotNumber(int slot) {
 
 using PosixFile::Fd;
 
-bool Unsupported(int error) { return error == EINVAL || error == ESPIPE || error == ENOSYS || error == EOPNOTSUPP; }
+bool Unsupported(int error) {
+    return error == EINVAL || error == ESPIPE || error == ENOSYS || error == EOPNOTSUPP;
+}
 
 // Waits until the file's data is written to the device and reports a failed write-back of it.
 // Metadata and the device's own cache are left to the flush of the whole card that follows.

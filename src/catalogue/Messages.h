@@ -21,8 +21,8 @@ inline const QString kLoadTooLarge = QStringLiteral(
     "Total amount of data : %zuKB");
 inline const QString kSaveInCart = QStringLiteral("Unable to save the file. Saving in this location is not allowed.");
 inline const QString kSaveNameTooLong = QStringLiteral("Unable to save the file. The file name is too long.");
-inline const QString kSaveTooLarge = QStringLiteral(
-    "The file size exceeds the limit allowed (52KB) and cannot be saved.\nTotal amount of data : %zuKB");
+inline const QString kSaveTooLarge =
+    QStringLiteral("The file size exceeds the limit allowed (52KB) and cannot be saved.\nTotal amount of data : %zuKB");
 inline const QString kUnableToSave = QStringLiteral("Unable to save the file.");
 inline const QString kSavedAs = QStringLiteral("The preset is saved as %s.");
 inline const QString kShortenedOnLoad =
@@ -42,14 +42,16 @@ inline const QString kDiscardEditConfirm = QStringLiteral("Your edit will be dis
 
 // Input rules.
 inline const QString kUsAscii = QStringLiteral("Only US-ASCII characters are allowed in %s.");
-inline const QString kUsAsciiSave = QStringLiteral("Unable to save the file. Only US-ASCII characters are allowed in %s.");
+inline const QString kUsAsciiSave =
+    QStringLiteral("Unable to save the file. Only US-ASCII characters are allowed in %s.");
 inline const QString kCutOff = QStringLiteral("Unable to save the file. Cut off the text.");
 
 // Cart.
 inline const QString kCartCleanupFailed = QStringLiteral(
     "Unable to copy the preset file. Failed to cleanup the cart. Please close all other applications in use and "
     "try again.");
-inline const QString kCartSourceMissing = QStringLiteral("Unable to copy the preset file. The original file is not found.");
+inline const QString kCartSourceMissing =
+    QStringLiteral("Unable to copy the preset file. The original file is not found.");
 // The lead of the two texts above, alone where the copy itself failed (captoria-cli adds the system's
 // text for the cause, as it does after "Unable to export.").
 inline const QString kCartCopyFailed = QStringLiteral("Unable to copy the preset file.");
@@ -71,7 +73,9 @@ inline const QString kExportReadBack = QStringLiteral(
 inline const QString kExportCompleted = QStringLiteral("Exporting completed.");
 
 // Helpers that fill the placeholders.
-inline QString CannotRead(const QString& path) { return QString(kCannotRead).replace(QStringLiteral("%s"), path); }
+inline QString CannotRead(const QString& path) {
+    return QString(kCannotRead).replace(QStringLiteral("%s"), path);
+}
 inline QString LoadTooLarge(qint64 bytes) {
     return QString(kLoadTooLarge).replace(QStringLiteral("%zu"), QString::number(bytes / 1024));
 }
@@ -82,7 +86,9 @@ inline QString SaveTooLarge(qint64 bytes) {
 inline QString ShortenedOnLoad(const QStringList& labels) {
     return QString(kShortenedOnLoad).replace(QStringLiteral("%s"), labels.join(QLatin1Char('\n')));
 }
-inline QString SavedAs(const QString& name) { return QString(kSavedAs).replace(QStringLiteral("%s"), name); }
+inline QString SavedAs(const QString& name) {
+    return QString(kSavedAs).replace(QStringLiteral("%s"), name);
+}
 inline QString ReplaceConfirm(const QString& name) {
     return QString(kReplaceConfirm).replace(QStringLiteral("%s"), name);
 }
@@ -91,10 +97,18 @@ inline QString ReplaceLosesProperties(const QString& name, int count) {
         .replace(QStringLiteral("%s"), name)
         .replace(QStringLiteral("%n"), QString::number(count));
 }
-inline QString UsAscii(const QString& label) { return QString(kUsAscii).replace(QStringLiteral("%s"), label); }
-inline QString UsAsciiSave(const QString& label) { return QString(kUsAsciiSave).replace(QStringLiteral("%s"), label); }
-inline QString CutOff(const QString& label) { return QStringLiteral("[") + label + QStringLiteral("] ") + kCutOff; }
-inline QString CartInUse() { return kCartCopyFailed + QLatin1Char(' ') + kCartInUse; }
+inline QString UsAscii(const QString& label) {
+    return QString(kUsAscii).replace(QStringLiteral("%s"), label);
+}
+inline QString UsAsciiSave(const QString& label) {
+    return QString(kUsAsciiSave).replace(QStringLiteral("%s"), label);
+}
+inline QString CutOff(const QString& label) {
+    return QStringLiteral("[") + label + QStringLiteral("] ") + kCutOff;
+}
+inline QString CartInUse() {
+    return kCartCopyFailed + QLatin1Char(' ') + kCartInUse;
+}
 // Both "%s" name the slot by its two digits ("07"); a plain replacement, so the text is never a format.
 // "%s" is the slot's two digits, "%r" the message of the check that failed.
 inline QString ExportSlotRefused(const QString& twoDigits, const QString& reason) {

@@ -144,7 +144,8 @@ QString DisplayOfChoice(int fieldId, const QString& storedValue) {
 // "label: value", with the further lines of a multi-line value lined up under the first.
 void PrintValue(QTextStream& out, const QString& indent, const QString& label, const QString& value) {
     const QString head = indent + label + QStringLiteral(": ");
-    const QStringList lines = QString(value).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n'));
+    const QStringList lines =
+        QString(value).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n'));
     out << head << lines.first() << "\n";
     const QString pad(head.size(), QLatin1Char(' '));
     for (int i = 1; i < lines.size(); ++i) out << pad << lines.at(i) << "\n";
@@ -160,8 +161,8 @@ void PrintEntries(QTextStream& out, const FieldRow& button, const EntryList& ent
         for (const FieldRow& member : members) {
             const auto it = entries.at(n).find(Catalogue::PropertyIndexOf(member.fieldId));
             if (it == entries.at(n).end() || it->second.isEmpty()) continue;
-            const QString value = member.controlKind == kControlChoice ? DisplayOfChoice(member.fieldId, it->second)
-                                                                       : it->second;
+            const QString value =
+                member.controlKind == kControlChoice ? DisplayOfChoice(member.fieldId, it->second) : it->second;
             PrintValue(out, firstLine ? number : QString(number.size(), QLatin1Char(' ')), member.label, value);
             firstLine = false;
         }
@@ -290,7 +291,6 @@ int RunNew(const QStringList& args, QTextStream& out, QTextStream& err, const Cl
     XMPMetaFile document;
     return SavePreset(document, record, output, out, err);
 }
-
 
 // ---- set -------------------------------------------------------------------------------------
 

@@ -11,7 +11,6 @@
 #include "catalogue/Messages.h"
 #include "catalogue/TextRules.h"
 #include "catalogue/Vocabularies.h"
-#include "catalogue/Vocabularies.h"
 #include "xmp/PropertyTable.h"
 
 namespace {
@@ -49,7 +48,9 @@ QString KeyOf(const QByteArray& prefix, const QByteArray& name) {
     return QString::fromLatin1(prefix) + QLatin1Char(':') + QString::fromLatin1(name);
 }
 
-QVector<FieldRow> RowsOf(const CatalogueSection& section) { return section.left + section.right; }
+QVector<FieldRow> RowsOf(const CatalogueSection& section) {
+    return section.left + section.right;
+}
 
 const KeyTables& Tables() {
     static const KeyTables tables = [] {
@@ -64,8 +65,8 @@ const KeyTables& Tables() {
                         const PropertyDescriptor* d = PropertyTable::Find(index);
                         if (!d) continue;
                         if (kind.key.isEmpty()) kind.key = KeyOf(d->prefix, d->arrayName);
-                        kind.members.append(
-                            {index, member.fieldId, member.controlKind, member.lengthLimit, KeyOf(d->fieldPrefix, d->fieldName)});
+                        kind.members.append({index, member.fieldId, member.controlKind, member.lengthLimit,
+                                             KeyOf(d->fieldPrefix, d->fieldName)});
                     }
                     t.kindByKey.insert(kind.key, t.kinds.size());
                     t.kinds.append(kind);
@@ -108,7 +109,9 @@ bool HasLineBreak(const QString& text) {
     return text.contains(u'\n') || text.contains(u'\r');
 }
 
-QString Quoted(const QString& text) { return QLatin1Char('\'') + text + QLatin1Char('\''); }
+QString Quoted(const QString& text) {
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
 
 // The position in a choice list of a text given either as a stored value (exactly) or as a display
 // text (letter case ignored, as people type it); -1 when neither matches.
@@ -150,7 +153,8 @@ bool CheckText(const QString& key, int fieldId, bool multiLine, int limit, const
         text = text.toUpper();
     }
     if (limit > 0 && text.size() > limit) {
-        error = key + QStringLiteral(": the text has %1 characters, more than the limit of %2").arg(text.size()).arg(limit);
+        error =
+            key + QStringLiteral(": the text has %1 characters, more than the limit of %2").arg(text.size()).arg(limit);
         return false;
     }
     return true;
@@ -160,7 +164,8 @@ bool CheckChoice(const QString& key, int fieldId, const QString& value, int& pos
     const ChoiceList& list = Catalogue::ChoiceListOf(fieldId);
     position = ChoicePositionOf(list, value);
     if (position > 0) return true;
-    error = key + QStringLiteral(": unknown value ") + Quoted(value) + QStringLiteral("; choose one of: ") + ChoiceHint(list);
+    error = key + QStringLiteral(": unknown value ") + Quoted(value) + QStringLiteral("; choose one of: ") +
+            ChoiceHint(list);
     return false;
 }
 
@@ -171,13 +176,27 @@ void AppendJsonString(QString& out, const QString& text) {
         const QChar c = text.at(i);
         const char16_t u = c.unicode();
         switch (u) {
-            case u'"': out += QLatin1String("\\\""); break;
-            case u'\\': out += QLatin1String("\\\\"); break;
-            case u'\b': out += QLatin1String("\\b"); break;
-            case u'\f': out += QLatin1String("\\f"); break;
-            case u'\n': out += QLatin1String("\\n"); break;
-            case u'\r': out += QLatin1String("\\r"); break;
-            case u'\t': out += QLatin1String("\\t"); break;
+            case u'"':
+                out += QLatin1String("\\\"");
+                break;
+            case u'\\':
+                out += QLatin1String("\\\\");
+                break;
+            case u'\b':
+                out += QLatin1String("\\b");
+                break;
+            case u'\f':
+                out += QLatin1String("\\f");
+                break;
+            case u'\n':
+                out += QLatin1String("\\n");
+                break;
+            case u'\r':
+                out += QLatin1String("\\r");
+                break;
+            case u'\t':
+                out += QLatin1String("\\t");
+                break;
             default: {
                 const bool pairStart = c.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate();
                 if (pairStart) {
@@ -196,13 +215,20 @@ void AppendJsonString(QString& out, const QString& text) {
 
 QString JsonTypeName(const QJsonValue& value) {
     switch (value.type()) {
-        case QJsonValue::Null: return QStringLiteral("null");
-        case QJsonValue::Bool: return QStringLiteral("a boolean");
-        case QJsonValue::Double: return QStringLiteral("a number");
-        case QJsonValue::String: return QStringLiteral("a text");
-        case QJsonValue::Array: return QStringLiteral("a list");
-        case QJsonValue::Object: return QStringLiteral("an object");
-        default: return QStringLiteral("undefined");
+        case QJsonValue::Null:
+            return QStringLiteral("null");
+        case QJsonValue::Bool:
+            return QStringLiteral("a boolean");
+        case QJsonValue::Double:
+            return QStringLiteral("a number");
+        case QJsonValue::String:
+            return QStringLiteral("a text");
+        case QJsonValue::Array:
+            return QStringLiteral("a list");
+        case QJsonValue::Object:
+            return QStringLiteral("an object");
+        default:
+            return QStringLiteral("undefined");
     }
 }
 

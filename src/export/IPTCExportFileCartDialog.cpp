@@ -15,10 +15,10 @@
 #include "cart/CartListing.h"
 #include "cart/CartStore.h"
 #include "catalogue/Messages.h"
+#include "preset/PresetRules.h"
 #include "widgets/ControlLookup.h"
 #include "widgets/DialogUnits.h"
 #include "widgets/MessageBox.h"
-#include "preset/PresetRules.h"
 
 using namespace CartStore;
 

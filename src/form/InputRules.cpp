@@ -12,9 +12,9 @@
 #include <QMouseEvent>
 #include <QValidator>
 
-#include "catalogue/TextRules.h"
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Messages.h"
+#include "catalogue/TextRules.h"
 #include "widgets/ControlLookup.h"
 #include "widgets/MessageBox.h"
 

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <iterator>
 
-#include "catalogue/TextRules.h"
 #include "base/FileKinds.h"
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Messages.h"
+#include "catalogue/TextRules.h"
 #include "catalogue/Vocabularies.h"
 #include "xmp/PropertyTable.h"
 #include "xmp/XMPMetaFile.h"
@@ -35,7 +35,6 @@ int SuppCat2Index() {
     static const int index = Catalogue::PropertyIndexOf(FieldId::kSupplementalCategory2);
     return index;
 }
-
 
 const EntryList& EmptyEntryList() {
     static const EntryList empty;
@@ -141,8 +140,8 @@ bool PresetRecord::FillFromFile(XMPMetaFile& document, const QString& path) {
                             it->second = CountryCodeLoadRule(it->second);
                         } else {
                             bool cut = false;
-                            it->second =
-                                ConvertLineBreaks(CutOnLoad(it->second, member.lengthLimit, IsListProperty(member.propertyIndex), cut));
+                            it->second = ConvertLineBreaks(
+                                CutOnLoad(it->second, member.lengthLimit, IsListProperty(member.propertyIndex), cut));
                             if (cut) cutMembers.append(position);
                         }
                         // Entries hold non-empty texts only, as the document reads them.

@@ -7,9 +7,9 @@
 
 // Where each property index of the catalogue lives in XMP, and in which form.
 
-inline constexpr uint32_t kArrayBag = 0x200;   // unordered array
-inline constexpr uint32_t kArraySeq = 0x400;   // ordered array
-inline constexpr uint32_t kArrayAlt = 0x800;   // alternative (language alternative for inner forms)
+inline constexpr uint32_t kArrayBag = 0x200;  // unordered array
+inline constexpr uint32_t kArraySeq = 0x400;  // ordered array
+inline constexpr uint32_t kArrayAlt = 0x800;  // alternative (language alternative for inner forms)
 inline constexpr uint32_t kValueIsStruct = 0x100;
 
 inline constexpr int kValueSimple = 1;
@@ -18,9 +18,9 @@ inline constexpr int kValueLangAlt = 2;
 inline constexpr int kHighestPropertyIndex = 117;
 
 struct PropertyDescriptor {
-    QByteArray schema;        // namespace URI
-    QByteArray prefix;        // namespace prefix of the schema, e.g. "dc"
-    QByteArray path;          // as the catalogue gives it, e.g. "LocationCreated/Iptc4xmpExt:City"
+    QByteArray schema;  // namespace URI
+    QByteArray prefix;  // namespace prefix of the schema, e.g. "dc"
+    QByteArray path;    // as the catalogue gives it, e.g. "LocationCreated/Iptc4xmpExt:City"
     bool isArray = false;
     bool isStructField = false;
     int valueKind = kValueSimple;

@@ -144,8 +144,8 @@ bool LoadThroughFileHandlers(XMPMetaWrapper& wrapper, const QString& path) {
         const qint64 size = whole.size();
         const uchar* mapped = size > 0 ? whole.map(0, size) : nullptr;
         if (size > 0 && !mapped) return false;
-        if (mapped && !PacketLimits::PacketsInFileWithinNesting(reinterpret_cast<const char*>(mapped),
-                                                                static_cast<size_t>(size)))
+        if (mapped &&
+            !PacketLimits::PacketsInFileWithinNesting(reinterpret_cast<const char*>(mapped), static_cast<size_t>(size)))
             return false;
     }
     const QByteArray utf8Path = path.toUtf8();
@@ -232,7 +232,9 @@ Outcome XMPMetaFile::Save(const QString& path) {
     }
     const qint64 size = bytes.size();
     if (size > kPresetSizeLimit) {
-        return Outcome::Failure(Outcome::Problem::TooLarge, Messages::SaveTooLarge(size)).ForFile(target).WithSize(size);
+        return Outcome::Failure(Outcome::Problem::TooLarge, Messages::SaveTooLarge(size))
+            .ForFile(target)
+            .WithSize(size);
     }
     lastWrittenSize_ = static_cast<uint32_t>(size);
     errno = 0;
@@ -243,4 +245,3 @@ Outcome XMPMetaFile::Save(const QString& path) {
 QString XMPMetaFile::TargetPathFor(const QString& path) {
     return PathText::WithExtension(path, QStringLiteral(".xmp"));
 }
-

@@ -681,9 +681,9 @@ void TestMainWindow::loadNamesShortenedFields() {
     QVERIFY(QFile::copy(QStringLiteral(CAPTORIA_TEST_DATA "/xmp/long-lists.xmp"), path));
     IPTCMainDialog window(QString(), kTallScreen);
     QVERIFY(window.LoadPresetFile(path));
-    QCOMPARE(ShownTexts(), (QStringList{Messages::kLoadConfirm,
-                                        Messages::ShortenedOnLoad({"Keywords", "Person shown",
-                                                                   "Location Shown / Location ID"})}));
+    QCOMPARE(ShownTexts(),
+             (QStringList{Messages::kLoadConfirm,
+                          Messages::ShortenedOnLoad({"Keywords", "Person shown", "Location Shown / Location ID"})}));
     QCOMPARE(MessageBox::shown().last().icon, MessageBox::Icon::Warning);
     const QString keywords = window.Form()->ToRecord().Text(FieldId::kKeywords);
     QVERIFY2(keywords.endsWith(QLatin1String(", volcanic")), qPrintable(keywords));

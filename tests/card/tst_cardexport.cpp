@@ -47,7 +47,9 @@ QByteArray Preset(const QByteArray& name, int size = 0) {
     return head + caption + tail;
 }
 
-QString SlotFile(int slot, const QString& name) { return CartStore::SlotFolderPath(slot) + QLatin1Char('/') + name; }
+QString SlotFile(int slot, const QString& name) {
+    return CartStore::SlotFolderPath(slot) + QLatin1Char('/') + name;
+}
 
 QStringList Entries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
@@ -73,9 +75,9 @@ public:
     }
     // Mounts a tmpfs of `size` (mount's notation, "200k"); false where mounting is not permitted.
     bool Tmpfs(const QString& size) {
-        mounted_ = RunTool(QStringLiteral("mount"),
-                           {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                            QStringLiteral("size=") + size, QStringLiteral("tmpfs"), dir_.path()});
+        mounted_ =
+            RunTool(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                              QStringLiteral("size=") + size, QStringLiteral("tmpfs"), dir_.path()});
         return mounted_;
     }
     QString path() const { return dir_.path(); }
@@ -210,7 +212,8 @@ void TestCardExport::init() {
 
 void TestCardExport::cleanup() {
     StepHook::SetForTesting({});
-    for (const QString& path : std::as_const(immutable_)) RunTool(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
+    for (const QString& path : std::as_const(immutable_))
+        RunTool(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
     immutable_.clear();
     card_.reset();
     home_.reset();
@@ -225,8 +228,10 @@ void TestCardExport::cardNames_data() {
                             << "IPTC_001.xmp";
     QTest::newRow("trailing separator") << "/media/ann/SD_CARD/" << 9 << "/media/ann/SD_CARD/PRIVATE/QUVO/CAM_META/"
                                         << "IPTC_009.xmp";
-    QTest::newRow("slot 10") << "/mnt/card" << 10 << "/mnt/card/PRIVATE/QUVO/CAM_META/" << "IPTC_010.xmp";
-    QTest::newRow("slot 20") << "/" << 20 << "/PRIVATE/QUVO/CAM_META/" << "IPTC_020.xmp";
+    QTest::newRow("slot 10") << "/mnt/card" << 10 << "/mnt/card/PRIVATE/QUVO/CAM_META/"
+                             << "IPTC_010.xmp";
+    QTest::newRow("slot 20") << "/" << 20 << "/PRIVATE/QUVO/CAM_META/"
+                             << "IPTC_020.xmp";
 }
 
 void TestCardExport::cardNames() {
@@ -255,11 +260,11 @@ void TestCardExport::exportOfTheCart_data() {
     CartLayout damaged = Filled(1, 10);
     damaged[6].second = SlotContent::Garbage;
     QTest::newRow("unreadable slot 7 among 1 to 10") << damaged << R::DamagedSlot << 7 << CardNames({1, 2, 3, 4, 5, 6});
-    QTest::newRow("two files in slot 12") << CartLayout{{11, SlotContent::Preset}, {12, SlotContent::TwoPresets},
-                                                        {13, SlotContent::Preset}}
-                                          << R::DamagedSlot << 12 << CardNames({11});
-    QTest::newRow("only file in a subfolder") << CartLayout{{1, SlotContent::PresetInSubfolder}} << R::DamagedSlot
-                                              << 1 << QStringList{};
+    QTest::newRow("two files in slot 12")
+        << CartLayout{{11, SlotContent::Preset}, {12, SlotContent::TwoPresets}, {13, SlotContent::Preset}}
+        << R::DamagedSlot << 12 << CardNames({11});
+    QTest::newRow("only file in a subfolder")
+        << CartLayout{{1, SlotContent::PresetInSubfolder}} << R::DamagedSlot << 1 << QStringList{};
 }
 
 void TestCardExport::exportOfTheCart() {
@@ -380,8 +385,8 @@ void TestCardExport::unreadableSlotIsNeverSkipped() {
     const auto restore = [&folder] {
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     };
-    QVERIFY(QFile::setPermissions(folder, unreadable == QLatin1String("slot") ? QFileDevice::Permissions()
-                                                                               : QFileDevice::ReadOwner));
+    QVERIFY(QFile::setPermissions(
+        folder, unreadable == QLatin1String("slot") ? QFileDevice::Permissions() : QFileDevice::ReadOwner));
     Outcome outcome;
     {
         const WithoutFileOverride asUser;
@@ -420,8 +425,8 @@ void TestCardExport::linksOnTheCardAreNeverFollowed() {
 
     const QString link = card_->path() + QLatin1Char('/') + linkAt;
     QVERIFY(QDir().mkpath(QFileInfo(link).path()));
-    const QString pointsAt = linkAt.count(QLatin1Char('/')) == 3 ? outside.path()
-                                                                 : outside.path() + QLatin1Char('/') + linkAt;
+    const QString pointsAt =
+        linkAt.count(QLatin1Char('/')) == 3 ? outside.path() : outside.path() + QLatin1Char('/') + linkAt;
     QVERIFY(QFile::link(pointsAt, link));
     FillSlot(1, SlotContent::Preset);
 
@@ -642,9 +647,13 @@ void TestCardExport::mountPoints() {
     QVERIFY(QFile::link(mount, home_->filePath(QStringLiteral("link"))));
     const QByteArray native = QFile::encodeName(QFileInfo(mount).canonicalFilePath());
     const QString table = home_->filePath(QStringLiteral("mountinfo"));
-    WriteFile(table, "28 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n"
-                     "46 28 8:17 / " + native + " rw,relatime - vfat /dev/sdb1 rw\n"
-                     "47 46 8:18 / " + native + "/My\\040Card rw,relatime - vfat /dev/sdc1 rw\n");
+    WriteFile(table,
+              "28 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n"
+              "46 28 8:17 / " +
+                  native +
+                  " rw,relatime - vfat /dev/sdb1 rw\n"
+                  "47 46 8:18 / " +
+                  native + "/My\\040Card rw,relatime - vfat /dev/sdc1 rw\n");
     path.replace(QLatin1Char('@'), mount);
     if (path == QLatin1String("link")) path = home_->filePath(path);
     QTEST(CardExport::IsMountPoint(path, table), "mountPoint");
@@ -667,7 +676,8 @@ void TestCardExport::exportToAMountedFileSystem() {
     if (!card.Tmpfs(size)) CAPTORIA_ROOT_CASE_REFUSED("mounting a tmpfs is not permitted here");
 
     for (int slot = 1; slot <= CartStore::kSlotCount; ++slot) {
-        WriteFile(SlotFile(slot, QStringLiteral("p%1.xmp").arg(slot)), Preset("Preset " + QByteArray::number(slot), 50 * 1024));
+        WriteFile(SlotFile(slot, QStringLiteral("p%1.xmp").arg(slot)),
+                  Preset("Preset " + QByteArray::number(slot), 50 * 1024));
     }
     const QString camera = CardExport::CameraFolderOf(card.path());
     const Outcome outcome = CardExport::ExportCartToCard(card.path());
@@ -728,7 +738,8 @@ void TestCardExport::cardUnmountedDuringTheExport() {
     const QString mountPoint = card_->filePath(QStringLiteral("CARD"));
     QVERIFY(QDir().mkpath(mountPoint));
     TmpfsMount card;
-    if (!card.Mount(mountPoint, QStringLiteral("4m"))) CAPTORIA_ROOT_CASE_REFUSED("mounting a tmpfs is not permitted here");
+    if (!card.Mount(mountPoint, QStringLiteral("4m")))
+        CAPTORIA_ROOT_CASE_REFUSED("mounting a tmpfs is not permitted here");
     for (int slot = 1; slot <= 3; ++slot) FillSlot(slot, SlotContent::Preset);
     StepHook::SetForTesting([&card](const char* reached) {
         if (QByteArray(reached) == "card.copied") card.Unmount();

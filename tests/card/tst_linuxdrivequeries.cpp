@@ -1,8 +1,9 @@
+#include <sys/mount.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <sys/mount.h>
 
 #include "card/DriveScanner.h"
 #include "card/LinuxDriveQueries.h"

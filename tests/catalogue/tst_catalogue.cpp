@@ -103,9 +103,16 @@ private slots:
 // Field catalogue
 
 void TestCatalogue::sectionCaptions() {
-    const QStringList expected = {
-        "Preset Information", "Image Content", "Image Rights", "Event and Location", "Locations Taken",
-        "Status", "Contact Info", "Licensing", "Models, Properties and Artwork", "Media"};
+    const QStringList expected = {"Preset Information",
+                                  "Image Content",
+                                  "Image Rights",
+                                  "Event and Location",
+                                  "Locations Taken",
+                                  "Status",
+                                  "Contact Info",
+                                  "Licensing",
+                                  "Models, Properties and Artwork",
+                                  "Media"};
     QCOMPARE(Catalogue::Sections().size(), Catalogue::kSectionCount);
     QStringList captions;
     for (const CatalogueSection& section : Catalogue::Sections()) captions << section.caption;
@@ -116,13 +123,11 @@ void TestCatalogue::sectionCaptions() {
 void TestCatalogue::formRowsInCatalogueOrder() {
     // Section by section, the left column top to bottom, then the right column.
     const QVector<int> expected = {
-        0x7141, 0x7101, 0x7102, 0x7103, 0x7104, 0x7105, 0x7106, 0x7107, 0x7108, 0x7109, 0x710A,
-        0x710B, 0x710C, 0x710D, 0x710E, 0x710F, 0x7110, 0x7111, 0x7112, 0x7113, 0x7114, 0x7115,
-        0x7116, 0x7117, 0x7118, 0x7119, 0x711A, 0x711B, 0x711C, 0x711D, 0x711E, 0x711F, 0x7120,
-        0x7204, 0x7128, 0x7129, 0x712A, 0x712B, 0x712C, 0x712D, 0x712E, 0x712F, 0x7401, 0x7130,
-        0x7131, 0x7132, 0x7133, 0x7134, 0x7135, 0x7136, 0x7137, 0x7205, 0x7206, 0x7138, 0x7139,
-        0x713A, 0x7207, 0x7208, 0x713B, 0x713C, 0x7402, 0x7403, 0x713D, 0x7404, 0x713E, 0x7209,
-        0x713F, 0x7140, 0x7405};
+        0x7141, 0x7101, 0x7102, 0x7103, 0x7104, 0x7105, 0x7106, 0x7107, 0x7108, 0x7109, 0x710A, 0x710B, 0x710C, 0x710D,
+        0x710E, 0x710F, 0x7110, 0x7111, 0x7112, 0x7113, 0x7114, 0x7115, 0x7116, 0x7117, 0x7118, 0x7119, 0x711A, 0x711B,
+        0x711C, 0x711D, 0x711E, 0x711F, 0x7120, 0x7204, 0x7128, 0x7129, 0x712A, 0x712B, 0x712C, 0x712D, 0x712E, 0x712F,
+        0x7401, 0x7130, 0x7131, 0x7132, 0x7133, 0x7134, 0x7135, 0x7136, 0x7137, 0x7205, 0x7206, 0x7138, 0x7139, 0x713A,
+        0x7207, 0x7208, 0x713B, 0x713C, 0x7402, 0x7403, 0x713D, 0x7404, 0x713E, 0x7209, 0x713F, 0x7140, 0x7405};
     QCOMPARE(expected.size(), 69);
     const QVector<FlatRow>& rows = Catalogue::FormRows();
     QCOMPARE(rows.size(), 69);
@@ -141,8 +146,8 @@ void TestCatalogue::flattenRows() {
 
     // The first count sections only.
     QVERIFY(Catalogue::FlattenRows(Catalogue::Sections().constData(), 2, rows));
-    QCOMPARE(Ids(rows), (QVector<int>{0x7141, 0x7101, 0x7102, 0x7103, 0x7104, 0x7105, 0x7106, 0x7107,
-                                      0x7108, 0x7109, 0x710A}));
+    QCOMPARE(Ids(rows),
+             (QVector<int>{0x7141, 0x7101, 0x7102, 0x7103, 0x7104, 0x7105, 0x7106, 0x7107, 0x7108, 0x7109, 0x710A}));
 
     // One structure kind: left column, then right column.
     QVERIFY(Catalogue::FlattenRows(&Catalogue::StructureKind(0x7204), 1, rows));
@@ -369,15 +374,14 @@ void TestCatalogue::buttonRowsCarryNoValue() {
 
 void TestCatalogue::licensorMemberOrder() {
     const QVector<int> ids = MemberIds(0x7208);
-    QCOMPARE(ids, (QVector<int>{0x7149, 0x714A, 0x714B, 0x714C, 0x714D, 0x714E, 0x714F, 0x7150,
-                                0x7151, 0x7152, 0x7153, 0x7406, 0x7154, 0x7407}));
+    QCOMPARE(ids, (QVector<int>{0x7149, 0x714A, 0x714B, 0x714C, 0x714D, 0x714E, 0x714F, 0x7150, 0x7151, 0x7152, 0x7153,
+                                0x7406, 0x7154, 0x7407}));
     // "URL" (index 90) is the third member, "Email" (index 89) the tenth.
     QCOMPARE(Catalogue::StructureKind(0x7208).left.at(2).label, QStringLiteral("URL"));
     QCOMPARE(Catalogue::PropertyIndexOf(ids.at(2)), 90);
     QCOMPARE(Catalogue::StructureKind(0x7208).right.at(2).label, QStringLiteral("Email"));
     QCOMPARE(Catalogue::PropertyIndexOf(ids.at(9)), 89);
-    QCOMPARE(Catalogue::MemberIndexes(0x7208),
-             (QVector<int>{77, 78, 90, 79, 80, 81, 82, 83, 84, 89, 85, 86, 87, 88}));
+    QCOMPARE(Catalogue::MemberIndexes(0x7208), (QVector<int>{77, 78, 90, 79, 80, 81, 82, 83, 84, 89, 85, 86, 87, 88}));
 }
 
 void TestCatalogue::memberIndexes_data() {
@@ -388,10 +392,9 @@ void TestCatalogue::memberIndexes_data() {
     QTest::newRow("Copyright Owners") << 0x7205 << QVector<int>{67, 68};
     QTest::newRow("Image Creators") << 0x7206 << QVector<int>{69, 70};
     QTest::newRow("Image Registry Entries") << 0x7207 << QVector<int>{74, 75, 76};
-    QTest::newRow("Licensors") << 0x7208
-                               << QVector<int>{77, 78, 90, 79, 80, 81, 82, 83, 84, 89, 85, 86, 87, 88};
-    QTest::newRow("Artwork or Object")
-        << 0x7209 << QVector<int>{114, 108, 109, 103, 104, 110, 105, 106, 107, 98, 99, 100, 101, 102, 111, 112, 113};
+    QTest::newRow("Licensors") << 0x7208 << QVector<int>{77, 78, 90, 79, 80, 81, 82, 83, 84, 89, 85, 86, 87, 88};
+    QTest::newRow("Artwork or Object") << 0x7209 << QVector<int>{114, 108, 109, 103, 104, 110, 105, 106, 107,
+                                                                 98,  99,  100, 101, 102, 111, 112, 113};
 }
 
 void TestCatalogue::memberIndexes() {
@@ -422,8 +425,7 @@ void TestCatalogue::propertyPairs() {
     QCOMPARE(indexes.last(), 117);
 
     // The gaps of the numbering.
-    for (int index : {0, 1, 2, 3, 4, 5, 6, 8, 65, 66, 118, -1})
-        QCOMPARE(Catalogue::FieldIdOf(index), -1);
+    for (int index : {0, 1, 2, 3, 4, 5, 6, 8, 65, 66, 118, -1}) QCOMPARE(Catalogue::FieldIdOf(index), -1);
 
     // One pair for every text field and choice list of the form and every member; none for buttons.
     QSet<int> valueRows;
@@ -533,8 +535,9 @@ void TestCatalogue::helpTexts() {
              QStringLiteral("Enter the Preset Name. Only US-ASCII characters are allowed in Preset Name."));
     QCOMPARE(help(0x7406), QStringLiteral("Enter the Type 1 of the Licensor"));
     QCOMPARE(help(0x7101).left(23), QStringLiteral("Enter a \"caption\" descr"));
-    QVERIFY(help(0x710D).startsWith(QString::fromUtf8("Enter a Notice on the current owner of the Copyright "
-                                                      "for this image, such as \u00A92008 ")));
+    QVERIFY(
+        help(0x710D).startsWith(QString::fromUtf8("Enter a Notice on the current owner of the Copyright "
+                                                  "for this image, such as \u00A92008 ")));
     QVERIFY(help(0x710A).endsWith(QLatin1Char(')')));
 }
 
@@ -581,17 +584,27 @@ void TestCatalogue::choiceEntries_data() {
     add(0x7401, "urgency",
         {{"High", "1"}, {"2", "2"}, {"3", "3"}, {"4", "4"}, {"Normal", "5"}, {"6", "6"}, {"7", "7"}, {"Low", "8"}});
     add(0x7402, "model age",
-        {{"Age Unknown", kPlus + "AG-UNK"}, {"Age 14 or Under", kPlus + "AG-U14"}, {"Age 15", kPlus + "AG-A15"},
-         {"Age 16", kPlus + "AG-A16"}, {"Age 17", kPlus + "AG-A17"}, {"Age 18", kPlus + "AG-A18"},
-         {"Age 19", kPlus + "AG-A19"}, {"Age 20", kPlus + "AG-A20"}, {"Age 21", kPlus + "AG-A21"},
-         {"Age 22", kPlus + "AG-A22"}, {"Age 23", kPlus + "AG-A23"}, {"Age 24", kPlus + "AG-A24"},
+        {{"Age Unknown", kPlus + "AG-UNK"},
+         {"Age 14 or Under", kPlus + "AG-U14"},
+         {"Age 15", kPlus + "AG-A15"},
+         {"Age 16", kPlus + "AG-A16"},
+         {"Age 17", kPlus + "AG-A17"},
+         {"Age 18", kPlus + "AG-A18"},
+         {"Age 19", kPlus + "AG-A19"},
+         {"Age 20", kPlus + "AG-A20"},
+         {"Age 21", kPlus + "AG-A21"},
+         {"Age 22", kPlus + "AG-A22"},
+         {"Age 23", kPlus + "AG-A23"},
+         {"Age 24", kPlus + "AG-A24"},
          {"Age 25 or Over", kPlus + "AG-A25"}});
     add(0x7403, "model release",
-        {{"None", kPlus + "MR-NON"}, {"Not Applicable", kPlus + "MR-NAP"},
+        {{"None", kPlus + "MR-NON"},
+         {"Not Applicable", kPlus + "MR-NAP"},
          {"Unlimited Model Releases", kPlus + "MR-UMR"},
          {"Limited or Incomplete Model Releases", kPlus + "MR-LMR"}});
     add(0x7404, "property release",
-        {{"None", kPlus + "PR-NON"}, {"Not Applicable", kPlus + "PR-NAP"},
+        {{"None", kPlus + "PR-NON"},
+         {"Not Applicable", kPlus + "PR-NAP"},
          {"Unlimited Property Releases", kPlus + "PR-UPR"},
          {"Limited or Incomplete Property Releases", kPlus + "PR-LPR"}});
     add(0x7405, "digital source type",
@@ -609,8 +622,10 @@ void TestCatalogue::choiceEntries_data() {
          {"Trained algorithmic media", kIptc + "trainedAlgorithmicMedia"},
          {"Pure algorithmic media", kIptc + "algorithmicMedia"},
          {"Created by software", kIptc + "softwareImage"}});
-    const QVector<QPair<QString, QString>> telephone = {{"Work", kPlus + "work"}, {"Cell", kPlus + "cell"},
-                                                        {"Fax", kPlus + "fax"},   {"Home", kPlus + "home"},
+    const QVector<QPair<QString, QString>> telephone = {{"Work", kPlus + "work"},
+                                                        {"Cell", kPlus + "cell"},
+                                                        {"Fax", kPlus + "fax"},
+                                                        {"Home", kPlus + "home"},
                                                         {"Pager", kPlus + "pager"}};
     add(0x7406, "telephone type 1", telephone);
     add(0x7407, "telephone type 2", telephone);
@@ -687,10 +702,12 @@ void TestCatalogue::positionOf_data() {
 
     QTest::newRow("dst exact") << 0x7405 << kIptc + "digitalCapture" << 1;
     QTest::newRow("dst case") << 0x7405 << kIptc + "digitalcapture" << -1;
-    QTest::newRow("dst https")
-        << 0x7405 << QStringLiteral("https://cv.iptc.org/newscodes/digitalsourcetype/digitalCapture") << -1;
-    QTest::newRow("dst host case")
-        << 0x7405 << QStringLiteral("http://CV.IPTC.ORG/newscodes/digitalsourcetype/digitalCapture") << -1;
+    QTest::newRow("dst https") << 0x7405
+                               << QStringLiteral("https://cv.iptc.org/newscodes/digitalsourcetype/digitalCapture")
+                               << -1;
+    QTest::newRow("dst host case") << 0x7405
+                                   << QStringLiteral("http://CV.IPTC.ORG/newscodes/digitalsourcetype/digitalCapture")
+                                   << -1;
     QTest::newRow("dst bare term") << 0x7405 << "digitalCapture" << -1;
     QTest::newRow("dst last") << 0x7405 << kIptc + "softwareImage" << 14;
 
@@ -784,28 +801,46 @@ void TestCatalogue::countryCheckRows_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("code");
 
-    QTest::newRow("(none)") << 0 << "(none)" << "";
-    QTest::newRow("Afghanistan") << 1 << "Afghanistan" << "AFG";
+    QTest::newRow("(none)") << 0 << "(none)"
+                            << "";
+    QTest::newRow("Afghanistan") << 1 << "Afghanistan"
+                                 << "AFG";
     QTest::newRow("Aland Islands") << 2 << QString::fromUtf8("\u00C5land Islands") << "ALA";
-    QTest::newRow("Algeria") << 4 << "Algeria" << "DZA";
-    QTest::newRow("Bonaire") << 28 << "Bonaire, Sint Eustatius and Saba" << "BES";
+    QTest::newRow("Algeria") << 4 << "Algeria"
+                             << "DZA";
+    QTest::newRow("Bonaire") << 28 << "Bonaire, Sint Eustatius and Saba"
+                             << "BES";
     QTest::newRow("Cote d'Ivoire") << 55 << QString::fromUtf8("C\u00F4te d'Ivoire") << "CIV";
     QTest::newRow("Curacao") << 58 << QString::fromUtf8("Cura\u00E7ao") << "CUW";
-    QTest::newRow("Czechia") << 60 << "Czechia" << "CZE";
-    QTest::newRow("Germany") << 83 << "Germany" << "DEU";
-    QTest::newRow("Holy See") << 98 << "Holy See (the)" << "VAT";
-    QTest::newRow("Macedonia") << 132 << "Macedonia (the former Yugoslav Republic of)" << "MKD";
-    QTest::newRow("Palestine") << 170 << "Palestine, State of" << "PSE";
+    QTest::newRow("Czechia") << 60 << "Czechia"
+                             << "CZE";
+    QTest::newRow("Germany") << 83 << "Germany"
+                             << "DEU";
+    QTest::newRow("Holy See") << 98 << "Holy See (the)"
+                              << "VAT";
+    QTest::newRow("Macedonia") << 132 << "Macedonia (the former Yugoslav Republic of)"
+                               << "MKD";
+    QTest::newRow("Palestine") << 170 << "Palestine, State of"
+                               << "PSE";
     QTest::newRow("Reunion") << 181 << QString::fromUtf8("R\u00E9union") << "REU";
-    QTest::newRow("Swaziland") << 214 << "Swaziland" << "SWZ";
-    QTest::newRow("Taiwan") << 218 << "Taiwan (Province of China)" << "TWN";
-    QTest::newRow("Turkey") << 228 << "Turkey" << "TUR";
-    QTest::newRow("United Kingdom") << 235 << "United Kingdom of Great Britain and Northern Ireland (the)" << "GBR";
-    QTest::newRow("US Minor Outlying Islands") << 236 << "United States Minor Outlying Islands (the)" << "UMI";
-    QTest::newRow("United States") << 237 << "United States of America (the)" << "USA";
-    QTest::newRow("Venezuela") << 241 << "Venezuela (Bolivarian Republic of)" << "VEN";
-    QTest::newRow("Western Sahara*") << 246 << "Western Sahara*" << "ESH";
-    QTest::newRow("Zimbabwe") << 249 << "Zimbabwe" << "ZWE";
+    QTest::newRow("Swaziland") << 214 << "Swaziland"
+                               << "SWZ";
+    QTest::newRow("Taiwan") << 218 << "Taiwan (Province of China)"
+                            << "TWN";
+    QTest::newRow("Turkey") << 228 << "Turkey"
+                            << "TUR";
+    QTest::newRow("United Kingdom") << 235 << "United Kingdom of Great Britain and Northern Ireland (the)"
+                                    << "GBR";
+    QTest::newRow("US Minor Outlying Islands") << 236 << "United States Minor Outlying Islands (the)"
+                                               << "UMI";
+    QTest::newRow("United States") << 237 << "United States of America (the)"
+                                   << "USA";
+    QTest::newRow("Venezuela") << 241 << "Venezuela (Bolivarian Republic of)"
+                               << "VEN";
+    QTest::newRow("Western Sahara*") << 246 << "Western Sahara*"
+                                     << "ESH";
+    QTest::newRow("Zimbabwe") << 249 << "Zimbabwe"
+                              << "ZWE";
 }
 
 void TestCatalogue::countryCheckRows() {
@@ -826,7 +861,8 @@ void TestCatalogue::countryCodeOfUnknownNames_data() {
     QTest::newRow("current ISO form") << "Eswatini";
     QTest::newRow("code") << "DEU";
     QTest::newRow("empty") << "";
-    QTest::newRow("decomposed accent") << QString::fromUtf8("C\u00F4te d'Ivoire").normalized(QString::NormalizationForm_D);
+    QTest::newRow("decomposed accent")
+        << QString::fromUtf8("C\u00F4te d'Ivoire").normalized(QString::NormalizationForm_D);
 }
 
 void TestCatalogue::countryCodeOfUnknownNames() {

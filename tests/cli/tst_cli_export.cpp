@@ -1,5 +1,7 @@
 // captoria-cli export: the card steps of the export window, run on a folder that a scripted mount
 // table declares a mount point, and where the tests run as root, on a mounted file system.
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,12 +9,10 @@
 #include <QtTest>
 #include <memory>
 
-#include <unistd.h>
-
 #include "base/StepHook.h"
 #include "card/CardExport.h"
-#include "catalogue/Messages.h"
 #include "cart/CartStore.h"
+#include "catalogue/Messages.h"
 #include "cli/CliMain.h"
 #include "support/CliRun.h"
 #include "support/RootCases.h"
@@ -65,9 +65,11 @@ void TestCliExport::init() {
     QVERIFY(home_->isValid() && card_->isValid());
     // The mount table of this machine, with the temporary card among its mounts.
     const QString table = home_->filePath(QStringLiteral("mountinfo"));
-    WriteFile(table, "28 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n"
-                     "46 28 8:17 / " + QFile::encodeName(QFileInfo(card_->path()).canonicalFilePath()) +
-                         " rw,relatime - vfat /dev/sdb1 rw\n");
+    WriteFile(table,
+              "28 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n"
+              "46 28 8:17 / " +
+                  QFile::encodeName(QFileInfo(card_->path()).canonicalFilePath()) +
+                  " rw,relatime - vfat /dev/sdb1 rw\n");
     fixture_.driveSources.mountInfo = table;
 }
 
@@ -84,14 +86,15 @@ void TestCliExport::exportToAMountPoint_data() {
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("err");
     QTest::addColumn<QStringList>("onCard");
-    QTest::newRow("empty cart") << QList<int>{} << 0 << 0 << "Exporting completed.\n" << "" << QStringList{};
-    QTest::newRow("slots 2 and 5") << QList<int>{2, 5} << 0 << 0 << "Exporting completed.\n" << ""
-                                   << QStringList{"IPTC_002.xmp", "IPTC_005.xmp"};
+    QTest::newRow("empty cart") << QList<int>{} << 0 << 0 << "Exporting completed.\n"
+                                << "" << QStringList{};
+    QTest::newRow("slots 2 and 5") << QList<int>{2, 5} << 0 << 0 << "Exporting completed.\n"
+                                   << "" << QStringList{"IPTC_002.xmp", "IPTC_005.xmp"};
     QTest::newRow("damaged slot 7") << QList<int>{1, 2, 3, 4, 5, 6, 8} << 7 << 1 << ""
                                     << "Unable to export. Preset file in cart \" No: [07] \" is corrupted. Please copy "
                                        "the preset file to cart \" No: [07] \" again.\n"
-                                    << QStringList{"IPTC_001.xmp", "IPTC_002.xmp", "IPTC_003.xmp", "IPTC_004.xmp",
-                                                   "IPTC_005.xmp", "IPTC_006.xmp"};
+                                    << QStringList{"IPTC_001.xmp", "IPTC_002.xmp", "IPTC_003.xmp",
+                                                   "IPTC_004.xmp", "IPTC_005.xmp", "IPTC_006.xmp"};
 }
 
 void TestCliExport::exportToAMountPoint() {
@@ -181,7 +184,9 @@ void TestCliExport::slotFailingTheSaveChecksIsRefused() {
 
     const CliResult result = Run({QStringLiteral("export"), QStringLiteral("--to"), card_->path()}, fixture_);
     QCOMPARE(result.status, 1);
-    QCOMPARE(result.err, Messages::ExportSlotRefused(QStringLiteral("04"), Messages::UsAsciiSave(QStringLiteral("Preset Name"))) + "\n");
+    QCOMPARE(
+        result.err,
+        Messages::ExportSlotRefused(QStringLiteral("04"), Messages::UsAsciiSave(QStringLiteral("Preset Name"))) + "\n");
     QCOMPARE(Entries(card_->path()), before);
 }
 

@@ -25,7 +25,9 @@ bool WriteAll(const QString& path, const QByteArray& bytes) {
     return file.write(bytes) == bytes.size();
 }
 
-QJsonObject ParseObject(const QString& text) { return QJsonDocument::fromJson(text.toUtf8()).object(); }
+QJsonObject ParseObject(const QString& text) {
+    return QJsonDocument::fromJson(text.toUtf8()).object();
+}
 
 // The fixture names the private schema by the default build setting; a build with another URI
 // reads the fixture with its own.
@@ -233,8 +235,7 @@ private slots:
 
         // What show prints is itself a valid description of the same preset.
         const QString copy = Path(QStringLiteral("night-copy.xmp"));
-        QCOMPARE(Run({"new", "--from-json", WriteJson("night2.json", shown.out.toUtf8()), "-o", copy}).status,
-                 kExitOk);
+        QCOMPARE(Run({"new", "--from-json", WriteJson("night2.json", shown.out.toUtf8()), "-o", copy}).status, kExitOk);
         QCOMPARE(ReadFile(copy), ReadFile(out));
     }
 
@@ -246,11 +247,13 @@ private slots:
         QTest::newRow("unknown top key") << QByteArray("{\"field\": {}}") << "'field'";
         QTest::newRow("unknown field") << QByteArray("{\"fields\": {\"photoshop:Town\": \"Kiel\"}}")
                                        << "'photoshop:Town'";
-        QTest::newRow("supp cat without item") << QByteArray("{\"fields\": {\"photoshop:SupplementalCategories\": \"x\"}}")
-                                               << "'photoshop:SupplementalCategories'";
+        QTest::newRow("supp cat without item")
+            << QByteArray("{\"fields\": {\"photoshop:SupplementalCategories\": \"x\"}}")
+            << "'photoshop:SupplementalCategories'";
         QTest::newRow("number") << QByteArray("{\"fields\": {\"photoshop:Urgency\": 5}}")
                                 << "photoshop:Urgency: must be a text";
-        QTest::newRow("over limit") << QByteArray("{\"fields\": {\"photoshop:City\": \"" + QByteArray(101, 'k') + "\"}}")
+        QTest::newRow("over limit") << QByteArray("{\"fields\": {\"photoshop:City\": \"" + QByteArray(101, 'k') +
+                                                  "\"}}")
                                     << "photoshop:City: the text has 101 characters, more than the limit of 100";
         QTest::newRow("caption over limit after line-break conversion")
             << QByteArray("{\"fields\": {\"dc:description\": \"" + QByteArray(1999, 'c') + "\\nd\"}}")
@@ -263,24 +266,25 @@ private slots:
                                                  << "Iptc4xmpCore:CountryCode: a country code takes letters";
         QTest::newRow("country code too long") << QByteArray("{\"fields\": {\"Iptc4xmpCore:CountryCode\": \"GERM\"}}")
                                                << "Iptc4xmpCore:CountryCode: the text has 4 characters";
-        QTest::newRow("line break in a one-line field") << QByteArray("{\"fields\": {\"photoshop:City\": \"a\\nb\"}}")
-                                                        << "photoshop:City: line breaks";
-        QTest::newRow("unknown structure") << QByteArray("{\"structures\": {\"plus:Licensors\": []}}")
-                                           << "'plus:Licensors'";
+        QTest::newRow("line break in a one-line field")
+            << QByteArray("{\"fields\": {\"photoshop:City\": \"a\\nb\"}}") << "photoshop:City: line breaks";
+        QTest::newRow("unknown structure")
+            << QByteArray("{\"structures\": {\"plus:Licensors\": []}}") << "'plus:Licensors'";
         QTest::newRow("member of another kind")
             << QByteArray("{\"structures\": {\"plus:Licensor\": [{\"plus:CopyrightOwnerName\": \"x\"}]}}")
             << "plus:Licensor[1]: unknown member key 'plus:CopyrightOwnerName'";
         QTest::newRow("member over limit")
-            << QByteArray("{\"structures\": {\"plus:Licensor\": [{}, {\"plus:LicensorCity\": \"" + QByteArray(101, 'k') +
-                          "\"}]}}")
+            << QByteArray("{\"structures\": {\"plus:Licensor\": [{}, {\"plus:LicensorCity\": \"" +
+                          QByteArray(101, 'k') + "\"}]}}")
             << "plus:Licensor[2]/plus:LicensorCity: the text has 101 characters";
-        QTest::newRow("member code") << QByteArray("{\"structures\": {\"Iptc4xmpExt:LocationShown\": [{\"Iptc4xmpExt:CountryCode\": \"F-R\"}]}}")
-                                     << "Iptc4xmpExt:LocationShown[1]/Iptc4xmpExt:CountryCode: a country code";
+        QTest::newRow("member code")
+            << QByteArray("{\"structures\": {\"Iptc4xmpExt:LocationShown\": [{\"Iptc4xmpExt:CountryCode\": \"F-R\"}]}}")
+            << "Iptc4xmpExt:LocationShown[1]/Iptc4xmpExt:CountryCode: a country code";
         QTest::newRow("unknown telephone type")
             << QByteArray("{\"structures\": {\"plus:Licensor\": [{\"plus:LicensorTelephoneType1\": \"mobile\"}]}}")
             << "plus:Licensor[1]/plus:LicensorTelephoneType1: unknown value 'mobile'";
-        QTest::newRow("entry not an object") << QByteArray("{\"structures\": {\"plus:Licensor\": [\"x\"]}}")
-                                             << "plus:Licensor[1]: must be an object";
+        QTest::newRow("entry not an object")
+            << QByteArray("{\"structures\": {\"plus:Licensor\": [\"x\"]}}") << "plus:Licensor[1]: must be an object";
     }
     void newRejectsBadInput() {
         QFETCH(QByteArray, json);
@@ -297,9 +301,11 @@ private slots:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("message");
         QByteArray keywords;
-        for (int i = 0; i < 110; ++i) keywords += (i ? "," : "") + QByteArray(1, char('a' + i / 26)) + char('a' + i % 26);
+        for (int i = 0; i < 110; ++i)
+            keywords += (i ? "," : "") + QByteArray(1, char('a' + i / 26)) + char('a' + i % 26);
         QTest::newRow("keywords too long once joined")
-            << QByteArray("{\"fields\": {\"dc:subject\": \"" + keywords + "\"}}") << Messages::CutOff("Keywords") + "\n";
+            << QByteArray("{\"fields\": {\"dc:subject\": \"" + keywords + "\"}}")
+            << Messages::CutOff("Keywords") + "\n";
         QByteArray licensors;
         for (int i = 0; i < 800; ++i)
             licensors += (i ? "," : "") + QByteArray("{\"plus:LicensorName\": \"Licensor ") + QByteArray::number(i) +
@@ -342,21 +348,38 @@ private slots:
         QTest::addColumn<QString>("assignment");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected");  // empty: the field is gone
-        QTest::newRow("text") << "photoshop:City=Berlin" << "photoshop:City" << "Berlin";
-        QTest::newRow("clear") << "photoshop:City=" << "photoshop:City" << "";
-        QTest::newRow("value with =") << "photoshop:Headline=a=b" << "photoshop:Headline" << "a=b";
-        QTest::newRow("choice by display text") << "photoshop:Urgency=low" << "photoshop:Urgency" << "8";
-        QTest::newRow("choice by stored value") << "photoshop:Urgency=3" << "photoshop:Urgency" << "3";
-        QTest::newRow("clear choice") << "photoshop:Urgency=" << "photoshop:Urgency" << "";
-        QTest::newRow("country code upper-cased") << "Iptc4xmpCore:CountryCode=fra" << "Iptc4xmpCore:CountryCode"
+        QTest::newRow("text") << "photoshop:City=Berlin"
+                              << "photoshop:City"
+                              << "Berlin";
+        QTest::newRow("clear") << "photoshop:City="
+                               << "photoshop:City"
+                               << "";
+        QTest::newRow("value with =") << "photoshop:Headline=a=b"
+                                      << "photoshop:Headline"
+                                      << "a=b";
+        QTest::newRow("choice by display text") << "photoshop:Urgency=low"
+                                                << "photoshop:Urgency"
+                                                << "8";
+        QTest::newRow("choice by stored value") << "photoshop:Urgency=3"
+                                                << "photoshop:Urgency"
+                                                << "3";
+        QTest::newRow("clear choice") << "photoshop:Urgency="
+                                      << "photoshop:Urgency"
+                                      << "";
+        QTest::newRow("country code upper-cased") << "Iptc4xmpCore:CountryCode=fra"
+                                                  << "Iptc4xmpCore:CountryCode"
                                                   << "FRA";
         QTest::newRow("supplemental category") << "photoshop:SupplementalCategories[1]=Port"
-                                               << "photoshop:SupplementalCategories[1]" << "Port";
-        QTest::newRow("multi-line caption") << "dc:description=one\ntwo" << "dc:description" << "one\r\ntwo";
+                                               << "photoshop:SupplementalCategories[1]"
+                                               << "Port";
+        QTest::newRow("multi-line caption") << "dc:description=one\ntwo"
+                                            << "dc:description"
+                                            << "one\r\ntwo";
         QTest::newRow("location created") << "Iptc4xmpExt:LocationCreated/Iptc4xmpExt:City=Altona"
-                                          << "Iptc4xmpExt:LocationCreated/Iptc4xmpExt:City" << "Altona";
-        QTest::newRow("100-character name") << "quvoiptc:BaseName=" + QString(100, u'n') << "quvoiptc:BaseName"
-                                            << QString(100, u'n');
+                                          << "Iptc4xmpExt:LocationCreated/Iptc4xmpExt:City"
+                                          << "Altona";
+        QTest::newRow("100-character name")
+            << "quvoiptc:BaseName=" + QString(100, u'n') << "quvoiptc:BaseName" << QString(100, u'n');
     }
     void setChangesFields() {
         QFETCH(QString, assignment);
@@ -425,8 +448,8 @@ private slots:
         QTest::addColumn<QStringList>("assignments");
         QTest::addColumn<QString>("problem");
         QTest::newRow("unknown key") << QStringList{"photoshop:Town=Kiel"} << "unknown key 'photoshop:Town'";
-        QTest::newRow("good then unknown") << QStringList{"photoshop:City=Kiel", "dc:Subject=x"}
-                                           << "unknown key 'dc:Subject'";
+        QTest::newRow("good then unknown")
+            << QStringList{"photoshop:City=Kiel", "dc:Subject=x"} << "unknown key 'dc:Subject'";
         QTest::newRow("structure key") << QStringList{"plus:Licensor=x"} << "plus:Licensor: structure entries";
         QTest::newRow("member key") << QStringList{"plus:LicensorName=x"} << "unknown key 'plus:LicensorName'";
         QTest::newRow("over limit") << QStringList{"photoshop:City=" + QString(101, u'k')}
@@ -435,8 +458,8 @@ private slots:
                                         << "quvoiptc:BaseName: " + Messages::UsAscii("Preset Name");
         QTest::newRow("unknown choice") << QStringList{"plus:ModelReleaseStatus=signed"}
                                         << "plus:ModelReleaseStatus: unknown value 'signed'";
-        QTest::newRow("good then bad choice") << QStringList{"photoshop:City=Kiel", "photoshop:Urgency=9"}
-                                              << "photoshop:Urgency: unknown value '9'";
+        QTest::newRow("good then bad choice")
+            << QStringList{"photoshop:City=Kiel", "photoshop:Urgency=9"} << "photoshop:Urgency: unknown value '9'";
         QTest::newRow("country code") << QStringList{"Iptc4xmpCore:CountryCode=de1"}
                                       << "Iptc4xmpCore:CountryCode: a country code";
         QTest::newRow("keywords too long once joined")
@@ -482,8 +505,10 @@ private slots:
     void photosAreReadOnlySources_data() {
         QTest::addColumn<QString>("photo");
         QTest::addColumn<QString>("city");
-        QTest::newRow("JPEG, City only in its IPTC block") << "photo-iptc.jpg" << "Hamburg";
-        QTest::newRow("PNG") << "photo.png" << "Hamburg";
+        QTest::newRow("JPEG, City only in its IPTC block") << "photo-iptc.jpg"
+                                                           << "Hamburg";
+        QTest::newRow("PNG") << "photo.png"
+                             << "Hamburg";
     }
 
     void photosAreReadOnlySources() {
@@ -553,7 +578,8 @@ private slots:
             items += "<rdf:li>k" + QByteArray::number(i) + ",m" + QByteArray::number(i) + "</rdf:li>";
         longKeywords.replace("<rdf:li>harbour</rdf:li>", items);
         QTest::newRow("every failure") << longKeywords.replace("Harbour Series", "Hafen Süd") << int(kExitFailure)
-                                       << QStringList{Messages::UsAsciiSave("Preset Name"), Messages::CutOff("Keywords")};
+                                       << QStringList{Messages::UsAsciiSave("Preset Name"),
+                                                      Messages::CutOff("Keywords")};
         const QByteArray large = LargePacket(700);
         QVERIFY(large.size() > 53248);
         QTest::newRow("over 52KB") << large << int(kExitFailure) << QStringList{Messages::LoadTooLarge(large.size())};

@@ -95,8 +95,8 @@ private slots:
         QTest::newRow("preset") << "a.xmp" << preset << true << false << true << Problems{};
         QTest::newRow("preset, upper-case extension") << "b.XMP" << preset << true << false << true << Problems{};
         QTest::newRow("photo") << "c.jpg" << Fixture("photo-iptc.jpg") << true << true << false << Problems{};
-        QTest::newRow("photo, long name") << "%long.png" << Fixture("photo.png") << true << true << false
-                                          << Problems{P::NameTooLongForCart};
+        QTest::newRow("photo, long name")
+            << "%long.png" << Fixture("photo.png") << true << true << false << Problems{P::NameTooLongForCart};
         QTest::newRow("name just fits the cart") << "%fits" << preset << true << false << true << Problems{};
         QTest::newRow("name too long for the cart")
             << "%long" << preset << true << false << false << Problems{P::NameTooLongForCart};
@@ -109,8 +109,7 @@ private slots:
             << "e.txt" << preset << false << false << false << Problems{P::Unreadable};
         QTest::newRow("long name, not XMP") << "%long" << QByteArray("hello") << false << false << false
                                             << Problems{P::NameTooLongForCart, P::Unreadable};
-        QTest::newRow("a folder") << "folder.xmp" << QByteArray() << false << false << false
-                                  << Problems{P::Unreadable};
+        QTest::newRow("a folder") << "folder.xmp" << QByteArray() << false << false << false << Problems{P::Unreadable};
     }
     void open() {
         QFETCH(QString, name);
@@ -162,16 +161,14 @@ private slots:
             << Problems{P::FileExists, P::LosesProperties};
         QTest::newRow("other extension") << "%dir/other.XMP" << QByteArray() << "%dir/other.xmp" << Problems{}
                                          << Problems{P::OtherExtension};
-        QTest::newRow("other extension, target exists")
-            << "%dir/twice.txt" << preset << "%dir/twice.xmp" << Problems{}
-            << Problems{P::OtherExtension, P::FileExists};
+        QTest::newRow("other extension, target exists") << "%dir/twice.txt" << preset << "%dir/twice.xmp" << Problems{}
+                                                        << Problems{P::OtherExtension, P::FileExists};
         QTest::newRow("name too long for the cart")
             << "%dir/plan/%long" << QByteArray() << "%dir/plan/%long" << Problems{} << Problems{P::NameTooLong};
-        QTest::newRow("cart folder") << "%cartloose.xmp" << QByteArray() << "%cartloose.xmp"
-                                     << Problems{P::InsideCart} << Problems{};
+        QTest::newRow("cart folder") << "%cartloose.xmp" << QByteArray() << "%cartloose.xmp" << Problems{P::InsideCart}
+                                     << Problems{};
         QTest::newRow("a slot, beside its preset")
-            << "%cart001/second.xmp" << QByteArray() << "%cart001/second.xmp" << Problems{P::InsideCart}
-            << Problems{};
+            << "%cart001/second.xmp" << QByteArray() << "%cart001/second.xmp" << Problems{P::InsideCart} << Problems{};
         QTest::newRow("a slot's preset") << "%cart001/first.xmp" << preset << "%cart001/first.xmp"
                                          << Problems{P::InsideCart} << Problems{};
         QTest::newRow("a link to a slot") << "%dir/slot-link/x.xmp" << QByteArray() << "%dir/slot-link/x.xmp"

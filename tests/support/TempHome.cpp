@@ -30,11 +30,24 @@ TempHome::TempHome() {
 }
 
 TempHome::~TempHome() {
-    if (hadHome_) qputenv("HOME", oldHome_); else qunsetenv("HOME");
-    if (hadDataHome_) qputenv("XDG_DATA_HOME", oldDataHome_); else qunsetenv("XDG_DATA_HOME");
-    if (hadConfigHome_) qputenv("XDG_CONFIG_HOME", oldConfigHome_); else qunsetenv("XDG_CONFIG_HOME");
+    if (hadHome_)
+        qputenv("HOME", oldHome_);
+    else
+        qunsetenv("HOME");
+    if (hadDataHome_)
+        qputenv("XDG_DATA_HOME", oldDataHome_);
+    else
+        qunsetenv("XDG_DATA_HOME");
+    if (hadConfigHome_)
+        qputenv("XDG_CONFIG_HOME", oldConfigHome_);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
     PointSettingsAt(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
 }
 
-QString TempHome::dataHome() const { return dir_.filePath(QStringLiteral("home/.local/share")); }
-QString TempHome::configHome() const { return dir_.filePath(QStringLiteral("home/.config")); }
+QString TempHome::dataHome() const {
+    return dir_.filePath(QStringLiteral("home/.local/share"));
+}
+QString TempHome::configHome() const {
+    return dir_.filePath(QStringLiteral("home/.config"));
+}

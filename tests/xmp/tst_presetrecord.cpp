@@ -5,27 +5,27 @@
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Messages.h"
 #include "catalogue/Vocabularies.h"
+#include "support/CapturedStandardError.h"
+#include "support/TestFiles.h"
 #include "xmp/PresetRecord.h"
 #include "xmp/PropertyTable.h"
 #include "xmp/XMPMetaFile.h"
-#include "support/CapturedStandardError.h"
-#include "support/TestFiles.h"
 
 namespace {
 
-using FieldId::kPresetName;
 using FieldId::kCaption;
+using FieldId::kCountryCode;
 using FieldId::kKeywords;
 using FieldId::kPersonShown;
-using FieldId::kCountryCode;
+using FieldId::kPresetName;
 constexpr int kLocationCountryCode = FieldId::kTakenCountryCode;
 constexpr int kSuppCat1 = FieldId::kSupplementalCategory1;
 constexpr int kSuppCat2 = FieldId::kSupplementalCategory2;
 constexpr int kSuppCat3 = FieldId::kSupplementalCategory3;
 using FieldId::kUrgency;
 constexpr int kModelRelease = FieldId::kModelReleaseStatus;
-using FieldId::kLocationShown;
 using FieldId::kLicensors;
+using FieldId::kLocationShown;
 
 const QString kPlus = QStringLiteral("http://ns.useplus.org/ldf/vocab/");
 
@@ -162,16 +162,26 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
         QTest::newRow("empty") << QString() << QString();
-        QTest::newRow("no break") << "plain" << "plain";
-        QTest::newRow("bare LF") << "a\nb" << "a\r\nb";
-        QTest::newRow("CRLF kept") << "a\r\nb" << "a\r\nb";
-        QTest::newRow("leading LF") << "\nb" << "\r\nb";
-        QTest::newRow("two LFs") << "a\n\nb" << "a\r\n\r\nb";
-        QTest::newRow("trailing LF") << "a\n" << "a\r\n";
-        QTest::newRow("trailing CR dropped") << "a\r" << "a";
-        QTest::newRow("only one trailing CR dropped") << "a\r\r" << "a\r";
-        QTest::newRow("inner bare CR kept") << "a\rb" << "a\rb";
-        QTest::newRow("mixed") << "a\r\nb\nc\r" << "a\r\nb\r\nc";
+        QTest::newRow("no break") << "plain"
+                                  << "plain";
+        QTest::newRow("bare LF") << "a\nb"
+                                 << "a\r\nb";
+        QTest::newRow("CRLF kept") << "a\r\nb"
+                                   << "a\r\nb";
+        QTest::newRow("leading LF") << "\nb"
+                                    << "\r\nb";
+        QTest::newRow("two LFs") << "a\n\nb"
+                                 << "a\r\n\r\nb";
+        QTest::newRow("trailing LF") << "a\n"
+                                     << "a\r\n";
+        QTest::newRow("trailing CR dropped") << "a\r"
+                                             << "a";
+        QTest::newRow("only one trailing CR dropped") << "a\r\r"
+                                                      << "a\r";
+        QTest::newRow("inner bare CR kept") << "a\rb"
+                                            << "a\rb";
+        QTest::newRow("mixed") << "a\r\nb\nc\r"
+                               << "a\r\nb\r\nc";
     }
     void convertLineBreaks() {
         QFETCH(QString, text);
@@ -183,9 +193,12 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
         QTest::newRow("empty") << QString() << QString();
-        QTest::newRow("upper") << "DEU" << "DEU";
-        QTest::newRow("lower") << "deu" << "DEU";
-        QTest::newRow("two letters") << "jp" << "JP";
+        QTest::newRow("upper") << "DEU"
+                               << "DEU";
+        QTest::newRow("lower") << "deu"
+                               << "DEU";
+        QTest::newRow("two letters") << "jp"
+                                     << "JP";
         QTest::newRow("five letters") << "ABCDE" << QString();
         QTest::newRow("four letters") << "DEUX" << QString();
         QTest::newRow("space") << "D U" << QString();
@@ -288,11 +301,11 @@ private slots:
                  QStringLiteral("https://example.com/places/01, https://example.com/places/02, "
                                 "https://example.com/places/03"));
         QCOMPARE(record.Text(FieldId::kCity), QStringLiteral("Höfn"));
-        QCOMPARE(record.ShortenedFields(),
-                 (QStringList{"Keywords", "Person shown", "Location Shown / Location ID"}));
+        QCOMPARE(record.ShortenedFields(), (QStringList{"Keywords", "Person shown", "Location Shown / Location ID"}));
 
         // A load that fits forgets what an earlier one cut.
-        const QString path = WriteRaw(QStringLiteral("short.xmp"), [](XMPMetaFile& d) { d.SetValue(14, QStringLiteral("one, two")); });
+        const QString path =
+            WriteRaw(QStringLiteral("short.xmp"), [](XMPMetaFile& d) { d.SetValue(14, QStringLiteral("one, two")); });
         QVERIFY(record.FillFromFile(document, path));
         QCOMPARE(record.ShortenedFields(), QStringList());
     }
@@ -333,12 +346,24 @@ private slots:
         QTest::addColumn<QString>("s2");
         QTest::addColumn<QString>("s3");
         QTest::addColumn<int>("items");
-        QTest::newRow("none") << "" << "" << "" << 0;
-        QTest::newRow("only 1") << "A" << "" << "" << 1;
-        QTest::newRow("only 2") << "" << "B" << "" << 2;
-        QTest::newRow("only 3") << "" << "" << "C" << 3;
-        QTest::newRow("1 and 3") << "A" << "" << "C" << 3;
-        QTest::newRow("all") << "A" << "B" << "C" << 3;
+        QTest::newRow("none") << ""
+                              << ""
+                              << "" << 0;
+        QTest::newRow("only 1") << "A"
+                                << ""
+                                << "" << 1;
+        QTest::newRow("only 2") << ""
+                                << "B"
+                                << "" << 2;
+        QTest::newRow("only 3") << ""
+                                << ""
+                                << "C" << 3;
+        QTest::newRow("1 and 3") << "A"
+                                 << ""
+                                 << "C" << 3;
+        QTest::newRow("all") << "A"
+                             << "B"
+                             << "C" << 3;
     }
     void supplementalCategoriesKeepTheirPlaces() {
         QFETCH(QString, s1);
@@ -386,8 +411,10 @@ private slots:
         const QString cutKeywords = Messages::CutOff(QStringLiteral("Keywords"));
         const QString ascii = Messages::UsAsciiSave(QStringLiteral("Preset Name"));
 
-        QTest::newRow("empty name passes") << kPresetName << "" << "";
-        QTest::newRow("ASCII name passes") << kPresetName << "Harbour ~ 7" << "";
+        QTest::newRow("empty name passes") << kPresetName << ""
+                                           << "";
+        QTest::newRow("ASCII name passes") << kPresetName << "Harbour ~ 7"
+                                           << "";
         QTest::newRow("100-character name passes") << kPresetName << QString(100, u'n') << "";
         QTest::newRow("accented name") << kPresetName << QStringLiteral("Café") << ascii;
         QTest::newRow("tab in name") << kPresetName << "a\tb" << ascii;
@@ -395,11 +422,11 @@ private slots:
         QTest::newRow("101-character name") << kPresetName << QString(101, u'n') << Messages::CutOff("Preset Name");
         QTest::newRow("370 keywords, 6 items: 375 joined") << kKeywords << bareCommaList(370, 6) << "";
         QTest::newRow("370 keywords, 7 items: 376 joined") << kKeywords << bareCommaList(370, 7) << cutKeywords;
-        QTest::newRow("370 keywords with spaces") << kKeywords << bareCommaList(370, 7).replace(",", ", ").left(370)
-                                                  << "";
-        QTest::newRow("duplicates collapse") << kKeywords << (QStringLiteral("sky,") .repeated(100)) << "";
-        QTest::newRow("person shown, bare commas") << kPersonShown << bareCommaList(150, 2)
-                                                   << Messages::CutOff(QStringLiteral("Person shown"));
+        QTest::newRow("370 keywords with spaces")
+            << kKeywords << bareCommaList(370, 7).replace(",", ", ").left(370) << "";
+        QTest::newRow("duplicates collapse") << kKeywords << (QStringLiteral("sky,").repeated(100)) << "";
+        QTest::newRow("person shown, bare commas")
+            << kPersonShown << bareCommaList(150, 2) << Messages::CutOff(QStringLiteral("Person shown"));
         QTest::newRow("model age, bare commas") << FieldId::kModelAge << bareCommaList(149, 2) << "";
         // Fields outside the list are not checked here.
         QTest::newRow("long caption") << kCaption << QString(2500, u'c') << "";

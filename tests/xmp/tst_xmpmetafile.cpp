@@ -17,14 +17,14 @@
 #include <QtTest>
 #include <cstdio>
 
-#include "base/FileKinds.h"
 #include "BuildSettings.h"
+#include "base/FileKinds.h"
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Messages.h"
+#include "support/CapturedStandardError.h"
 #include "xmp/PacketLimits.h"
 #include "xmp/PropertyTable.h"
 #include "xmp/XMPMetaFile.h"
-#include "support/CapturedStandardError.h"
 
 namespace {
 
@@ -387,8 +387,8 @@ void TestXmpMetaFile::loadPresetBytes_data() {
     const QString text = QString::fromUtf8(packet);
     const QByteArray utf16(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
     QStringEncoder toUtf16be(QStringConverter::Utf16BE);
-    const QByteArray utf16be = toUtf16be.encode(
-        QStringLiteral("\uFEFF<?xpacket begin=\"\uFEFF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n") + text);
+    const QByteArray utf16be =
+        toUtf16be.encode(QStringLiteral("\uFEFF<?xpacket begin=\"\uFEFF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n") + text);
     QTest::newRow("UTF-16 with byte-order mark") << "\xFF\xFE" + utf16 << true;
     QTest::newRow("UTF-16 without byte-order mark") << utf16 << true;
     QTest::newRow("UTF-16 big-endian after an xpacket header") << utf16be << true;
@@ -468,8 +468,7 @@ void TestXmpMetaFile::loadTopLevelNodes_data() {
                                               << "a, b"
                                               << "";
     QTest::newRow("reference before the container, other attributes kept")
-        << about + "<dc:subject xmlns:ex=\"urn:ex\" rdf:nodeID='k'  ></dc:subject></rdf:Description>" + bag
-        << "Loaded"
+        << about + "<dc:subject xmlns:ex=\"urn:ex\" rdf:nodeID='k'  ></dc:subject></rdf:Description>" + bag << "Loaded"
         << "a, b"
         << "";
     QTest::newRow("container nobody names") << bag + about + "</rdf:Description>"
@@ -486,8 +485,8 @@ void TestXmpMetaFile::loadTopLevelNodes_data() {
         << "Loaded"
         << ""
         << "Paris";
-    QTest::newRow("empty typed node") << "<ex:Photo xmlns:ex=\"urn:ex\" rdf:about=\"\" photoshop:City=\"Oslo\"/>" + about +
-                                             "</rdf:Description>"
+    QTest::newRow("empty typed node") << "<ex:Photo xmlns:ex=\"urn:ex\" rdf:about=\"\" photoshop:City=\"Oslo\"/>" +
+                                             about + "</rdf:Description>"
                                       << "Loaded"
                                       << ""
                                       << "Oslo";
@@ -501,11 +500,12 @@ void TestXmpMetaFile::loadTopLevelNodes() {
     QFETCH(QString, headline);
     QFETCH(QString, keywords);
     QFETCH(QString, city);
-    const QByteArray packet = "<?xpacket begin=\"\x1A\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
-                              "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
-                              "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
-                              "xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\">" +
-                              rdf + "</rdf:RDF></x:xmpmeta><?xpacket end=\"r\"?>";
+    const QByteArray packet =
+        "<?xpacket begin=\"\x1A\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+        "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
+        "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+        "xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\">" +
+        rdf + "</rdf:RDF></x:xmpmeta><?xpacket end=\"r\"?>";
     for (const bool asUtf16 : {false, true}) {
         // The toolkit passes over the control byte in 8-bit text only.
         const QString text = QString::fromLatin1(packet).replace(QChar(0x1A), QChar(0xFEFF));
@@ -528,11 +528,11 @@ void TestXmpMetaFile::loadTopLevelNodes() {
     for (int i = 0; i < 1000; ++i) items += "<rdf:li>keyword " + QByteArray::number(i) + "</rdf:li>";
     QByteArray references;
     for (int i = 0; i < 2000; ++i) references += "<ex:p" + QByteArray::number(i) + " rdf:nodeID=\"k\"/>";
-    const QByteArray amplifying = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
-                                  "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" xmlns:ex=\"urn:ex\">"
-                                  "<rdf:Bag rdf:nodeID=\"k\">" +
-                                  items + "</rdf:Bag><rdf:Description rdf:about=\"\">" + references +
-                                  "</rdf:Description></rdf:RDF></x:xmpmeta>";
+    const QByteArray amplifying =
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" xmlns:ex=\"urn:ex\">"
+        "<rdf:Bag rdf:nodeID=\"k\">" +
+        items + "</rdf:Bag><rdf:Description rdf:about=\"\">" + references + "</rdf:Description></rdf:RDF></x:xmpmeta>";
     QVERIFY(WriteFile(Path("amplifying.xmp"), amplifying));
     QVERIFY(!document.Load(Path("amplifying.xmp")));
 }
@@ -713,8 +713,8 @@ void TestXmpMetaFile::deeplyNestedPhotoIsRefused() {
     XMPMetaFile document;
     QVERIFY(WriteFile(Path("plain.jpg"), jpeg));
     QVERIFY(document.Load(Path("plain.jpg")));
-    const QByteArray deep = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>" +
-                            NestedPreset(30000) + "<?xpacket end=\"w\"?>";
+    const QByteArray deep = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>" + NestedPreset(30000) +
+                            "<?xpacket end=\"w\"?>";
     QVERIFY(WriteFile(Path("deep.jpg"), jpeg + deep));
     QVERIFY(WriteFile(Path("deep.tif"), Tiff(deep, 3, -1) + deep));
     QVERIFY(!document.Load(Path("deep.jpg")));
@@ -735,7 +735,6 @@ void TestXmpMetaFile::deeplyNestedPacketsAreRefused() {
     QCOMPARE(document.Load(path), loads);
     QCOMPARE(Value(document, 13), loads ? QStringLiteral("Loaded") : QStringLiteral("Before"));
 }
-
 
 void TestXmpMetaFile::loadRawOfEitherByteOrder_data() {
     QTest::addColumn<QByteArray>("bytes");
@@ -777,9 +776,8 @@ void TestXmpMetaFile::loadRawOfEitherByteOrder() {
 
 void TestXmpMetaFile::fixturesFromOtherPrograms_data() {
     QTest::addColumn<QString>("fixture");
-    for (const char* name :
-         {"attribute-form.xmp", "element-form.xmp", "several-descriptions.xmp", "packet-wrapper.xmp", "bare-rdf.xmp",
-          "typed-nodes.xmp", "utf16-packet.xmp", "other-prefix-root.xmp"})
+    for (const char* name : {"attribute-form.xmp", "element-form.xmp", "several-descriptions.xmp", "packet-wrapper.xmp",
+                             "bare-rdf.xmp", "typed-nodes.xmp", "utf16-packet.xmp", "other-prefix-root.xmp"})
         QTest::newRow(name) << kFixtures + QString::fromUtf8(name);
 }
 
