@@ -120,8 +120,9 @@ const QVector<FieldInfo>& FormFields() {
                 info.memberIndexes = MemberIndexes(flat.fieldId);
                 for (int index : info.memberIndexes) {
                     const int memberId = FieldIdOf(index);
-                    info.members.append(
-                        {memberId, index, MemberLengthLimitOf(flat.fieldId, memberId), RulesOf(memberId)});
+                    const FieldRow* member = FindMember(StructureKind(flat.fieldId), memberId);
+                    info.members.append({memberId, member ? member->controlKind : 0, index,
+                                         member ? member->lengthLimit : 0, RulesOf(memberId)});
                 }
             }
             built.append(info);

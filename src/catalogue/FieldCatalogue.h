@@ -86,6 +86,7 @@ struct FlatRow {
 // One member of a structure kind, with what the walks over a preset need of it.
 struct MemberInfo {
     int fieldId;
+    int controlKind;
     int propertyIndex;
     int lengthLimit;
     unsigned rules;  // FieldRule bits

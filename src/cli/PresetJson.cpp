@@ -15,91 +15,80 @@
 
 namespace {
 
-struct FieldKeyInfo {
-    int fieldId;
-    int controlKind;
-    RowType rowType;
-    int lengthLimit;
+// The JSON keys are the XMP names that the property table gives; everything else about a field
+// comes from the catalogue's own table.
+struct KeyedField {
+    const FieldInfo* field;
     QString key;
 };
 
-struct MemberKeyInfo {
-    int propertyIndex;
-    int fieldId;
-    int controlKind;
-    int lengthLimit;
+struct KeyedMember {
+    const MemberInfo* member;
     QString key;
 };
 
-struct KindKeyInfo {
-    int kindId;
+struct KeyedKind {
+    const FieldInfo* kind;
     QString key;
-    QVector<MemberKeyInfo> members;  // display order
+    QVector<KeyedMember> members;  // display order
 };
 
 struct KeyTables {
-    QVector<FieldKeyInfo> fields;  // catalogue order, value rows only
-    QVector<KindKeyInfo> kinds;    // catalogue order
+    QVector<KeyedField> fields;  // catalogue order, value rows only
+    QVector<KeyedKind> kinds;    // catalogue order
     QHash<QString, int> fieldByKey;
     QHash<QString, int> kindByKey;
+    QHash<int, int> fieldById;
+    QHash<int, int> kindById;
 };
 
 QString KeyOf(const QByteArray& prefix, const QByteArray& name) {
     return QString::fromLatin1(prefix) + QLatin1Char(':') + QString::fromLatin1(name);
 }
 
-QVector<FieldRow> RowsOf(const CatalogueSection& section) {
-    return section.left + section.right;
-}
-
 const KeyTables& Tables() {
     static const KeyTables tables = [] {
         KeyTables t;
-        for (const CatalogueSection& section : Catalogue::Sections()) {
-            for (const FieldRow& row : RowsOf(section)) {
-                if (row.controlKind == kControlEditButton) {
-                    KindKeyInfo kind;
-                    kind.kindId = row.fieldId;
-                    for (const FieldRow& member : RowsOf(Catalogue::StructureKind(row.fieldId))) {
-                        const int index = Catalogue::PropertyIndexOf(member.fieldId);
-                        const PropertyDescriptor* d = PropertyTable::Find(index);
-                        if (!d) continue;
-                        if (kind.key.isEmpty()) kind.key = KeyOf(d->prefix, d->arrayName);
-                        kind.members.append({index, member.fieldId, member.controlKind, member.lengthLimit,
-                                             KeyOf(d->fieldPrefix, d->fieldName)});
-                    }
-                    t.kindByKey.insert(kind.key, t.kinds.size());
-                    t.kinds.append(kind);
-                    continue;
+        for (const FieldInfo& row : Catalogue::FormFields()) {
+            if (row.controlKind == kControlEditButton) {
+                KeyedKind kind{&row, QString(), {}};
+                for (const MemberInfo& member : row.members) {
+                    const PropertyDescriptor* d = PropertyTable::Find(member.propertyIndex);
+                    if (!d) continue;
+                    if (kind.key.isEmpty()) kind.key = KeyOf(d->prefix, d->arrayName);
+                    kind.members.append({&member, KeyOf(d->fieldPrefix, d->fieldName)});
                 }
-                const PropertyDescriptor* d = PropertyTable::Find(Catalogue::PropertyIndexOf(row.fieldId));
-                if (!d) continue;
-                QString key = KeyOf(d->prefix, d->path);
-                if (d->singleItem) key += QStringLiteral("[%1]").arg(d->itemIndex);
-                t.fieldByKey.insert(key, t.fields.size());
-                t.fields.append({row.fieldId, row.controlKind, row.rowType, row.lengthLimit, key});
+                t.kindByKey.insert(kind.key, t.kinds.size());
+                t.kindById.insert(row.fieldId, t.kinds.size());
+                t.kinds.append(kind);
+                continue;
             }
+            const PropertyDescriptor* d = PropertyTable::Find(row.propertyIndex);
+            if (!d) continue;
+            QString key = KeyOf(d->prefix, d->path);
+            if (d->singleItem) key += QStringLiteral("[%1]").arg(d->itemIndex);
+            t.fieldByKey.insert(key, t.fields.size());
+            t.fieldById.insert(row.fieldId, t.fields.size());
+            t.fields.append({&row, key});
         }
         return t;
     }();
     return tables;
 }
 
-const FieldKeyInfo* FindField(int fieldId) {
-    for (const FieldKeyInfo& field : Tables().fields)
-        if (field.fieldId == fieldId) return &field;
-    return nullptr;
+const KeyedField* FindField(int fieldId) {
+    const int at = Tables().fieldById.value(fieldId, -1);
+    return at < 0 ? nullptr : &Tables().fields.at(at);
 }
 
-const KindKeyInfo* FindKind(int kindId) {
-    for (const KindKeyInfo& kind : Tables().kinds)
-        if (kind.kindId == kindId) return &kind;
-    return nullptr;
+const KeyedKind* FindKind(int kindId) {
+    const int at = Tables().kindById.value(kindId, -1);
+    return at < 0 ? nullptr : &Tables().kinds.at(at);
 }
 
-const MemberKeyInfo* FindMember(const KindKeyInfo& kind, int propertyIndex) {
-    for (const MemberKeyInfo& member : kind.members)
-        if (member.propertyIndex == propertyIndex) return &member;
+const KeyedMember* FindMember(const KeyedKind& kind, int propertyIndex) {
+    for (const KeyedMember& member : kind.members)
+        if (member.member->propertyIndex == propertyIndex) return &member;
     return nullptr;
 }
 
@@ -237,46 +226,46 @@ QString JsonTypeName(const QJsonValue& value) {
 namespace PresetJson {
 
 QString FieldKey(int fieldId) {
-    const FieldKeyInfo* field = FindField(fieldId);
+    const KeyedField* field = FindField(fieldId);
     return field ? field->key : QString();
 }
 
 int FieldIdOfKey(const QString& key) {
     const auto it = Tables().fieldByKey.constFind(key);
-    return it == Tables().fieldByKey.constEnd() ? -1 : Tables().fields.at(it.value()).fieldId;
+    return it == Tables().fieldByKey.constEnd() ? -1 : Tables().fields.at(it.value()).field->fieldId;
 }
 
 QString KindKey(int kindId) {
-    const KindKeyInfo* kind = FindKind(kindId);
+    const KeyedKind* kind = FindKind(kindId);
     return kind ? kind->key : QString();
 }
 
 int KindIdOfKey(const QString& key) {
     const auto it = Tables().kindByKey.constFind(key);
-    return it == Tables().kindByKey.constEnd() ? -1 : Tables().kinds.at(it.value()).kindId;
+    return it == Tables().kindByKey.constEnd() ? -1 : Tables().kinds.at(it.value()).kind->fieldId;
 }
 
 QString MemberKey(int propertyIndex) {
-    for (const KindKeyInfo& kind : Tables().kinds)
-        if (const MemberKeyInfo* member = FindMember(kind, propertyIndex)) return member->key;
+    for (const KeyedKind& kind : Tables().kinds)
+        if (const KeyedMember* member = FindMember(kind, propertyIndex)) return member->key;
     return QString();
 }
 
 int MemberIndexOfKey(int kindId, const QString& key) {
-    const KindKeyInfo* kind = FindKind(kindId);
+    const KeyedKind* kind = FindKind(kindId);
     if (!kind) return -1;
-    for (const MemberKeyInfo& member : kind->members)
-        if (member.key == key) return member.propertyIndex;
+    for (const KeyedMember& member : kind->members)
+        if (member.key == key) return member.member->propertyIndex;
     return -1;
 }
 
 bool ApplyField(PresetRecord& record, int fieldId, const QString& value, QString& error) {
-    const FieldKeyInfo* field = FindField(fieldId);
+    const KeyedField* field = FindField(fieldId);
     if (!field) {
         error = QStringLiteral("field %1 carries no value").arg(fieldId, 0, 16);
         return false;
     }
-    if (field->controlKind == kControlChoice) {
+    if (field->field->controlKind == kControlChoice) {
         if (value.isEmpty()) {
             record.SetChoicePosition(fieldId, -1);
             return true;
@@ -288,16 +277,16 @@ bool ApplyField(PresetRecord& record, int fieldId, const QString& value, QString
     }
     QString text;
     if (!value.isEmpty() &&
-        !CheckText(field->key, fieldId, field->rowType == RowType::MultiLine, field->lengthLimit, value, text, error))
+        !CheckText(field->key, fieldId, field->field->multiLine, field->field->lengthLimit, value, text, error))
         return false;
     record.SetText(fieldId, text);
     return true;
 }
 
 bool ApplyMember(StructuredEntry& entry, int kindId, int propertyIndex, const QString& value, QString& error) {
-    const KindKeyInfo* kind = FindKind(kindId);
-    const MemberKeyInfo* member = kind ? FindMember(*kind, propertyIndex) : nullptr;
-    if (!member) {
+    const KeyedKind* kind = FindKind(kindId);
+    const KeyedMember* key = kind ? FindMember(*kind, propertyIndex) : nullptr;
+    if (!key) {
         error = QStringLiteral("property %1 is not a member of this structure").arg(propertyIndex);
         return false;
     }
@@ -305,6 +294,7 @@ bool ApplyMember(StructuredEntry& entry, int kindId, int propertyIndex, const QS
         entry.erase(propertyIndex);
         return true;
     }
+    const MemberInfo* member = key->member;
     if (member->controlKind == kControlChoice) {
         int position = -1;
         // The editor keeps a vocabulary value from another program that its list does not hold,
@@ -314,12 +304,12 @@ bool ApplyMember(StructuredEntry& entry, int kindId, int propertyIndex, const QS
             entry[propertyIndex] = value;
             return true;
         }
-        if (!CheckChoice(member->key, member->fieldId, value, position, error)) return false;
+        if (!CheckChoice(key->key, member->fieldId, value, position, error)) return false;
         entry[propertyIndex] = Catalogue::StoredValueAt(Catalogue::ChoiceListOf(member->fieldId), position);
         return true;
     }
     QString text;
-    if (!CheckText(member->key, member->fieldId, false, member->lengthLimit, value, text, error)) return false;
+    if (!CheckText(key->key, member->fieldId, false, member->lengthLimit, value, text, error)) return false;
     entry[propertyIndex] = text;
     return true;
 }
@@ -329,13 +319,14 @@ QString ToJson(const PresetRecord& record) {
     out.reserve(4096);
     out += QLatin1String("{\n  \"fields\": {");
     bool first = true;
-    for (const FieldKeyInfo& field : Tables().fields) {
+    for (const KeyedField& key : Tables().fields) {
+        const FieldInfo& field = *key.field;
         const QString value =
             field.controlKind == kControlChoice ? record.ChoiceValue(field.fieldId) : record.Text(field.fieldId);
         if (value.isEmpty()) continue;
         out += first ? QLatin1String("\n    ") : QLatin1String(",\n    ");
         first = false;
-        AppendJsonString(out, field.key);
+        AppendJsonString(out, key.key);
         out += QLatin1String(": ");
         AppendJsonString(out, value);
     }
@@ -343,8 +334,8 @@ QString ToJson(const PresetRecord& record) {
 
     out += QLatin1String("  \"structures\": {");
     first = true;
-    for (const KindKeyInfo& kind : Tables().kinds) {
-        const EntryList& entries = record.Entries(kind.kindId);
+    for (const KeyedKind& kind : Tables().kinds) {
+        const EntryList& entries = record.Entries(kind.kind->fieldId);
         if (entries.isEmpty()) continue;
         out += first ? QLatin1String("\n    ") : QLatin1String(",\n    ");
         first = false;
@@ -353,8 +344,8 @@ QString ToJson(const PresetRecord& record) {
         for (int e = 0; e < entries.size(); ++e) {
             out += e == 0 ? QLatin1String("\n      {") : QLatin1String(",\n      {");
             bool firstMember = true;
-            for (const MemberKeyInfo& member : kind.members) {
-                const auto it = entries.at(e).find(member.propertyIndex);
+            for (const KeyedMember& member : kind.members) {
+                const auto it = entries.at(e).find(member.member->propertyIndex);
                 if (it == entries.at(e).end() || it->second.isEmpty()) continue;
                 out += firstMember ? QLatin1String("\n        ") : QLatin1String(",\n        ");
                 firstMember = false;
