@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <cerrno>
 #include <functional>
 #include <utility>
 
@@ -42,6 +43,12 @@ private:
 
 // The system's text for an error number ("No space left on device"); empty for 0.
 QString ErrorText(int error);
+
+// Whether an error number says that the file system or device does not offer the call (a swap of
+// two names, a flush of a range), so that the caller takes its plainer way instead.
+inline bool IsUnsupported(int error) {
+    return error == EINVAL || error == ESPIPE || error == ENOSYS || error == EOPNOTSUPP;
+}
 
 // A file time (st_ctim, st_mtim) in nanoseconds since the epoch.
 inline qint64 Nanoseconds(const struct timespec& time) {

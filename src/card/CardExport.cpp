@@ -45,16 +45,12 @@ QString SlotNumber(int slot) {
 
 using PosixFile::Fd;
 
-bool Unsupported(int error) {
-    return error == EINVAL || error == ESPIPE || error == ENOSYS || error == EOPNOTSUPP;
-}
-
 // Waits until the file's data is written to the device and reports a failed write-back of it.
 // Metadata and the device's own cache are left to the flush of the whole card that follows.
 bool WaitForData(int fd) {
     constexpr unsigned kWaitAll = SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
     if (::sync_file_range(fd, 0, 0, kWaitAll) == 0) return true;
-    return Unsupported(errno) && ::fdatasync(fd) == 0;
+    return PosixFile::IsUnsupported(errno) && ::fdatasync(fd) == 0;
 }
 
 // What a slot's file must be on the card: its bytes, or for a file copied as a stream, their
@@ -213,7 +209,7 @@ private:
             flushed = false;
             KeepFirstError(errno);
         }
-        if (::fsync(dirFd_) != 0 && !Unsupported(errno)) {
+        if (::fsync(dirFd_) != 0 && !PosixFile::IsUnsupported(errno)) {
             flushed = false;
             KeepFirstError(errno);
         }

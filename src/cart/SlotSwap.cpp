@@ -21,10 +21,6 @@ namespace {
 const QByteArray kNewKind = QByteArrayLiteral("new");
 const QByteArray kOldKind = QByteArrayLiteral("old");
 
-bool Unsupported(int error) {
-    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
-}
-
 }  // namespace
 
 QByteArray SideName(int slot, SideKind kind) {
@@ -99,7 +95,7 @@ bool PutInPlace(int rootFd, int slot, const QByteArray& incoming, QByteArray& di
     struct stat info {};
     const bool placeEmpty = ::fstatat(rootFd, slotName.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
     if (placeEmpty) return ::renameat(rootFd, incoming.constData(), rootFd, slotName.constData()) == 0;
-    if (!Unsupported(error)) {
+    if (!PosixFile::IsUnsupported(error)) {
         errno = error;
         return false;
     }

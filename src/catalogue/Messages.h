@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -24,7 +25,6 @@ inline const QString kSaveNameTooLong = QStringLiteral("Unable to save the file.
 inline const QString kSaveTooLarge =
     QStringLiteral("The file size exceeds the limit allowed (52KB) and cannot be saved.\nTotal amount of data : %zuKB");
 inline const QString kUnableToSave = QStringLiteral("Unable to save the file.");
-inline const QString kSavedAs = QStringLiteral("The preset is saved as %s.");
 inline const QString kShortenedOnLoad =
     QStringLiteral("Text that was too long was cut off in these fields (lists keep their whole items only):\n%s");
 inline const QString kClearConfirm = QStringLiteral("Your edits will be discarded. Do you want to continue?");
@@ -73,6 +73,10 @@ inline const QString kExportReadBack = QStringLiteral(
 inline const QString kExportCompleted = QStringLiteral("Exporting completed.");
 
 // Helpers that fill the placeholders.
+// A cart slot's time as the cart window and "cart list" show it, in local time; empty for none.
+inline QString SlotTime(const QDateTime& time) {
+    return time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm")) : QString();
+}
 inline QString CannotRead(const QString& path) {
     return QString(kCannotRead).replace(QStringLiteral("%s"), path);
 }
@@ -85,9 +89,6 @@ inline QString SaveTooLarge(qint64 bytes) {
 // One field label per line.
 inline QString ShortenedOnLoad(const QStringList& labels) {
     return QString(kShortenedOnLoad).replace(QStringLiteral("%s"), labels.join(QLatin1Char('\n')));
-}
-inline QString SavedAs(const QString& name) {
-    return QString(kSavedAs).replace(QStringLiteral("%s"), name);
 }
 inline QString ReplaceConfirm(const QString& name) {
     return QString(kReplaceConfirm).replace(QStringLiteral("%s"), name);

@@ -44,10 +44,8 @@ int ParseSlot(const QString& text) {
 // scripts can cut the fields; an empty slot keeps its empty fields. A slot that the export would
 // refuse gets a fourth field, "damaged".
 QString SlotLine(int slot, const CartStore::SlotEntry& entry) {
-    const QString time = entry.modified.isValid()
-                             ? entry.modified.toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm"))
-                             : QString();
-    QString line = CartStore::SlotLabel(slot) + QLatin1Char('\t') + time + QLatin1Char('\t') + entry.fileName;
+    QString line = CartStore::SlotLabel(slot) + QLatin1Char('\t') + Messages::SlotTime(entry.modified) +
+                   QLatin1Char('\t') + entry.fileName;
     if (entry.damaged) line += QStringLiteral("\tdamaged");
     return line;
 }

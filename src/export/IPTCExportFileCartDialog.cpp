@@ -50,7 +50,7 @@ void StageRemove(IPTCExportFileCartDialog::CartRow& row) {
 }  // namespace
 
 QString IPTCExportFileCartDialog::TimeText(const QDateTime& time) {
-    return time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm")) : QString();
+    return Messages::SlotTime(time);
 }
 
 IPTCExportFileCartDialog::IPTCExportFileCartDialog(const QString& presetPath, bool exportMode, int initialRow,

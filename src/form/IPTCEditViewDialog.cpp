@@ -139,7 +139,6 @@ void IPTCEditViewDialog::ClearForm() {
 bool IPTCEditViewDialog::FillFromFile(const QString& path) {
     PresetRecord record;
     if (!record.FillFromFile(Document(), path)) return false;
-    shortenedOnLoad_ = record.ShortenedFields();
     FromRecord(record);
     return true;
 }

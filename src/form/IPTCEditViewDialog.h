@@ -37,9 +37,9 @@ public:
     void ScrollContent(int dy);
 
     void ClearForm();
+    // Reads a preset into the form with the record's loading rules. The main window opens files
+    // through the opening rules instead, which also say what stands in the way.
     bool FillFromFile(const QString& path);
-    // The labels of the fields the last successful FillFromFile cut to their limits.
-    const QStringList& ShortenedOnLoad() const { return shortenedOnLoad_; }
     // Writes the form's values as a preset: the record's outcome, whose message the window shows.
     Outcome WriteToFile(const QString& path);
     bool ValidateBeforeSave();
@@ -101,5 +101,4 @@ private:
     QHash<int, EntryList> entries_;
     int contentOverflow_ = 0;
     qint64 dataSize_ = -1;
-    QStringList shortenedOnLoad_;
 };

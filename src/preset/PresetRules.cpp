@@ -79,7 +79,8 @@ SavePlan PlanSave(const PresetRecord& record, const QString& chosen) {
     }
     const QString name = PathText::FileName(plan.target);
     if (plan.target != chosen) {
-        plan.obstacles.append(Problem(Outcome::Problem::OtherExtension, Messages::SavedAs(name), plan.target));
+        // No text of its own: the window asks about the file written, captoria-cli says it its way.
+        plan.obstacles.append(Problem(Outcome::Problem::OtherExtension, QString(), plan.target));
     }
     if (!QFileInfo::exists(plan.target)) return plan;
     plan.obstacles.append(Problem(Outcome::Problem::FileExists, Messages::ReplaceConfirm(name), plan.target));

@@ -52,7 +52,7 @@ struct SavePlan {
     // What each writer decides on in its own way (the window refuses or asks, captoria-cli warns,
     // refuses, or goes on with `--force`), in the order the window meets them:
     //   NameTooLong      the target's name would make a cart path too long;
-    //   OtherExtension   the chosen name is not the target's (`file` is the target);
+    //   OtherExtension   the chosen name is not the target's (`file` is the target; no message);
     //   FileExists       the target exists (`file`);
     //   LosesProperties  the target holds `count` properties that a preset does not keep.
     Outcomes obstacles;
