@@ -8,7 +8,7 @@ namespace IimImport {
 DigestState CompareDigest(QByteArrayView iim, QByteArrayView storedDigest) {
     if (storedDigest.size() != 16) return DigestState::None;
     return QCryptographicHash::hash(iim, QCryptographicHash::Md5) == storedDigest ? DigestState::Matches
-                                                                                   : DigestState::Differs;
+                                                                                  : DigestState::Differs;
 }
 
 int MergeInto(XmpMeta&, QByteArrayView, DigestState) {

@@ -10,4 +10,4 @@ DigestState CompareDigest(QByteArrayView iim, QByteArrayView storedDigest);
 // Differs: an IIM value replaces the XMP property; None: an IIM value only fills a property the XMP
 // lacks). Never throws. Answers how many properties it set.
 int MergeInto(XmpMeta& meta, QByteArrayView iim, DigestState digest);
-}
+}  // namespace IimImport

@@ -168,7 +168,7 @@ bool ReadJpeg(const PhotoBytes& bytes, PhotoParts& parts) {
             ++pos;
             continue;
         }
-        if (code == 0xDA || code == 0xD9) return true;  // the image data, or the end of the image
+        if (code == 0xDA || code == 0xD9) return true;         // the image data, or the end of the image
         if (code == 0x01 || (code >= 0xD0 && code <= 0xD8)) {  // markers without a length
             pos += 2;
             continue;
@@ -367,8 +367,7 @@ PhotoReader::Result ReadOpened(const PhotoBytes& bytes, XmpMeta& meta) {
             return Result::Unreadable;
         if (!MergeExtended(bytes, parts, meta)) return Result::Unreadable;
     }
-    if (!parts.iim.isEmpty())
-        IimImport::MergeInto(meta, parts.iim, IimImport::CompareDigest(parts.iim, parts.digest));
+    if (!parts.iim.isEmpty()) IimImport::MergeInto(meta, parts.iim, IimImport::CompareDigest(parts.iim, parts.digest));
     const bool hasTexts = FillFromExif(parts, meta);
     return hasPacket || !parts.iim.isEmpty() || hasTexts ? Result::Read : Result::NoMetadata;
 }

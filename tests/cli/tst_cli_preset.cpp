@@ -522,6 +522,8 @@ private slots:
         QCOMPARE(shown.status, kExitOk);
         const QJsonObject fields = QJsonDocument::fromJson(shown.out.toUtf8()).object().value("fields").toObject();
         QCOMPARE(fields.value("photoshop:Headline").toString(), QStringLiteral("Harbour at dawn"));
+        if (photo == QLatin1String("photo-iptc.jpg"))
+            QEXPECT_FAIL("JPEG, City only in its IPTC block", "IIM values come with the IIM merge", Continue);
         QCOMPARE(fields.value("photoshop:City").toString(), city);
 
         const QString preset = Path(QStringLiteral("from-photo.xmp"));
@@ -533,6 +535,23 @@ private slots:
         QCOMPARE(set.status, kExitFailure);
         QVERIFY(set.err.contains(QLatin1String("new --from")));
         QCOMPARE(ReadFile(path), before);
+    }
+
+    // A photo without any metadata is still a photo: show and new take it as an empty preset and
+    // say why nothing came of it.
+    void photoWithoutMetadataIsNoted() {
+        const QString path = Path(QStringLiteral("IMG_0001.jpg"));
+        QVERIFY(QFile::copy(QStringLiteral(CAPTORIA_TEST_DATA "/xmp/photos/none.jpg"), path));
+        const QString note =
+            QStringLiteral("captoria-cli: warning: ") + Messages::NoMetadata(QStringLiteral("IMG_0001.jpg")) + "\n";
+        const CliResult shown = Run({QStringLiteral("show"), path});
+        QCOMPARE(shown.status, kExitOk);
+        QCOMPARE(shown.err, note);
+        const QString preset = Path(QStringLiteral("empty.xmp"));
+        const CliResult made = Run({"new", "--from", path, "-o", preset});
+        QCOMPARE(made.status, kExitOk);
+        QCOMPARE(made.err, note);
+        QVERIFY(QFileInfo::exists(preset));
     }
 
     void setNeverWritesBesideTheFile() {

@@ -8,9 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtEndian>
-#include <QScopeGuard>
 #include <QtTest>
 
 #include "xmp/PhotoReader.h"
@@ -254,8 +254,8 @@ void TestPhotoReader::extendedXmp_data() {
     QTest::addColumn<QString>("description");
 
     const QByteArray guid = "0123456789ABCDEF0123456789ABCDEF";
-    const QByteArray main = Packet("<photoshop:Headline>Harbour at dawn</photoshop:Headline>",
-                                   "xmpNote:HasExtendedXMP=\"" + guid + "\"");
+    const QByteArray main =
+        Packet("<photoshop:Headline>Harbour at dawn</photoshop:Headline>", "xmpNote:HasExtendedXMP=\"" + guid + "\"");
     // What the writer moved out: a property the main packet lacks, a language alternative, and
     // one the main packet holds as well (the main packet's value stays).
     const QByteArray extended = Packet(
@@ -279,8 +279,7 @@ void TestPhotoReader::extendedXmp_data() {
         << Jpeg(XmpSegment(kHarbour) + first + second) << true << QString() << QString();
     const QByteArray broken = kBroken;
     QTest::newRow("extended packet does not parse")
-        << Jpeg(XmpSegment(main) + ExtendedSegment(guid, broken, 0, broken.size())) << false << QString()
-        << QString();
+        << Jpeg(XmpSegment(main) + ExtendedSegment(guid, broken, 0, broken.size())) << false << QString() << QString();
 }
 
 void TestPhotoReader::extendedXmp() {
@@ -372,8 +371,8 @@ void TestPhotoReader::iimOnlyPhotosLoadTheirValues_data() {
     QTest::newRow("JPEG") << Fixture("iim-only.jpg");
     QTest::newRow("TIFF") << Fixture("iim-only.tif");
     // The IIM block in the Photoshop image resources of a TIFF, as Photoshop keeps it.
-    const QByteArray iim = QByteArray("\x1C\x02\x69\x00\x0F", 5) + "Harbour at dawn" +
-                           QByteArray("\x1C\x02\x5A\x00\x07", 5) + "Hamburg";
+    const QByteArray iim =
+        QByteArray("\x1C\x02\x69\x00\x0F", 5) + "Harbour at dawn" + QByteArray("\x1C\x02\x5A\x00\x07", 5) + "Hamburg";
     const QByteArray resources = ImageResource(0x03ED, QByteArray(16, 'r')) + ImageResource(0x0404, iim);
     QTest::newRow("TIFF, image resources")
         << Tiff({{34377, 7, quint32(resources.size()), quint32(TiffDataStart(1))}}, resources);
@@ -430,8 +429,7 @@ void TestPhotoReader::refused_data() {
     farDirectory.replace(4, 4, Le32(0x7FFFFFF0));
     QTest::newRow("TIFF directory past the end") << farDirectory;
     const QByteArray packet = kHarbour;
-    QTest::newRow("TIFF packet offset past the end")
-        << Tiff({{700, 7, quint32(packet.size()), 0xFFFFFFF0}}, packet);
+    QTest::newRow("TIFF packet offset past the end") << Tiff({{700, 7, quint32(packet.size()), 0xFFFFFFF0}}, packet);
     QTest::newRow("TIFF packet count past the end")
         << Tiff({{700, 7, quint32(packet.size() + 1), quint32(TiffDataStart(1))}}, packet);
     QTest::newRow("TIFF entry count beyond the file")
@@ -516,7 +514,8 @@ void TestPhotoReader::largePhotoReadsOnlyItsMetadata_data() {
     QTest::newRow("2 GB PNG") << png.left(png.size() - 12) + Be32(quint32(idat)) + "IDAT"
                               << png.size() - 12 + 8 + idat + 4 + 12 << png.right(12) << true;
     // A large file that is no photo is refused after its first bytes.
-    QTest::newRow("900 MB of zeros named .jpg") << QByteArray(8, '\0') << 900 * qint64(1 << 20) << QByteArray() << false;
+    QTest::newRow("900 MB of zeros named .jpg")
+        << QByteArray(8, '\0') << 900 * qint64(1 << 20) << QByteArray() << false;
 }
 
 // Reading a large photo costs what reading a small one does: the image data is never read.
