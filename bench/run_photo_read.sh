@@ -44,7 +44,7 @@ export TIME_PROCESS_STDERR=$work/stderr
 metadata=(-XMP-photoshop:Headline="Harbour at dawn" -XMP-dc:Description="Boats leaving the harbour"
     -XMP-dc:Subject="boats" -XMP-dc:Subject="sea" -IPTC:City="Hamburg" -IPTC:Keywords="harbour")
 # 5800 x 5800 RGB at 8 bits, uncompressed: 100 MB of image data behind the metadata.
-convert -size 5800x5800 xc:gray -depth 8 -compress none "$work/large.tif"
+convert -size 5800x5800 xc:gray -type TrueColor -depth 8 -compress none "$work/large.tif"
 # Noise does not compress: 3000 x 3000 at quality 92 is about 15 MB.
 convert -size 3000x3000 xc: +noise Random -quality 92 "$work/large.jpg"
 convert -size 8x8 xc:gray "$work/tiny.jpg"
