@@ -156,6 +156,12 @@ private slots:
         QTest::newRow("not XMP") << "text.xmp" << QByteArray("just text");
         QTest::newRow("broken XMP") << "broken.xmp" << QByteArray("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF>");
         QTest::newRow("other extension") << "sample.txt" << SampleBytes();
+        // A photo whose packet does not parse is not an empty preset.
+        const QByteArray broken = QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) +
+                                  "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF></x:xmpmeta>";
+        QTest::newRow("JPEG with a broken packet") << "broken.jpg"
+                                                   << QByteArray("\xFF\xD8\xFF\xE1", 4) + char(0) +
+                                                          char(broken.size() + 2) + broken + QByteArray("\xFF\xD9", 2);
     }
     void showOfUnreadableFile() {
         QFETCH(QString, name);
@@ -167,6 +173,11 @@ private slots:
             QCOMPARE(r.status, kExitFailure);
             QCOMPARE(r.out, QString());
             QCOMPARE(r.err, Messages::CannotRead(QFileInfo(path).absoluteFilePath()) + "\n");
+        }
+        if (name.endsWith(QLatin1String(".jpg"))) {
+            const QString preset = Path(QStringLiteral("from-broken.xmp"));
+            QCOMPARE(Run({"new", "--from", path, "-o", preset}).status, kExitFailure);
+            QVERIFY(!QFileInfo::exists(preset));
         }
     }
 
