@@ -75,7 +75,8 @@ struct PhotoParts {
     QByteArray resources;  // Photoshop image resources (JPEG APP13 data, TIFF tag 34377)
     QByteArray iim;
     QByteArray digest;
-    QByteArray exif;  // a JPEG's EXIF block: a TIFF structure of its own
+    qint64 exifAt = -1;  // where a JPEG's EXIF block (a TIFF structure of its own) lies, and its length
+    qint64 exifLength = 0;
     QByteArray description;
     QByteArray artist;
     QByteArray copyright;
@@ -152,7 +153,10 @@ bool TakeSegment(const PhotoBytes& bytes, quint8 marker, qint64 dataAt, qint64 d
         parts.extended.append(chunk);
         return true;
     }
-    if (head.startsWith(kExifSignature) && parts.exif.isEmpty()) return rest(kExifSignature.size(), parts.exif);
+    if (head.startsWith(kExifSignature) && parts.exifAt < 0) {
+        parts.exifAt = dataAt + kExifSignature.size();
+        parts.exifLength = dataLength - kExifSignature.size();
+    }
     return true;
 }
 
@@ -347,8 +351,8 @@ PhotoReader::Result ReadOpened(const PhotoBytes& bytes, XmpMeta& meta) {
         read = ReadJpeg(bytes, parts);
         // A damaged EXIF block costs only its own texts.
         TiffMetadata exif;
-        if (read && !parts.exif.isEmpty() &&
-            TiffDirectory::ReadFirst(PhotoBytes(QByteArrayView(parts.exif)), kMaxPacketBytes, exif)) {
+        if (read && parts.exifAt >= 0 &&
+            TiffDirectory::ReadFirst(bytes.Stretch(parts.exifAt, parts.exifLength), kMaxPacketBytes, exif)) {
             parts.description = exif.description;
             parts.artist = exif.artist;
             parts.copyright = exif.copyright;

@@ -77,16 +77,20 @@ QByteArray* Slot(quint16 tag, TiffMetadata& out) {
 
 }  // namespace
 
+PhotoBytes PhotoBytes::Stretch(qint64 offset, qint64 length) const {
+    PhotoBytes stretch(fd_, 0);
+    if (offset < 0 || length < 0 || offset > size_ || length > size_ - offset) return stretch;
+    stretch.size_ = length;
+    stretch.start_ = start_ + offset;
+    return stretch;
+}
+
 bool PhotoBytes::Read(qint64 offset, qint64 length, QByteArray& out) const {
     if (offset < 0 || length < 0 || offset > size_ || length > size_ - offset) return false;
-    if (fd_ < 0) {
-        out = block_.sliced(offset, length).toByteArray();
-        return true;
-    }
     out.resize(length);
     qint64 done = 0;
     while (done < length) {
-        const ssize_t got = ::pread(fd_, out.data() + done, static_cast<size_t>(length - done), offset + done);
+        const ssize_t got = ::pread(fd_, out.data() + done, static_cast<size_t>(length - done), start_ + offset + done);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return false;
         done += got;

@@ -1,18 +1,21 @@
 #pragma once
 
 #include <QByteArray>
-#include <QByteArrayView>
 #include <atomic>
 
-// Ranges of a photo: of the file itself, through its descriptor, or of a block already read (the
-// EXIF block of a JPEG). Every read is exactly the range asked for, checked against the size
-// before anything is read, so a number taken from the file never leads a read astray.
+// Ranges of a photo file read through its descriptor, or of a stretch of it that holds a structure
+// of its own (the EXIF block of a JPEG, whose offsets count from its start). Every read is exactly
+// the range asked for, checked against the size before anything is read, so a number taken from
+// the file never leads a read astray.
 class PhotoBytes {
 public:
     PhotoBytes(int fd, qint64 size) : fd_(fd), size_(size) {}
-    explicit PhotoBytes(QByteArrayView block) : block_(block), size_(block.size()) {}
 
     qint64 Size() const { return size_; }
+
+    // The `length` bytes at `offset` as a PhotoBytes of their own; an empty one when they do not
+    // lie inside.
+    PhotoBytes Stretch(qint64 offset, qint64 length) const;
 
     // `length` bytes at `offset` into `out`; false (and nothing read) when the range is not wholly
     // inside, or when the file gives fewer bytes than it holds (it shrank meanwhile).
@@ -24,8 +27,8 @@ public:
 
 private:
     int fd_ = -1;
-    QByteArrayView block_;
     qint64 size_ = 0;
+    qint64 start_ = 0;  // where offset 0 lies in the file
     static inline std::atomic<quint64> fileBytesRead_{0};
 };
 
