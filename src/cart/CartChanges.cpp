@@ -32,6 +32,15 @@ Outcome CleanupFailed(int slot) {
     return Outcome::Failure(Outcome::Problem::CartCleanupFailed, Messages::kCartCleanupFailed).ForSlot(slot);
 }
 
+// What ends a change before any slot was touched. A change that only empties slots says so: it
+// copies nothing, and a full disk stops it only because the lock needs room.
+Outcome NotStarted(int slot, int error, bool copies) {
+    if (copies) return CopyFailed(slot, error);
+    return Outcome::Failure(Outcome::Problem::CartRemoveFailed, Messages::kCartRemoveFailed)
+        .ForSlot(slot)
+        .WithError(error);
+}
+
 // Runs the check on the staged copy of `presetName` in the side folder `staged`: the record of
 // what it checked, or nothing when the copy fails it or changed while it was checked.
 std::optional<SlotRecord> CheckStaged(int rootFd, const QByteArray& staged, const QString& presetName,
@@ -120,17 +129,27 @@ Outcome ApplyCartChanges(const CartChanges& changes, const QString& presetPath, 
 
     const QString root = CartRoot();
     errno = 0;
-    if (!QDir().mkpath(root)) return CopyFailed(firstSlot, errno ? errno : EIO);
+    if (!QDir().mkpath(root)) return NotStarted(firstSlot, errno ? errno : EIO, copies);
     CartLock lock;
     errno = 0;
     if (!lock.Take()) {
         // Taken by someone else, or not made at all: a full disk has no room even for the lock.
-        if (lock.InUse())
-            return Outcome::Failure(Outcome::Problem::CartInUse, Messages::CartInUse()).ForSlot(firstSlot);
-        return CopyFailed(firstSlot, errno ? errno : EIO);
+        const QString& lead = copies ? Messages::kCartCopyFailed : Messages::kCartRemoveFailed;
+        if (lock.Damaged()) {
+            return Outcome::Failure(Outcome::Problem::CartLockDamaged,
+                                    Messages::CartLockDamaged(lead, lock.DamagedPath()))
+                .ForSlot(firstSlot)
+                .ForFile(lock.DamagedPath());
+        }
+        if (lock.InUse()) {
+            return Outcome::Failure(Outcome::Problem::CartInUse,
+                                    copies ? Messages::CartInUse() : Messages::CartRemoveInUse())
+                .ForSlot(firstSlot);
+        }
+        return NotStarted(firstSlot, errno ? errno : EIO, copies);
     }
     const PosixFile::Fd rootFd(::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!rootFd.valid()) return CopyFailed(firstSlot, errno);
+    if (!rootFd.valid()) return NotStarted(firstSlot, errno, copies);
     ClearSideEntries(rootFd.get());
     StepHook::Reach("cart.locked");
 
@@ -138,7 +157,8 @@ Outcome ApplyCartChanges(const CartChanges& changes, const QString& presetPath, 
         const int slot = it.key();
         if (it.value() == SlotChange::Remove) {
             if (!PosixFile::RemoveAt(rootFd.get(), QFile::encodeName(SlotFolderName(slot)), SlotFolderPath(slot))) {
-                return CleanupFailed(slot);
+                return Outcome::Failure(Outcome::Problem::CartCleanupFailed, Messages::kCartRemoveCleanupFailed)
+                    .ForSlot(slot);
             }
             ReplaceRecord(rootFd.get(), slot, std::nullopt);
             continue;
