@@ -7,7 +7,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <optional>
@@ -117,13 +116,18 @@ Outcome ApplyCartChanges(const CartChanges& changes, const QString& presetPath, 
     QByteArray content;
     QDateTime modified;
     bool readable = false;
-    // Only a regular file: a pipe or device put in its place would block or never end.
-    if (copies && IsPlainFileName(presetName) && QFileInfo(presetPath).isFile()) {
-        QFile source(presetPath);
-        if (source.open(QIODevice::ReadOnly)) {
+    // Only a regular file, as the descriptor read finds it: a pipe or device put in its place would
+    // block or never end. The preset may be a link the user made; it is followed.
+    if (copies && IsPlainFileName(presetName)) {
+        const PosixFile::Fd fd(::open(QFile::encodeName(presetPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        struct stat info {};
+        QFile source;
+        if (fd.valid() && ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) &&
+            source.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
             content = source.readAll();
             readable = source.error() == QFileDevice::NoError;
-            modified = QFileInfo(presetPath).lastModified();
+            modified = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(info.st_mtim.tv_sec) * 1000 +
+                                                      info.st_mtim.tv_nsec / 1000000);
         }
     }
 
