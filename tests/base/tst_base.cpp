@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "BuildSettings.h"
+#include "base/FileKinds.h"
 #include "base/FileWrite.h"
 #include "base/PathText.h"
 #include "base/PosixFile.h"
@@ -31,6 +33,10 @@ private slots:
     void leftoversOfInterruptedSaves();
 
     void listingAndRemovalByDescriptor();
+
+    void droppableKinds_data();
+    void droppableKinds();
+    void dropTakesWhatOpenOffers();
 };
 
 void TestBase::pathParts_data() {
@@ -254,6 +260,42 @@ void TestBase::listingAndRemovalByDescriptor() {
 
     QVERIFY(PosixFile::ErrorText(0).isEmpty());
     QCOMPARE(PosixFile::ErrorText(ENOSPC), QStringLiteral("No space left on device"));
+}
+
+void TestBase::droppableKinds_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("droppable");
+    // Every raw kind of the build, as the Open dialog offers it.
+    for (const char* raw : BuildSettings::kRawExtensions) {
+        const QString extension = QString::fromUtf8(raw);
+        QTest::addRow("raw %s", raw) << "/card/DSC0001" + extension << true;
+        QTest::addRow("raw %s upper case", raw) << "/card/DSC0001" + extension.toUpper() << true;
+    }
+    QTest::newRow("preset") << "/home/ann/Summer.XMP" << true;
+    QTest::newRow("jpeg") << "/card/DSC0001.jpe" << true;
+    QTest::newRow("png") << "/card/DSC0001.png" << true;
+    QTest::newRow("tiff") << "/card/DSC0001.tiff" << true;
+    QTest::newRow("camera thumbnail") << "/card/MVI_0001.THM" << true;
+    QTest::newRow("text file") << "/home/ann/notes.txt" << false;
+    QTest::newRow("no extension") << "/home/ann/README" << false;
+    QTest::newRow("raw extension inside the name") << "/card/DSC0001.cr2.txt" << false;
+    QTest::newRow("raw extension on the folder") << "/card/raw.pef/DSC0001" << false;
+}
+
+void TestBase::droppableKinds() {
+    QFETCH(QString, path);
+    QFETCH(bool, droppable);
+    QCOMPARE(FileKinds::IsDroppable(path), droppable);
+}
+
+// A drop takes every kind that the Open dialog offers: the two can never list different kinds.
+void TestBase::dropTakesWhatOpenOffers() {
+    const QStringList patterns = FileKinds::PhotoPatterns().split(QLatin1Char(' '));
+    QVERIFY(patterns.size() >= 2 * (6 + int(std::size(BuildSettings::kRawExtensions))));
+    for (const QString& pattern : patterns) {
+        const QString path = QStringLiteral("/card/DSC0001") + pattern.mid(1);
+        QVERIFY2(FileKinds::IsReadable(path) && FileKinds::IsDroppable(path), qPrintable(path));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestBase)
