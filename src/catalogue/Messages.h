@@ -45,6 +45,7 @@ inline const QString kUsAscii = QStringLiteral("Only US-ASCII characters are all
 inline const QString kUsAsciiSave =
     QStringLiteral("Unable to save the file. Only US-ASCII characters are allowed in %s.");
 inline const QString kCutOff = QStringLiteral("Unable to save the file. Cut off the text.");
+inline const QString kCharacterNotKept = QStringLiteral("%s cannot keep the character %c; remove it from the text.");
 
 // Cart.
 inline const QString kCartCleanupFailed = QStringLiteral(
@@ -112,6 +113,13 @@ inline QString UsAscii(const QString& label) {
 }
 inline QString UsAsciiSave(const QString& label) {
     return QString(kUsAsciiSave).replace(QStringLiteral("%s"), label);
+}
+// `character` is written as its code point ("U+0000").
+inline QString CharacterNotKept(const QString& label, QChar character) {
+    return QString(kCharacterNotKept)
+        .replace(QStringLiteral("%s"), label)
+        .replace(QStringLiteral("%c"),
+                 QStringLiteral("U+%1").arg(character.unicode(), 4, 16, QLatin1Char('0')).toUpper());
 }
 inline QString CutOff(const QString& label) {
     return QStringLiteral("[") + label + QStringLiteral("] ") + kCutOff;
