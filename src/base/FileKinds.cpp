@@ -34,11 +34,6 @@ const QStringList& RawExtensions() {
     return list;
 }
 
-const QStringList& DropRawExtensions() {
-    static const QStringList list = ExtensionsOf(BuildSettings::kDropRawExtensions);
-    return list;
-}
-
 bool ExtensionIn(const QString& path, const QStringList& extensions) {
     const QString extension = PathText::Extension(path);
     return !extension.isEmpty() && extensions.contains(extension, Qt::CaseInsensitive);
@@ -59,8 +54,7 @@ bool IsRaw(const QString& path) {
 }
 
 bool IsDroppable(const QString& path) {
-    return IsPreset(path) || ExtensionIn(path, PictureExtensions()) || PathText::HasExtension(path, kThumbnail) ||
-           ExtensionIn(path, DropRawExtensions());
+    return IsReadable(path) || PathText::HasExtension(path, kThumbnail);
 }
 
 QString PhotoPatterns() {

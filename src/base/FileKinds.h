@@ -22,8 +22,9 @@ inline bool IsReadable(const QString& path) {
     return IsPreset(path) || IsPhoto(path);
 }
 
-// What a drop on the form passes on: a preset, a JPEG, TIFF or PNG, a camera's ".thm" thumbnail
-// (a JPEG), or one of the build's drop raw extensions. Judged by the text alone.
+// What a drop on the form passes on: whatever the Open dialog offers (a preset or a photo of any
+// kind, every raw extension of the build included) and a camera's ".thm" thumbnail (a JPEG).
+// Judged by the text alone.
 bool IsDroppable(const QString& path);
 
 // The photo kinds as file-dialog patterns, lower and upper case: "*.jpg *.jpeg ... *.JPG ...".

@@ -28,6 +28,7 @@ const qint64 kProcessStartMs = [] {
 
 constexpr int kRandomDigitsMax = 7;  // a 32-bit number written in base 36
 constexpr int kNameCut = 200;        // the target's name in a temporary file's name is cut to this
+constexpr int kLinkHops = 40;        // the most links the kernel follows in one path
 
 // `target` gets the name of the file the temporary file was to become.
 bool IsTemporaryNative(const QByteArray& name, QByteArray* target = nullptr) {
@@ -58,6 +59,40 @@ bool WriteAndFlush(int fd, const QByteArray& bytes, const QDateTime& modified) {
     return ::fsync(fd) == 0;
 }
 
+// The file a chain of symbolic links starting at the absolute `path` ends at; errno when the chain
+// is too long or a link cannot be read. A path that is no link, or does not exist, is itself.
+std::optional<QByteArray> ResolveNative(QByteArray path) {
+    for (int hop = 0; hop <= kLinkHops; ++hop) {
+        struct stat info {};
+        if (::lstat(path.constData(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+        if (hop == kLinkHops) break;
+        QByteArray link(qMax<qsizetype>(info.st_size, 255) + 1, Qt::Uninitialized);
+        ssize_t size = -1;
+        // The link may change between the two calls; a text that fills the buffer may be cut.
+        while ((size = ::readlink(path.constData(), link.data(), static_cast<size_t>(link.size()))) == link.size())
+            link.resize(link.size() * 2);
+        if (size < 0) return std::nullopt;
+        link.truncate(size);
+        // A relative link points from the folder it lies in.
+        path = link.startsWith('/') ? link : path.left(path.lastIndexOf('/') + 1) + link;
+    }
+    errno = ELOOP;
+    return std::nullopt;
+}
+
+// Gives the new file the owner, group and permissions of the file it replaces. Only root may give
+// a file away, and a user only to a group of their own; what the system does not let this process
+// do, or the file system cannot keep, stays as the file was made. False on any other error.
+bool TakeOverOwnersAndMode(int fd, const struct stat& old) {
+    const auto allowed = [](int error) { return error == EPERM || PosixFile::IsUnsupported(error); };
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        if (!allowed(errno)) return false;
+        if (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0 && !allowed(errno)) return false;
+    }
+    // After the owners: a change of owner clears the set-id bits.
+    return ::fchmod(fd, old.st_mode & 07777) == 0 || allowed(errno);
+}
+
 }  // namespace
 
 bool WriteAll(int fd, const char* data, qint64 size) {
@@ -78,23 +113,39 @@ bool WriteAll(int fd, const char* data, qint64 size) {
 }
 
 bool ReplaceAtomically(const QString& target, const QByteArray& bytes, const QDateTime& modified) {
-    const QFileInfo info(target);
-    const QByteArray finalName = QFile::encodeName(info.absoluteFilePath());
-    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    const std::optional<QByteArray> resolved = ResolveNative(QFile::encodeName(QFileInfo(target).absoluteFilePath()));
+    if (!resolved) return false;
+    const QByteArray& finalName = *resolved;
+    const qsizetype slash = finalName.lastIndexOf('/');
+    const QByteArray folder = finalName.left(slash);  // empty for the root folder
+    const QByteArray fileName = finalName.mid(slash + 1);
 
-    RemoveLeftovers(info.absolutePath(), PathText::Extension(target), ProcessStart());
+    RemoveLeftovers(QFile::decodeName(folder.isEmpty() ? QByteArray("/") : folder),
+                    PathText::Extension(QFile::decodeName(fileName)), ProcessStart());
+
+    struct stat old {};
+    const bool replacing = ::lstat(finalName.constData(), &old) == 0 && S_ISREG(old.st_mode);
 
     QByteArray tempName;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         // Named after the target, so a leftover after a crash is recognisable; cut so that the
         // longest file name still leaves room for the suffix.
-        tempName = folder + "/." + QFile::encodeName(info.fileName()).left(kNameCut) + '.' +
+        tempName = folder + "/." + fileName.left(kNameCut) + '.' +
                    QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
-        fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // In place of a file only its owner could read, the new text never sits in a file that
+        // others could open, not even until the permissions are taken over.
+        fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST) return false;
     }
     if (fd < 0) return false;
+    if (replacing && !TakeOverOwnersAndMode(fd, old)) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(tempName.constData());
+        errno = error;
+        return false;
+    }
     // While we write, the lock tells other processes' RemoveLeftovers that this file is no leftover.
     ::flock(fd, LOCK_EX | LOCK_NB);
     StepHook::Reach("save.created");
@@ -126,6 +177,12 @@ bool WriteNewFile(int dirFd, const QByteArray& name, const QByteArray& bytes, co
         errno = error;
     }
     return ok;
+}
+
+std::optional<QString> ResolvedTarget(const QString& path) {
+    const std::optional<QByteArray> resolved = ResolveNative(QFile::encodeName(QFileInfo(path).absoluteFilePath()));
+    if (!resolved) return std::nullopt;
+    return QFile::decodeName(*resolved);
 }
 
 bool IsTemporaryName(const QString& name) {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <optional>
 
 // Writing files: the one place that loops over write() and the one place that replaces a file.
 // Not QSaveFile: its temporary files cannot be told from the user's after a crash, so a killed
@@ -16,14 +17,26 @@ bool WriteAll(int fd, const char* data, qint64 size);
 
 // Writes `bytes` to a new file beside `target`, flushes it to the device and renames it over the
 // target, so that the old file stays whole until the new one is complete; a failure removes the
-// new file and leaves the old one. The new file gets ordinary permissions (0666 less the umask),
-// as a newly created file would; rename() replaces a write-protected file too, since only the
-// folder's permissions count. `modified`, when valid, becomes the file's modification time.
+// new file and leaves the old one. `modified`, when valid, becomes the file's modification time.
 //
-// The temporary file is hidden and named after the target: ".<name>.<random>.tmp". A save killed
-// before its rename leaves it behind; the next save into the folder by a later process removes it
-// (RemoveLeftovers with the target's extension and this process's start).
+// The file replaced stays the user's file as they set it up: the new one takes its permissions,
+// and its owner and group where this process may give them (a user can give a file only to
+// groups of their own). A target that is a symbolic link, or a chain of them, is written at the
+// file the chain ends at, in that file's folder, so the link stays a link; a link that points
+// nowhere gets its file made. A new file gets ordinary permissions (0666 less the umask).
+// rename() replaces a write-protected file too, since only the folder's permissions count. A
+// hard link cannot survive an atomic replace: the name written gets the new file, the other names
+// keep the old one.
+//
+// The temporary file is hidden and named after the file written: ".<name>.<random>.tmp". A save
+// killed before its rename leaves it behind; the next save into the folder by a later process
+// removes it (RemoveLeftovers with the target's extension and this process's start).
 bool ReplaceAtomically(const QString& target, const QByteArray& bytes, const QDateTime& modified = QDateTime());
+
+// The file a ReplaceAtomically of `path` writes: `path` made absolute, and where it is a symbolic
+// link, the file its chain of links ends at (which need not exist). Nothing when the chain is
+// longer than the system follows or loops (errno ELOOP) or a link cannot be read.
+std::optional<QString> ResolvedTarget(const QString& path);
 
 // Creates `name` in the folder open as `dirFd` (it must not exist), writes `bytes`, gives it
 // `modified` when valid and flushes it to the device. A failure removes the file; errno then tells

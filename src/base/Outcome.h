@@ -37,7 +37,9 @@ struct Outcome {
         CartCleanupFailed,  // a slot folder could not be emptied (`slot`)
         CartSourceMissing,  // the preset to copy could not be read
         CartCopyFailed,     // the copy could not be written into the cart (`error`)
+        CartRemoveFailed,   // a change that only empties slots could not be made (`error`)
         CartInUse,          // another program kept the cart locked
+        CartLockDamaged,    // something that cannot be a lock lies in the cart lock's place (`file`)
 
         // The export to a card.
         UnableToExport,  // `error` when the system gave one

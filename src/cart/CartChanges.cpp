@@ -7,7 +7,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <optional>
@@ -30,6 +29,15 @@ Outcome CopyFailed(int slot, int error) {
 
 Outcome CleanupFailed(int slot) {
     return Outcome::Failure(Outcome::Problem::CartCleanupFailed, Messages::kCartCleanupFailed).ForSlot(slot);
+}
+
+// What ends a change before any slot was touched. A change that only empties slots says so: it
+// copies nothing, and a full disk stops it only because the lock needs room.
+Outcome NotStarted(int slot, int error, bool copies) {
+    if (copies) return CopyFailed(slot, error);
+    return Outcome::Failure(Outcome::Problem::CartRemoveFailed, Messages::kCartRemoveFailed)
+        .ForSlot(slot)
+        .WithError(error);
 }
 
 // Runs the check on the staged copy of `presetName` in the side folder `staged`: the record of
@@ -108,29 +116,44 @@ Outcome ApplyCartChanges(const CartChanges& changes, const QString& presetPath, 
     QByteArray content;
     QDateTime modified;
     bool readable = false;
-    // Only a regular file: a pipe or device put in its place would block or never end.
-    if (copies && IsPlainFileName(presetName) && QFileInfo(presetPath).isFile()) {
-        QFile source(presetPath);
-        if (source.open(QIODevice::ReadOnly)) {
+    // Only a regular file, as the descriptor read finds it: a pipe or device put in its place would
+    // block or never end. The preset may be a link the user made; it is followed.
+    if (copies && IsPlainFileName(presetName)) {
+        const PosixFile::Fd fd(::open(QFile::encodeName(presetPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        struct stat info {};
+        QFile source;
+        if (fd.valid() && ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) &&
+            source.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
             content = source.readAll();
             readable = source.error() == QFileDevice::NoError;
-            modified = QFileInfo(presetPath).lastModified();
+            modified = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(info.st_mtim.tv_sec) * 1000 +
+                                                      info.st_mtim.tv_nsec / 1000000);
         }
     }
 
     const QString root = CartRoot();
     errno = 0;
-    if (!QDir().mkpath(root)) return CopyFailed(firstSlot, errno ? errno : EIO);
+    if (!QDir().mkpath(root)) return NotStarted(firstSlot, errno ? errno : EIO, copies);
     CartLock lock;
     errno = 0;
     if (!lock.Take()) {
         // Taken by someone else, or not made at all: a full disk has no room even for the lock.
-        if (lock.InUse())
-            return Outcome::Failure(Outcome::Problem::CartInUse, Messages::CartInUse()).ForSlot(firstSlot);
-        return CopyFailed(firstSlot, errno ? errno : EIO);
+        const QString& lead = copies ? Messages::kCartCopyFailed : Messages::kCartRemoveFailed;
+        if (lock.Damaged()) {
+            return Outcome::Failure(Outcome::Problem::CartLockDamaged,
+                                    Messages::CartLockDamaged(lead, lock.DamagedPath()))
+                .ForSlot(firstSlot)
+                .ForFile(lock.DamagedPath());
+        }
+        if (lock.InUse()) {
+            return Outcome::Failure(Outcome::Problem::CartInUse,
+                                    copies ? Messages::CartInUse() : Messages::CartRemoveInUse())
+                .ForSlot(firstSlot);
+        }
+        return NotStarted(firstSlot, errno ? errno : EIO, copies);
     }
     const PosixFile::Fd rootFd(::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!rootFd.valid()) return CopyFailed(firstSlot, errno);
+    if (!rootFd.valid()) return NotStarted(firstSlot, errno, copies);
     ClearSideEntries(rootFd.get());
     StepHook::Reach("cart.locked");
 
@@ -138,7 +161,8 @@ Outcome ApplyCartChanges(const CartChanges& changes, const QString& presetPath, 
         const int slot = it.key();
         if (it.value() == SlotChange::Remove) {
             if (!PosixFile::RemoveAt(rootFd.get(), QFile::encodeName(SlotFolderName(slot)), SlotFolderPath(slot))) {
-                return CleanupFailed(slot);
+                return Outcome::Failure(Outcome::Problem::CartCleanupFailed, Messages::kCartRemoveCleanupFailed)
+                    .ForSlot(slot);
             }
             ReplaceRecord(rootFd.get(), slot, std::nullopt);
             continue;

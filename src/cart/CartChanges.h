@@ -25,7 +25,11 @@ using ContentCheck = std::function<bool(const QString& path)>;
 // modification time, in place of what the slot held. The first failure ends the whole operation,
 // leaving earlier slots applied and later slots untouched; its Outcome names the slot and is one
 // of CartCleanupFailed (a slot folder could not be emptied), CartSourceMissing (the preset could
-// not be read), CartCopyFailed (with the system's `error`) and CartInUse.
+// not be read), CartCopyFailed (with the system's `error`), CartInUse and CartLockDamaged (`file`:
+// see CartLock::Damaged). The texts of a change that copies nothing, and of a slot being emptied,
+// say "remove" where the others say "copy"; such a change that fails before it touches a slot (the
+// cart folder or the lock cannot be made: a full disk) is CartRemoveFailed with the system's
+// `error`.
 //
 // A copy never empties a slot before it is complete: it is written and flushed in a folder beside
 // the slot, and then swaps places with the slot folder in one step (SlotSwap), so that a process
@@ -34,7 +38,8 @@ using ContentCheck = std::function<bool(const QString& path)>;
 //
 // The whole operation holds the cart's lock (CartLock), so that changes from several windows and
 // captoria-cli runs come one after another; a lock that stays taken for kLockWaitMilliseconds
-// ends it with CartInUse before anything changed. What an earlier operation killed half-way left
+// ends it with CartInUse before anything changed, and so does a damaged lock with CartLockDamaged
+// at once. What an earlier operation killed half-way left
 // beside the slot folders is cleared first.
 //
 // With a `check`, a copy that passes it gets a record of what was checked (SlotRecord), so the

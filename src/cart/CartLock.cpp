@@ -1,7 +1,10 @@
 #include "cart/CartLock.h"
 
+#include <sys/stat.h>
+
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
@@ -12,6 +15,9 @@ namespace CartStore {
 namespace {
 
 const QString kLockName = QStringLiteral(".lock");
+const QString kGuardSuffix = QStringLiteral(".rmlock");  // QLockFile's own name for the takeover guard
+// A lock file holds a process number, a host name and an application name.
+constexpr qint64 kLockMaxBytes = 4096;
 
 int& LockWait() {
     static int milliseconds = kLockWaitMilliseconds;
@@ -32,18 +38,39 @@ bool IsAbandoned(const QLockFile& lock) {
     return info.exists() && info.lastModified().msecsTo(QDateTime::currentDateTime()) > kEmptyLockMilliseconds;
 }
 
+// Whether what lies at `path` could be a lock this program made, looked at without opening or
+// following it: nothing, or a small regular file. What cannot be looked at is left to QLockFile,
+// which then fails to make the lock and says why.
+bool MayBeALock(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return true;
+    return S_ISREG(info.st_mode) && info.st_size <= kLockMaxBytes;
+}
+
+// The lock file or its guard when either cannot be a lock (CartLock::Damaged); empty otherwise.
+// QLockFile reads both when it finds them, through a plain open and a read up to a line's end.
+QString DamagedLockPath(const QLockFile& lock) {
+    for (const QString& path : {lock.fileName(), lock.fileName() + kGuardSuffix}) {
+        if (!MayBeALock(path)) return path;
+    }
+    return QString();
+}
+
 // Takes the cart's lock, waiting up to `wait` milliseconds for another process to let go of it.
 // A lock whose process is gone is taken over at once (QLockFile's own test), and so is an
 // abandoned one, under the same guard QLockFile uses for that, so that two processes never both
-// remove a lock and both take it.
-bool TakeLock(QLockFile& lock, int wait) {
+// remove a lock and both take it. Before each try, the lock and its guard must be able to be
+// locks: `damaged` otherwise names the one that is not.
+bool TakeLock(QLockFile& lock, int wait, QString& damaged) {
     const QDeadlineTimer deadline(wait);
     int pause = 10;
     for (;;) {
+        damaged = DamagedLockPath(lock);
+        if (!damaged.isEmpty()) return false;
         if (lock.tryLock(0)) return true;
         if (lock.error() != QLockFile::LockFailedError) return false;
         if (IsAbandoned(lock)) {
-            QLockFile guard(lock.fileName() + QStringLiteral(".rmlock"));
+            QLockFile guard(lock.fileName() + kGuardSuffix);
             if (guard.tryLock(0) && IsAbandoned(lock) && lock.removeStaleLockFile()) continue;
         }
         if (deadline.hasExpired()) return false;
@@ -63,11 +90,11 @@ CartLock::CartLock() : lock_(CartLockPath()) {
 }
 
 bool CartLock::Take() {
-    return TakeLock(lock_, LockWait());
+    return TakeLock(lock_, LockWait(), damagedPath_);
 }
 
 bool CartLock::InUse() const {
-    return lock_.error() == QLockFile::LockFailedError;
+    return !Damaged() && lock_.error() == QLockFile::LockFailedError;
 }
 
 void SetLockWaitForTesting(int milliseconds) {

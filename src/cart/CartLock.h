@@ -18,13 +18,22 @@ public:
     CartLock();
 
     // Waits up to the lock wait for another process to let go of the lock. False when it stayed
-    // taken (InUse) or could not be made at all, errno then telling why: a full disk has no room
-    // even for the lock.
+    // taken (InUse), when something that cannot be a lock lies in its place (Damaged), or when it
+    // could not be made at all, errno then telling why: a full disk has no room even for the lock.
     bool Take();
     bool InUse() const;
 
+    // The lock file, or the guard beside it that takeovers take, is no lock file this program
+    // could have made: anything but a regular file of at most a few kilobytes (a pipe, a link, a
+    // device, a folder). The lock reads what it finds there to learn whether its owner is gone,
+    // and a pipe would block that read for ever, a link to /dev/zero never end it; such a lock is
+    // left alone, for the user to delete. DamagedPath() names it.
+    bool Damaged() const { return !damagedPath_.isEmpty(); }
+    QString DamagedPath() const { return damagedPath_; }
+
 private:
     QLockFile lock_;
+    QString damagedPath_;
 };
 
 // How long CartLock::Take waits; tests shorten it. Negative restores kLockWaitMilliseconds.

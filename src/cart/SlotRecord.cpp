@@ -1,12 +1,15 @@
 #include "cart/SlotRecord.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <QList>
+#include <cerrno>
 
 #include "base/FileWrite.h"
+#include "base/PosixFile.h"
 #include "cart/CartStore.h"
 #include "cart/SlotSwap.h"
 
@@ -60,6 +63,42 @@ std::optional<SlotRecord> ParseRecord(const QByteArray& text) {
     return record;
 }
 
+using PosixFile::Fd;
+
+constexpr int kOpenWithoutBlocking = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
+constexpr qint64 kDigestChunk = 64 * 1024;
+
+// Reads up to `size` bytes from `fd` into `into`; the count read, -1 on an error.
+qint64 ReadUpTo(int fd, char* into, qint64 size) {
+    qint64 got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, into + got, static_cast<size_t>(size - got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        got += n;
+    }
+    return got;
+}
+
+// Slot n's file `fileName`, open for reading, when it is a regular file that its record's name,
+// inode, size and change time describe; `record` and `info` then tell what was matched.
+Fd OpenRecordedFile(int slot, const QString& fileName, std::optional<SlotRecord>& record, struct stat& info) {
+    record = ReadSlotRecord(slot);
+    if (!record) return Fd();
+    const Fd root(::open(QFile::encodeName(CartRoot()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!root.valid()) return Fd();
+    const QByteArray slotName = QFile::encodeName(SlotFolderName(slot));
+    const Fd folder(::openat(root.get(), slotName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.valid()) return Fd();
+    Fd file(::openat(folder.get(), QFile::encodeName(fileName).constData(), kOpenWithoutBlocking));
+    if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        !record->SameFile(fileName, info.st_ino, info.st_size, PosixFile::Nanoseconds(info.st_ctim))) {
+        return Fd();
+    }
+    return file;
+}
+
 }  // namespace
 
 QByteArray RecordDigest(const QByteArray& bytes) {
@@ -71,11 +110,51 @@ QString SlotRecordPath(int slot) {
 }
 
 std::optional<SlotRecord> ReadSlotRecord(int slot) {
-    QFile file(SlotRecordPath(slot));
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray text = file.read(kRecordMaxBytes + 1);
-    if (file.error() != QFileDevice::NoError || text.size() > kRecordMaxBytes) return std::nullopt;
+    const Fd file(::open(QFile::encodeName(SlotRecordPath(slot)).constData(), kOpenWithoutBlocking));
+    struct stat info {};
+    if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    QByteArray text(kRecordMaxBytes + 1, Qt::Uninitialized);
+    const qint64 got = ReadUpTo(file.get(), text.data(), text.size());
+    if (got < 0 || got > kRecordMaxBytes) return std::nullopt;
+    text.truncate(got);
     return ParseRecord(text);
+}
+
+std::optional<CheckedFile> ReadCheckedFile(int slot, const QString& fileName, qint64 sizeLimit) {
+    std::optional<SlotRecord> record;
+    struct stat info {};
+    const Fd file = OpenRecordedFile(slot, fileName, record, info);
+    if (!file.valid() || record->size > sizeLimit) return std::nullopt;
+    // One byte more than recorded shows a file that grew since the stat.
+    CheckedFile checked;
+    checked.bytes = QByteArray(static_cast<qsizetype>(record->size + 1), Qt::Uninitialized);
+    const qint64 got = ReadUpTo(file.get(), checked.bytes.data(), checked.bytes.size());
+    if (got != record->size) return std::nullopt;
+    checked.bytes.truncate(got);
+    if (RecordDigest(checked.bytes) != record->digest) return std::nullopt;
+    checked.accessed = info.st_atim;
+    checked.modified = info.st_mtim;
+    return checked;
+}
+
+bool IsStillAsChecked(int slot, const QString& fileName) {
+    std::optional<SlotRecord> record;
+    struct stat info {};
+    const Fd file = OpenRecordedFile(slot, fileName, record, info);
+    if (!file.valid()) return false;
+    QCryptographicHash digest(kRecordDigest);
+    QByteArray chunk(kDigestChunk, Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        const qint64 got = ReadUpTo(file.get(), chunk.data(), chunk.size());
+        if (got < 0) return false;
+        total += got;
+        // Past the recorded size: the file grew since the stat.
+        if (total > record->size) return false;
+        digest.addData(QByteArrayView(chunk.constData(), got));
+        if (got < chunk.size()) break;
+    }
+    return total == record->size && digest.result() == record->digest;
 }
 
 // No flush: a record lost or cut short by a crash only means that the slot is checked again, and a

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <time.h>
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QString>
@@ -36,8 +38,29 @@ QByteArray RecordDigest(const QByteArray& bytes);
 QString SlotRecordPath(int slot);
 
 // The record of slot n; nothing when it is missing, unreadable or malformed, which means the
-// slot's preset must be checked again.
+// slot's preset must be checked again. Only a regular file of at most a few kilobytes is read, and
+// it is opened without blocking and without following a link: a pipe or a device in its place is
+// no record.
 std::optional<SlotRecord> ReadSlotRecord(int slot);
+
+// A slot's file as its record stands for it: the bytes read, and the file's access and
+// modification times.
+struct CheckedFile {
+    QByteArray bytes;
+    struct timespec accessed {};
+    struct timespec modified {};
+};
+
+// The one file `fileName` lying directly in slot n, when the slot's record still stands for it:
+// the slot folder and the file are opened without following a link and without blocking, the file
+// must be a regular one whose name, inode, size and change time are the record's, of at most
+// `sizeLimit` bytes, and the digest of the bytes read decides in the end, so the bytes answered
+// are the bytes that were checked. Nothing otherwise: the file must then be checked again.
+std::optional<CheckedFile> ReadCheckedFile(int slot, const QString& fileName, qint64 sizeLimit);
+
+// The same match without keeping the bytes (they are read in pieces for the digest), for the
+// listing, which only asks whether the file still is the checked one.
+bool IsStillAsChecked(int slot, const QString& fileName);
 
 // Puts the record of slot n, in the cart folder open as `rootFd`, in place of the one it had;
 // without a `record` the slot's record goes. Under the cart's lock only.

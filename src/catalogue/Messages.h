@@ -46,6 +46,7 @@ inline const QString kUsAscii = QStringLiteral("Only US-ASCII characters are all
 inline const QString kUsAsciiSave =
     QStringLiteral("Unable to save the file. Only US-ASCII characters are allowed in %s.");
 inline const QString kCutOff = QStringLiteral("Unable to save the file. Cut off the text.");
+inline const QString kCharacterNotKept = QStringLiteral("%s cannot keep the character %c; remove it from the text.");
 
 // Cart.
 inline const QString kCartCleanupFailed = QStringLiteral(
@@ -57,6 +58,15 @@ inline const QString kCartSourceMissing =
 // text for the cause, as it does after "Unable to export.").
 inline const QString kCartCopyFailed = QStringLiteral("Unable to copy the preset file.");
 inline const QString kCartInUse = QStringLiteral("The cart is in use by another program. Please try again.");
+// The leads of a change that only empties slots, and of emptying one, where the texts above say
+// "copy" (captoria-cli adds the system's text for the cause).
+inline const QString kCartRemoveFailed = QStringLiteral("Unable to remove the preset file.");
+inline const QString kCartRemoveCleanupFailed = QStringLiteral(
+    "Unable to remove the preset file. Failed to cleanup the cart. Please close all other applications in use and "
+    "try again.");
+// "%s" is the path of the lock file (or of the guard beside it) that is no lock.
+inline const QString kCartLockDamaged =
+    QStringLiteral("The cart's lock file \"%s\" is damaged. Please delete it and try again.");
 
 // Export to a memory card.
 inline const QString kExportUnsaved =
@@ -109,6 +119,13 @@ inline QString UsAscii(const QString& label) {
 inline QString UsAsciiSave(const QString& label) {
     return QString(kUsAsciiSave).replace(QStringLiteral("%s"), label);
 }
+// `character` is written as its code point ("U+0000").
+inline QString CharacterNotKept(const QString& label, QChar character) {
+    return QString(kCharacterNotKept)
+        .replace(QStringLiteral("%s"), label)
+        .replace(QStringLiteral("%c"),
+                 QStringLiteral("U+%1").arg(character.unicode(), 4, 16, QLatin1Char('0')).toUpper());
+}
 inline QString CutOff(const QString& label) {
     return QStringLiteral("[") + label + QStringLiteral("] ") + kCutOff;
 }
@@ -125,6 +142,13 @@ inline QString ExportSlotCorrupted(const QString& twoDigits) {
 }
 inline QString ExportReadBack(const QString& twoDigits) {
     return QString(kExportReadBack).replace(QStringLiteral("%s"), twoDigits);
+}
+inline QString CartRemoveInUse() {
+    return kCartRemoveFailed + QLatin1Char(' ') + kCartInUse;
+}
+// `lead` is kCartCopyFailed or kCartRemoveFailed.
+inline QString CartLockDamaged(const QString& lead, const QString& path) {
+    return lead + QLatin1Char(' ') + QString(kCartLockDamaged).replace(QStringLiteral("%s"), path);
 }
 
 }  // namespace Messages

@@ -30,4 +30,22 @@ inline bool IsAsciiLetters(const QString& text) {
     return true;
 }
 
+// Whether a field can keep `c` at all. A preset is XML, which has no place for the control
+// characters other than tab and the line breaks (the file would read back with a space or be cut
+// short), for DEL (read back as a space) nor for U+FFFE and U+FFFF (the file cannot be written).
+// Line feed and carriage return pass here; whether the field takes a line break is the caller's
+// rule (only the multi-line fields do).
+inline bool IsKeptInField(QChar c) {
+    const char16_t u = c.unicode();
+    if (u < 0x20) return u == u'\t' || u == u'\n' || u == u'\r';
+    return u != 0x7F && u != 0xFFFE && u != 0xFFFF;
+}
+// The first character of `text` that no field can keep, or -1.
+inline qsizetype FirstNotKeptInField(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!IsKeptInField(text.at(i))) return i;
+    }
+    return -1;
+}
+
 }  // namespace TextRules

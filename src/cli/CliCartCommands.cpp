@@ -40,14 +40,42 @@ int ParseSlot(const QString& text) {
     return slot >= 1 && slot <= CartStore::kSlotCount ? slot : 0;
 }
 
+// A file name as one field of a line: a tab, a line break or another control character in it
+// would pass for a field or a line of its own, so they are written as C escapes (\t, \n, \xNN for
+// the other control characters) and a backslash as \\.
+QString FieldText(const QString& name) {
+    QString text;
+    text.reserve(name.size());
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u == u'\\') {
+            text += QStringLiteral("\\\\");
+        } else if (u == u'\t') {
+            text += QStringLiteral("\\t");
+        } else if (u == u'\n') {
+            text += QStringLiteral("\\n");
+        } else if (u < 0x20 || u == 0x7f) {
+            text += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
 // One slot as the window's list shows it: label, time and file name, separated by tabs so that
 // scripts can cut the fields; an empty slot keeps its empty fields. A slot that the export would
 // refuse gets a fourth field, "damaged".
 QString SlotLine(int slot, const CartStore::SlotEntry& entry) {
     QString line = CartStore::SlotLabel(slot) + QLatin1Char('\t') + Messages::SlotTime(entry.modified) +
-                   QLatin1Char('\t') + entry.fileName;
+                   QLatin1Char('\t') + FieldText(entry.fileName);
     if (entry.damaged) line += QStringLiteral("\tdamaged");
     return line;
+}
+
+// The slots as the export would take them: every slot it would refuse is damaged.
+CartStore::SlotListing ListAsTheExportTakes() {
+    return CartStore::ListSlots(CardExport::CartEntryCheck());
 }
 
 // The window lets a preset into the cart only when its name fits a slot, it reads as a preset and
@@ -65,14 +93,14 @@ int Apply(int slot, CartStore::SlotChange change, const QString& presetPath, con
     const Outcome outcome =
         CartStore::ApplyCartChanges({{slot, change}}, presetPath, presetName, CardExport::CartEntryCheck());
     if (!outcome.ok()) return PrintFailure(err, outcome);
-    out << SlotLine(slot, CartStore::ListSlots().entries.at(slot - 1)) << "\n";
+    out << SlotLine(slot, ListAsTheExportTakes().entries.at(slot - 1)) << "\n";
     return kExitOk;
 }
 
 int RunList(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (!ParseArguments(CartSyntax(0, QStringLiteral("list takes no arguments, not '%1'")), args, err))
         return kExitUsage;
-    const CartStore::SlotListing listing = CartStore::ListSlots();
+    const CartStore::SlotListing listing = ListAsTheExportTakes();
     for (int slot = 1; slot <= CartStore::kSlotCount; ++slot) {
         out << SlotLine(slot, listing.entries.at(slot - 1)) << "\n";
     }

@@ -2,8 +2,11 @@
 // exactly the loading and saving rules of the form, so a preset made here behaves like one saved
 // from the window.
 
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <optional>
 
 #include "base/FileKinds.h"
@@ -222,6 +225,35 @@ int RunShow(const QStringList& args, QTextStream& out, QTextStream& err) {
 
 namespace {
 
+// Appends what `fd` gives until its end or until `json` holds `limit` bytes. A pipe hands over what
+// its writer has written so far, so one read may be only the first part of the text.
+bool ReadToEnd(int fd, qint64 limit, QByteArray& json) {
+    char buffer[65536];
+    while (json.size() < limit) {
+        const ssize_t got = ::read(fd, buffer, static_cast<size_t>(qMin<qint64>(sizeof buffer, limit - json.size())));
+        if (got == 0) return true;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        json.append(buffer, got);
+    }
+    return true;
+}
+
+// The same for a device that tests hand in.
+bool ReadToEnd(QIODevice& device, qint64 limit, QByteArray& json) {
+    while (json.size() < limit) {
+        const QByteArray part = device.read(limit - json.size());
+        if (!part.isEmpty()) {
+            json += part;
+        } else if (!device.isSequential() || !device.waitForReadyRead(-1)) {
+            return device.isReadable();
+        }
+    }
+    return true;
+}
+
 // The preset that the JSON description at `input` ("-": standard input) gives.
 bool RecordFromJson(const QString& input, const CliContext& context, PresetRecord& record, QTextStream& err) {
     QByteArray json;
@@ -229,16 +261,12 @@ bool RecordFromJson(const QString& input, const CliContext& context, PresetRecor
     if (input == QLatin1String("-")) {
         // "show --json F | new --from-json - -o G": the description arrives on standard input.
         source = QStringLiteral("standard input");
-        QFile stdinFile;
-        QIODevice* device = context.standardInput;
-        if (!device) {
-            if (!stdinFile.open(stdin, QIODevice::ReadOnly)) {
-                err << kTool << " new: cannot read standard input\n";
-                return false;
-            }
-            device = &stdinFile;
+        const bool read = context.standardInput ? ReadToEnd(*context.standardInput, kJsonSizeLimit + 1, json)
+                                                : ReadToEnd(STDIN_FILENO, kJsonSizeLimit + 1, json);
+        if (!read) {
+            err << kTool << " new: cannot read standard input\n";
+            return false;
         }
-        json = device->read(kJsonSizeLimit + 1);
     } else {
         source = FullPath(input);
         QFile file(input);

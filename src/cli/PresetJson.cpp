@@ -118,15 +118,30 @@ QString ChoiceHint(const ChoiceList& list) {
     return texts.join(QStringLiteral(", "));
 }
 
+// The label a member has in its editor ("Name").
+QString MemberLabel(int kindId, int memberId) {
+    const CatalogueSection& kind = Catalogue::StructureKind(kindId);
+    for (const FieldRow& row : kind.left + kind.right)
+        if (row.fieldId == memberId) return row.label;
+    return QString();
+}
+
 // The text rules shared by form fields and members; `value` is non-empty. Gives the text to store.
-bool CheckText(const QString& key, int fieldId, bool multiLine, int limit, const QString& value, QString& text,
-               QString& error) {
+// `label` is how the window names the field.
+bool CheckText(const QString& key, int fieldId, const QString& label, bool multiLine, int limit, const QString& value,
+               QString& text, QString& error) {
     text = value;
     if (multiLine) {
         // The form holds a line break as carriage return + line feed; count the limit on that.
         text = PresetRecord::ConvertMultiLineBreaks(text);
     } else if (HasLineBreak(text)) {
         error = key + QStringLiteral(": line breaks are allowed only in multi-line fields");
+        return false;
+    }
+    // Such a character would be saved as something else, or cut the text short, while the command
+    // still said "Saved".
+    if (const qsizetype at = TextRules::FirstNotKeptInField(text); at >= 0) {
+        error = key + QStringLiteral(": ") + Messages::CharacterNotKept(label, text.at(at));
         return false;
     }
     const unsigned rules = Catalogue::RulesOf(fieldId);
@@ -276,8 +291,8 @@ bool ApplyField(PresetRecord& record, int fieldId, const QString& value, QString
         return true;
     }
     QString text;
-    if (!value.isEmpty() &&
-        !CheckText(field->key, fieldId, field->field->multiLine, field->field->lengthLimit, value, text, error))
+    if (!value.isEmpty() && !CheckText(field->key, fieldId, Catalogue::LabelOf(fieldId), field->field->multiLine,
+                                       field->field->lengthLimit, value, text, error))
         return false;
     record.SetText(fieldId, text);
     return true;
@@ -300,6 +315,7 @@ bool ApplyMember(StructuredEntry& entry, int kindId, int propertyIndex, const QS
         // The editor keeps a vocabulary value from another program that its list does not hold,
         // and show prints it; such a value is taken back as it stands.
         if (Catalogue::IsPlusVocabularyUri(value) && !HasLineBreak(value) &&
+            TextRules::FirstNotKeptInField(value) < 0 &&
             ChoicePositionOf(Catalogue::ChoiceListOf(member->fieldId), value) < 0) {
             entry[propertyIndex] = value;
             return true;
@@ -309,7 +325,9 @@ bool ApplyMember(StructuredEntry& entry, int kindId, int propertyIndex, const QS
         return true;
     }
     QString text;
-    if (!CheckText(key->key, member->fieldId, false, member->lengthLimit, value, text, error)) return false;
+    if (!CheckText(key->key, member->fieldId, MemberLabel(kindId, member->fieldId), false, member->lengthLimit, value,
+                   text, error))
+        return false;
     entry[propertyIndex] = text;
     return true;
 }

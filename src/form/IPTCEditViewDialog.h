@@ -65,9 +65,9 @@ public:
     // The built content: headers, labels and every control by field id (nullptr before SetUp).
     FormLayout* Layout() const { return layout_; }
 
-    // Whether a dropped file of this path is handed to the main window: a preset, a JPEG, a ".thm" or
-    // one of the two raw kinds, by extension in any letter case; never a folder, never a path longer
-    // than 259 characters.
+    // Whether a dropped file of this path is handed to the main window: what FileKinds::IsDroppable
+    // takes (whatever Open takes, and a ".thm"), by extension in any letter case; never a folder,
+    // never a path longer than 259 characters.
     static bool IsDroppable(const QString& path);
 
 signals:

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "base/FileKinds.h"
+#include "base/FileWrite.h"
 #include "base/PathText.h"
 #include "cart/CartStore.h"
 #include "catalogue/Messages.h"
@@ -53,7 +54,10 @@ Opened Open(XMPMetaFile& document, PresetRecord& record, const QString& path) {
     return opened;
 }
 
-bool IsInCartFolder(const QString& path) {
+namespace {
+
+// The cart folder test on the path as it is written, its last part taken as a name.
+bool IsInCartFolderAsNamed(const QString& path) {
     if (CartStore::IsInsideCart(path)) return true;
     // A link to the cart folder, or to a folder above it, must not let a preset land in a slot.
     const QString folder = QFileInfo(PathText::Folder(path)).canonicalFilePath();
@@ -62,6 +66,16 @@ bool IsInCartFolder(const QString& path) {
     if (CartStore::IsInsideCart(inFolder)) return true;
     const QString cartRoot = QFileInfo(CartStore::CartRoot()).canonicalFilePath();
     return !cartRoot.isEmpty() && inFolder.startsWith(PathText::WithTrailingSlash(cartRoot));
+}
+
+}  // namespace
+
+bool IsInCartFolder(const QString& path) {
+    if (IsInCartFolderAsNamed(path)) return true;
+    // A save writes through a link at the file the link ends at; a link out here to a slot's
+    // preset must not let a save change the slot.
+    const std::optional<QString> written = FileWrite::ResolvedTarget(path);
+    return written && (*written != QFileInfo(path).absoluteFilePath() && IsInCartFolderAsNamed(*written));
 }
 
 Outcome SavePlan::Find(Outcome::Problem problem) const {

@@ -73,7 +73,8 @@ SavePlan PlanSave(const PresetRecord& record, const QString& chosen);
 Outcome Save(XMPMetaFile& document, const PresetRecord& record, const QString& path);
 
 // Whether a file at `path` would land in the cart folder: its text begins with the cart's, or its
-// folder, with every link resolved, is the cart folder or lies below it. Only the cart writes there.
+// folder, with every link resolved, is the cart folder or lies below it; the same for the file a
+// save writes when `path` is a link (FileWrite::ResolvedTarget). Only the cart writes there.
 bool IsInCartFolder(const QString& path);
 
 // ---- Entering the cart ----

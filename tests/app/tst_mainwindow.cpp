@@ -850,7 +850,6 @@ void TestMainWindow::photoLoadsAsANewPreset() {
     QVERIFY(FileDialog::requests().first().filter.contains(QLatin1String("*.jpg")));
     QCOMPARE(ShownTexts(), QStringList{Messages::kLoadConfirm});
     QCOMPARE(Headline(window), QStringLiteral("Harbour at dawn"));
-    QEXPECT_FAIL("", "IIM values come with the IIM merge", Continue);
     QCOMPARE(window.Form()->ToRecord().Text(FieldId::kCity), QStringLiteral("Hamburg"));  // from the IPTC block
     QCOMPARE(window.CurrentPresetPath(), QString());
     QVERIFY(window.UnsavedChanges());

@@ -1,4 +1,4 @@
-// Tests of the path-text and file-writing helpers that every layer uses.
+// Tests of the path-text, file-kind and file-writing helpers that every layer uses.
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "BuildSettings.h"
+#include "base/FileKinds.h"
 #include "base/FileWrite.h"
 #include "base/PathText.h"
 #include "base/PosixFile.h"
@@ -27,10 +29,20 @@ private slots:
     void replaceWritesWholeFileWithItsTime();
     void replaceKeepsOldFileWhenItCannotWrite();
     void replaceTakesWriteProtectedTarget();
+    void replaceKeepsThePermissions_data();
+    void replaceKeepsThePermissions();
+    void replaceKeepsOwnerAndGroup();
+    void replaceWritesThroughLinks_data();
+    void replaceWritesThroughLinks();
+    void replaceRefusesEndlessLinks();
     void leftoversOfInterruptedSaves_data();
     void leftoversOfInterruptedSaves();
 
     void listingAndRemovalByDescriptor();
+
+    void droppableKinds_data();
+    void droppableKinds();
+    void dropTakesWhatOpenOffers();
 };
 
 void TestBase::pathParts_data() {
@@ -128,6 +140,30 @@ void TestBase::trailingSlash() {
     QCOMPARE(PathText::WithTrailingSlash(path), with);
 }
 
+namespace {
+
+mode_t ModeOf(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// Sets the process's umask for the scope.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : saved_(::umask(mask)) {}
+    ~Umask() { ::umask(saved_); }
+
+private:
+    mode_t saved_;
+};
+
+// The names in `folder`, hidden ones too: no temporary file may stay behind.
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+}  // namespace
+
 void TestBase::replaceWritesWholeFileWithItsTime() {
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("slot.xmp"));
@@ -163,8 +199,172 @@ void TestBase::replaceTakesWriteProtectedTarget() {
     QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner));
     QVERIFY(FileWrite::ReplaceAtomically(target, "new"));
     QCOMPARE(ReadFile(target), QByteArray("new"));
-    // A replaced file gets the permissions of a new one, not those of the file it replaces.
-    QVERIFY(QFileInfo(target).permission(QFileDevice::WriteOwner));
+    // The protection is the user's: the new file keeps it.
+    QCOMPARE(ModeOf(target), mode_t(0400));
+}
+
+void TestBase::replaceKeepsThePermissions_data() {
+    QTest::addColumn<int>("mode");   // of the file replaced; -1: no file yet
+    QTest::addColumn<int>("umask");  // of the process
+    QTest::addColumn<int>("result");
+    QTest::newRow("private preset") << 0600 << 022 << 0600;
+    QTest::newRow("shared with the group") << 0660 << 077 << 0660;
+    QTest::newRow("readable by all, strict umask") << 0644 << 077 << 0644;
+    QTest::newRow("executable bit") << 0750 << 022 << 0750;
+    QTest::newRow("new file, usual umask") << -1 << 022 << 0644;
+    QTest::newRow("new file, strict umask") << -1 << 077 << 0600;
+}
+
+void TestBase::replaceKeepsThePermissions() {
+    QFETCH(int, mode);
+    QFETCH(int, umask);
+    QFETCH(int, result);
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("Summer.xmp"));
+    if (mode >= 0) {
+        WriteFile(target, "old");
+        QCOMPARE(::chmod(QFile::encodeName(target).constData(), static_cast<mode_t>(mode)), 0);
+    }
+    {
+        const Umask mask(static_cast<mode_t>(umask));
+        QVERIFY(FileWrite::ReplaceAtomically(target, "new"));
+    }
+    QCOMPARE(ReadFile(target), QByteArray("new"));
+    QCOMPARE(ModeOf(target), static_cast<mode_t>(result));
+    QCOMPARE(Entries(dir.path()), QStringList{"Summer.xmp"});
+}
+
+// Root may give the new file any owner; another user only a group of their own.
+void TestBase::replaceKeepsOwnerAndGroup() {
+    uid_t owner = ::geteuid();
+    gid_t group = ::getegid();
+    if (owner == 0) {
+        owner = 4321;
+        group = 4322;
+    } else {
+        gid_t groups[256];
+        const int count = ::getgroups(256, groups);
+        const gid_t* other = std::find_if(groups, groups + qMax(count, 0), [](gid_t g) { return g != ::getegid(); });
+        if (other == groups + qMax(count, 0)) QSKIP("this user belongs to no second group to give a file");
+        group = *other;
+    }
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("Summer.xmp"));
+    WriteFile(target, "old");
+    const QByteArray native = QFile::encodeName(target);
+    QCOMPARE(::chown(native.constData(), owner, group), 0);
+    QCOMPARE(::chmod(native.constData(), 0640), 0);
+
+    QVERIFY(FileWrite::ReplaceAtomically(target, "new"));
+    struct stat info {};
+    QCOMPARE(::stat(native.constData(), &info), 0);
+    QCOMPARE(info.st_uid, owner);
+    QCOMPARE(info.st_gid, group);
+    QCOMPARE(info.st_mode & 07777, mode_t(0640));
+    QCOMPARE(ReadFile(target), QByteArray("new"));
+}
+
+void TestBase::replaceWritesThroughLinks_data() {
+    // "a/Name" is a link, "b/Name" the same in a second folder; `links` are link -> text pairs
+    // made in order, `saved` the path given, `written` the file that gets the new text.
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("link beside its file") << QStringList{"a/Link.xmp", "Summer.xmp"} << "a/Link.xmp"
+                                          << "a/Summer.xmp";
+    QTest::newRow("relative link into another folder") << QStringList{"a/Link.xmp", "../b/Summer.xmp"} << "a/Link.xmp"
+                                                       << "b/Summer.xmp";
+    QTest::newRow("absolute link") << QStringList{"a/Link.xmp", "%/b/Summer.xmp"} << "a/Link.xmp"
+                                   << "b/Summer.xmp";
+    QTest::newRow("chain of links") << QStringList{"a/Link.xmp", "../b/Middle.xmp", "b/Middle.xmp",
+                                                   "Last.xmp",   "b/Last.xmp",      "%/a/Summer.xmp"}
+                                    << "a/Link.xmp"
+                                    << "a/Summer.xmp";
+    QTest::newRow("link to a file of another name") << QStringList{"a/Link.xmp", "../b/notes"} << "a/Link.xmp"
+                                                    << "b/notes";
+    QTest::newRow("link that points nowhere yet") << QStringList{"a/Link.xmp", "../b/New.xmp"} << "a/Link.xmp"
+                                                  << "b/New.xmp";
+    QTest::newRow("file in a linked folder") << QStringList{"a/Folder", "../b"} << "a/Folder/Summer.xmp"
+                                             << "b/Summer.xmp";
+}
+
+void TestBase::replaceWritesThroughLinks() {
+    QFETCH(QStringList, links);
+    QFETCH(QString, saved);
+    QFETCH(QString, written);
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    QVERIFY(QDir(root).mkpath(QStringLiteral("a")) && QDir(root).mkpath(QStringLiteral("b")));
+    for (const QString& name :
+         {QStringLiteral("a/Summer.xmp"), QStringLiteral("b/Summer.xmp"), QStringLiteral("b/notes")}) {
+        WriteFile(dir.filePath(name), "old");
+        QCOMPARE(::chmod(QFile::encodeName(dir.filePath(name)).constData(), 0600), 0);
+    }
+    for (int i = 0; i + 1 < links.size(); i += 2) {
+        const QByteArray text = QFile::encodeName(QString(links.at(i + 1)).replace(QLatin1String("%"), root));
+        QCOMPARE(::symlink(text.constData(), QFile::encodeName(dir.filePath(links.at(i))).constData()), 0);
+    }
+    const bool existed = QFileInfo::exists(dir.filePath(written));
+
+    // What the cart check asks about is the file that is written.
+    const std::optional<QString> resolved = FileWrite::ResolvedTarget(dir.filePath(saved));
+    QVERIFY(resolved);
+    QCOMPARE(PathText::FileName(*resolved), PathText::FileName(written));
+    QCOMPARE(QFileInfo(PathText::Folder(*resolved)).canonicalFilePath(),
+             QFileInfo(dir.filePath(PathText::Folder(written))).canonicalFilePath());
+    {
+        const Umask mask(022);
+        QVERIFY(FileWrite::ReplaceAtomically(dir.filePath(saved), "new"));
+    }
+
+    // The links are links still, each with its own text; the file at the end has the new text and
+    // its permissions, or those of a new file where there was none.
+    for (int i = 0; i + 1 < links.size(); i += 2) {
+        const QFileInfo link(dir.filePath(links.at(i)));
+        QVERIFY2(link.isSymLink(), qPrintable(links.at(i)));
+        char text[4096];
+        const ssize_t size = ::readlink(QFile::encodeName(link.filePath()).constData(), text, sizeof text);
+        QCOMPARE(QFile::decodeName(QByteArray(text, int(size))),
+                 QString(links.at(i + 1)).replace(QLatin1String("%"), root));
+    }
+    QCOMPARE(ReadFile(dir.filePath(written)), QByteArray("new"));
+    QCOMPARE(ModeOf(dir.filePath(written)), existed ? mode_t(0600) : mode_t(0644));
+    // Every other file is as it was, and no temporary file stays in either folder.
+    for (const QString& name :
+         {QStringLiteral("a/Summer.xmp"), QStringLiteral("b/Summer.xmp"), QStringLiteral("b/notes")}) {
+        if (QFileInfo(dir.filePath(name)).canonicalFilePath() != QFileInfo(dir.filePath(written)).canonicalFilePath())
+            QCOMPARE(ReadFile(dir.filePath(name)), QByteArray("old"));
+    }
+    for (const QString& folder : {QStringLiteral("a"), QStringLiteral("b")}) {
+        for (const QString& name : Entries(dir.filePath(folder)))
+            QVERIFY2(!FileWrite::IsTemporaryName(name), qPrintable(name));
+    }
+}
+
+// A loop of links, or a chain longer than the system follows, ends nowhere: nothing is written.
+void TestBase::replaceRefusesEndlessLinks() {
+    QTemporaryDir dir;
+    const auto link = [&](const QString& name, const QString& text) {
+        return ::symlink(QFile::encodeName(text).constData(), QFile::encodeName(dir.filePath(name)).constData()) == 0;
+    };
+    QVERIFY(link(QStringLiteral("One.xmp"), QStringLiteral("Two.xmp")));
+    QVERIFY(link(QStringLiteral("Two.xmp"), QStringLiteral("One.xmp")));
+    for (int i = 0; i < 41; ++i)
+        QVERIFY(link(QStringLiteral("Chain%1.xmp").arg(i), QStringLiteral("Chain%1.xmp").arg(i + 1)));
+    WriteFile(dir.filePath(QStringLiteral("Chain41.xmp")), "old");
+    const QStringList before = Entries(dir.path());
+
+    for (const QString& name : {QStringLiteral("One.xmp"), QStringLiteral("Chain0.xmp")}) {
+        errno = 0;
+        QVERIFY(!FileWrite::ReplaceAtomically(dir.filePath(name), "new"));
+        QCOMPARE(errno, ELOOP);
+        QVERIFY(!FileWrite::ResolvedTarget(dir.filePath(name)));
+    }
+    QCOMPARE(Entries(dir.path()), before);
+    QCOMPARE(ReadFile(dir.filePath(QStringLiteral("Chain41.xmp"))), QByteArray("old"));
+    // One link fewer is a chain the system follows too.
+    QVERIFY(FileWrite::ReplaceAtomically(dir.filePath(QStringLiteral("Chain1.xmp")), "new"));
+    QCOMPARE(ReadFile(dir.filePath(QStringLiteral("Chain41.xmp"))), QByteArray("new"));
 }
 
 void TestBase::leftoversOfInterruptedSaves_data() {
@@ -254,6 +454,42 @@ void TestBase::listingAndRemovalByDescriptor() {
 
     QVERIFY(PosixFile::ErrorText(0).isEmpty());
     QCOMPARE(PosixFile::ErrorText(ENOSPC), QStringLiteral("No space left on device"));
+}
+
+void TestBase::droppableKinds_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("droppable");
+    // Every raw kind of the build, as the Open dialog offers it.
+    for (const char* raw : BuildSettings::kRawExtensions) {
+        const QString extension = QString::fromUtf8(raw);
+        QTest::addRow("raw %s", raw) << "/card/DSC0001" + extension << true;
+        QTest::addRow("raw %s upper case", raw) << "/card/DSC0001" + extension.toUpper() << true;
+    }
+    QTest::newRow("preset") << "/home/ann/Summer.XMP" << true;
+    QTest::newRow("jpeg") << "/card/DSC0001.jpe" << true;
+    QTest::newRow("png") << "/card/DSC0001.png" << true;
+    QTest::newRow("tiff") << "/card/DSC0001.tiff" << true;
+    QTest::newRow("camera thumbnail") << "/card/MVI_0001.THM" << true;
+    QTest::newRow("text file") << "/home/ann/notes.txt" << false;
+    QTest::newRow("no extension") << "/home/ann/README" << false;
+    QTest::newRow("raw extension inside the name") << "/card/DSC0001.cr2.txt" << false;
+    QTest::newRow("raw extension on the folder") << "/card/raw.pef/DSC0001" << false;
+}
+
+void TestBase::droppableKinds() {
+    QFETCH(QString, path);
+    QFETCH(bool, droppable);
+    QCOMPARE(FileKinds::IsDroppable(path), droppable);
+}
+
+// A drop takes every kind that the Open dialog offers: the two can never list different kinds.
+void TestBase::dropTakesWhatOpenOffers() {
+    const QStringList patterns = FileKinds::PhotoPatterns().split(QLatin1Char(' '));
+    QVERIFY(patterns.size() >= 2 * (6 + int(std::size(BuildSettings::kRawExtensions))));
+    for (const QString& pattern : patterns) {
+        const QString path = QStringLiteral("/card/DSC0001") + pattern.mid(1);
+        QVERIFY2(FileKinds::IsReadable(path) && FileKinds::IsDroppable(path), qPrintable(path));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestBase)

@@ -1,6 +1,8 @@
 // The preset cart on disk: slot naming, listing, applying changes under the lock, the slot records,
 // and deletion that never leaves the cart.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -55,6 +57,29 @@ QString Slot(int n, const QString& name = QString()) {
     return name.isEmpty() ? SlotFolderPath(n) : SlotFolderPath(n) + QLatin1Char('/') + name;
 }
 
+// Puts at `path`, in place of what is there, one of the things that are no regular file: "pipe",
+// "zero" (a link to /dev/zero), "folder"; or "large", a regular file too large for its job.
+void PutOddFile(const QString& path, const QString& kind) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile::remove(path);
+    const QByteArray native = QFile::encodeName(path);
+    if (kind == QLatin1String("pipe")) {
+        QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+    } else if (kind == QLatin1String("zero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        WriteFile(path, QByteArray(64 * 1024, 'x'));
+    }
+}
+
+// The kind of what lies at `path`, not following a link.
+mode_t KindAt(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
+}
+
 }  // namespace
 
 class TestCartStore : public QObject {
@@ -80,6 +105,11 @@ private slots:
     void listingMarksWhatTheExportWouldRefuse_data();
     void listingMarksWhatTheExportWouldRefuse();
     void unreadableSlotIsDamaged();
+    void slotFolderLinkIsNeverFollowed();
+    void listingWithTheExportsCheck_data();
+    void listingWithTheExportsCheck();
+    void recordThatIsNoFileIsNone_data();
+    void recordThatIsNoFileIsNone();
 
     void applyWithoutMarksChangesNothing();
     void applyCopiesKeepTheTimeAndCreateTheCart();
@@ -93,6 +123,9 @@ private slots:
     void applyWaitsForTheCartLock();
     void applyTakesOverAnAbandonedLock_data();
     void applyTakesOverAnAbandonedLock();
+    void damagedLockIsRefusedAtOnce_data();
+    void damagedLockIsRefusedAtOnce();
+    void removeFailuresSayRemove();
     void fullDiskKeepsTheOldPreset_data();
     void fullDiskKeepsTheOldPreset();
 
@@ -310,6 +343,126 @@ void TestCartStore::unreadableSlotIsDamaged() {
     QVERIFY(ScanSlot(6).readable);
 }
 
+// A slot folder that is a link is never walked through: a link to "/" would have the listing walk
+// the whole disk.
+void TestCartStore::slotFolderLinkIsNeverFollowed() {
+    QVERIFY(QDir().mkpath(CartRoot()));
+    QVERIFY(QFile::link(QStringLiteral("/"), Slot(4)));
+    const SlotEntry row = ListSlots().entries.at(3);
+    QCOMPARE(row.fileName, QStringLiteral("004"));
+    QVERIFY(row.damaged);
+    struct stat link {};
+    QCOMPARE(::lstat(QFile::encodeName(Slot(4)).constData(), &link), 0);
+    QCOMPARE(row.modified.toSecsSinceEpoch(), static_cast<qint64>(link.st_mtim.tv_sec));  // the link's own time
+    const SlotScan scan = ScanSlot(4);
+    QCOMPARE(scan.fileCount, 1);
+    QCOMPARE(scan.firstName, QStringLiteral("004"));
+}
+
+void TestCartStore::listingWithTheExportsCheck_data() {
+    QTest::addColumn<QString>("state");  // of slot 20's one file, Wedding.xmp
+    QTest::addColumn<bool>("passes");    // what the check answers
+    QTest::addColumn<bool>("damaged");
+    QTest::addColumn<int>("checks");  // how often the listing ran the check
+    // The record stands for the file: the listing takes it without the check.
+    QTest::newRow("checked, unchanged") << "recorded" << false << false << 0;
+    // Edited by hand since (same size, other bytes): the check decides.
+    QTest::newRow("edited since, passes") << "edited" << true << false << 1;
+    QTest::newRow("edited since, fails") << "edited" << false << true << 1;
+    QTest::newRow("no record, passes") << "unrecorded" << true << false << 1;
+    QTest::newRow("no record, fails") << "unrecorded" << false << true << 1;
+    // A record whose name, inode, size and time match but whose digest does not.
+    QTest::newRow("other digest, fails") << "digest" << false << true << 1;
+    // No regular file: never read, and never taken.
+    QTest::newRow("a pipe") << "pipe" << true << true << 0;
+    QTest::newRow("a link to a preset") << "link" << true << true << 0;
+}
+
+void TestCartStore::listingWithTheExportsCheck() {
+    QFETCH(QString, state);
+    QFETCH(bool, passes);
+    QFETCH(bool, damaged);
+    QFETCH(int, checks);
+    const QString file = Slot(20, QStringLiteral("Wedding.xmp"));
+    CartChanges changes;
+    changes[20] = SlotChange::Copy;
+    const ContentCheck entering = [](const QString&) { return true; };
+    QVERIFY(ApplyCartChanges(changes, preset_, QStringLiteral("Wedding.xmp"),
+                             state == QLatin1String("unrecorded") ? ContentCheck() : entering)
+                .ok());
+    QCOMPARE(ReadSlotRecord(20).has_value(), state != QLatin1String("unrecorded"));
+    if (state == QLatin1String("edited")) {
+        QByteArray changed = ReadFile(file);
+        changed[0] = 'X';
+        WriteFile(file, changed);
+    } else if (state == QLatin1String("digest")) {
+        SlotRecord record = *ReadSlotRecord(20);
+        record.digest = RecordDigest("other bytes");
+        const PosixFile::Fd root(::open(QFile::encodeName(CartRoot()).constData(), O_RDONLY | O_DIRECTORY));
+        ReplaceRecord(root.get(), 20, record);
+    } else if (state == QLatin1String("pipe")) {
+        PutOddFile(file, state);
+    } else if (state == QLatin1String("link")) {
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QFile::link(preset_, file));
+    }
+
+    int ran = 0;
+    const ContentCheck check = [&](const QString& path) {
+        ++ran;
+        return path == file && passes;
+    };
+    const SlotEntry row = ListSlots(check).entries.at(19);
+    QCOMPARE(row.fileName, QStringLiteral("Wedding.xmp"));
+    QCOMPARE(row.damaged, damaged);
+    QCOMPARE(ran, checks);
+    // Without a check only the folder's content decides, as it does for the window.
+    QVERIFY(!ListSlots().entries.at(19).damaged);
+
+    // What the export takes of a recorded slot: the bytes that were checked, within its limit.
+    const std::optional<CheckedFile> read = ReadCheckedFile(20, QStringLiteral("Wedding.xmp"), 1 << 20);
+    QCOMPARE(read.has_value(), state == QLatin1String("recorded"));
+    if (read) {
+        QCOMPARE(read->bytes, ReadFile(preset_));
+        QCOMPARE(read->modified.tv_sec, QFileInfo(preset_).lastModified().toSecsSinceEpoch());
+        QVERIFY(!ReadCheckedFile(20, QStringLiteral("Wedding.xmp"), read->bytes.size() - 1));
+        QVERIFY(!ReadCheckedFile(20, QStringLiteral("Other.xmp"), 1 << 20));
+    }
+}
+
+void TestCartStore::recordThatIsNoFileIsNone_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a pipe") << "pipe";               // would block whoever reads it
+    QTest::newRow("a link to /dev/zero") << "zero";  // would never end
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("too large") << "large";
+    QTest::newRow("a link to a true record") << "link";
+}
+
+// The export reads the records through ReadSlotRecord, the listing through IsStillAsChecked.
+void TestCartStore::recordThatIsNoFileIsNone() {
+    QFETCH(QString, kind);
+    CartChanges changes;
+    changes[3] = SlotChange::Copy;
+    QVERIFY(
+        ApplyCartChanges(changes, preset_, QStringLiteral("Wedding.xmp"), [](const QString&) { return true; }).ok());
+    QVERIFY(ReadSlotRecord(3).has_value());
+    if (kind == QLatin1String("link")) {
+        const QString moved = outside_->filePath(QStringLiteral("record"));
+        QVERIFY(QFile::rename(SlotRecordPath(3), moved));
+        QVERIFY(QFile::link(moved, SlotRecordPath(3)));
+    } else {
+        PutOddFile(SlotRecordPath(3), kind);
+    }
+
+    QVERIFY(!ReadSlotRecord(3).has_value());
+    QVERIFY(!IsStillAsChecked(3, QStringLiteral("Wedding.xmp")));
+    QVERIFY(!ReadCheckedFile(3, QStringLiteral("Wedding.xmp"), 1 << 20).has_value());
+    int ran = 0;
+    QVERIFY(!ListSlots([&ran](const QString&) { return ++ran > 0; }).entries.at(2).damaged);
+    QCOMPARE(ran, 1);  // checked again, as a slot without a record is
+}
+
 void TestCartStore::applyWithoutMarksChangesNothing() {
     WriteFile(Slot(1, QStringLiteral("a.xmp")), "a");
     WriteFile(Slot(2, QStringLiteral("b.xmp")), "b");
@@ -500,6 +653,67 @@ void TestCartStore::applyTakesOverAnAbandonedLock() {
     QCOMPARE(QFileInfo::exists(CartLockPath()), !taken);
 }
 
+void TestCartStore::damagedLockIsRefusedAtOnce_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("guard");  // in the place of the takeover guard beside the lock
+    // QLockFile reads a lock it finds: a pipe blocks that for ever, /dev/zero never ends it.
+    QTest::newRow("the lock is a pipe") << "pipe" << false;
+    QTest::newRow("the lock is a link to /dev/zero") << "zero" << false;
+    QTest::newRow("the lock is a folder") << "folder" << false;
+    QTest::newRow("the lock is too large") << "large" << false;
+    QTest::newRow("the guard is a pipe") << "pipe" << true;
+}
+
+// The lock wait does not apply: nothing that could be a lock is coming. The damaged file stays for
+// the user to see, and the cart is as it was.
+void TestCartStore::damagedLockIsRefusedAtOnce() {
+    QFETCH(QString, kind);
+    QFETCH(bool, guard);
+    WriteFile(Slot(2, QStringLiteral("Old.xmp")), "old");
+    const QString path = CartLockPath() + (guard ? QStringLiteral(".rmlock") : QString());
+    PutOddFile(path, kind);
+    if (guard) {
+        // A lock abandoned by a killed process: only a takeover, under the guard, would free it.
+        WriteFile(CartLockPath(), QByteArray());
+        SetModified(CartLockPath(), QDateTime::currentDateTime().addSecs(-60));
+    }
+    const mode_t before = KindAt(path);
+
+    CartChanges changes;
+    changes[2] = SlotChange::Copy;
+    const Outcome result = ApplyCartChanges(changes, preset_, QStringLiteral("Wedding.xmp"));
+    QCOMPARE(result.problem, Outcome::Problem::CartLockDamaged);
+    QCOMPARE(result.file, path);
+    QCOMPARE(result.slot, 2);
+    QCOMPARE(result.message, Messages::CartLockDamaged(Messages::kCartCopyFailed, path));
+    QCOMPARE(KindAt(path), before);
+    QCOMPARE(QDir(Slot(2)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("Old.xmp")});
+}
+
+// A change that copies nothing says what it could not do; one that copies keeps the copy's texts.
+void TestCartStore::removeFailuresSayRemove() {
+    WriteFile(Slot(2, QStringLiteral("Old.xmp")), "old");
+    CartChanges changes;
+    changes[2] = SlotChange::Remove;
+    {
+        QLockFile other(CartLockPath());
+        QVERIFY(other.tryLock(0));
+        SetLockWaitForTesting(50);
+        const Outcome busy = ApplyCartChanges(changes, QString(), QString());
+        QCOMPARE(busy.problem, Outcome::Problem::CartInUse);
+        QCOMPARE(busy.message, QStringLiteral("Unable to remove the preset file. The cart is in use by another "
+                                              "program. Please try again."));
+    }
+    const QString held = Slot(2, QStringLiteral("Old.xmp"));
+    SetDeletionRefusedForTesting([held](const QString& path) { return path == held; });
+    const Outcome stuck = ApplyCartChanges(changes, QString(), QString());
+    QCOMPARE(stuck.problem, Outcome::Problem::CartCleanupFailed);
+    QCOMPARE(stuck.slot, 2);
+    QCOMPARE(stuck.message, Messages::kCartRemoveCleanupFailed);
+    QCOMPARE(ReadFile(held), QByteArray("old"));
+}
+
 void TestCartStore::fullDiskKeepsTheOldPreset_data() {
     QTest::addColumn<int>("room");  // bytes left free
     QTest::newRow("no room at all") << 0;
@@ -576,7 +790,9 @@ void TestCartStore::deleteOfASlotThatIsItselfALink() {
     QVERIFY(QFile::link(outsideFolder, Slot(4)));
     const QStringList before = Snapshot(outside_->path());
 
-    QCOMPARE(ListSlots().entries.at(3).fileName, QStringLiteral("IMG_0001.jpg"));
+    // The link is no slot folder: the slot shows itself, to be emptied, and what it leads to is not read.
+    QCOMPARE(ListSlots().entries.at(3).fileName, QStringLiteral("004"));
+    QVERIFY(ListSlots().entries.at(3).damaged);
     CartChanges changes;
     changes[4] = SlotChange::Copy;
     QVERIFY(ApplyCartChanges(changes, preset_, QStringLiteral("Wedding.xmp")).ok());

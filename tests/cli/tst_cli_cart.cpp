@@ -1,12 +1,17 @@
 // captoria-cli cart: list, add and remove over a temporary cart, and the presets the cart refuses.
+#include <sys/stat.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
 #include "base/PosixFile.h"
+#include "cart/CartLock.h"
 #include "cart/CartStore.h"
 #include "catalogue/Messages.h"
 #include "cli/CliMain.h"
@@ -59,6 +64,13 @@ private slots:
     void fileInPlaceOfASlotFolder_data();
     void fileInPlaceOfASlotFolder();
     void fullDiskKeepsTheSlotAndNamesTheCause();
+    void listKeepsOneLineAndThreeFieldsPerSlot_data();
+    void listKeepsOneLineAndThreeFieldsPerSlot();
+    void listMarksWhatTheExportRefuses_data();
+    void listMarksWhatTheExportRefuses();
+    void removeFailuresNameTheRemove_data();
+    void removeFailuresNameTheRemove();
+    void fullDiskRemoveNamesTheRemove();
     void usageErrors_data();
     void usageErrors();
 
@@ -76,6 +88,7 @@ void TestCliCart::init() {
 
 void TestCliCart::cleanup() {
     PosixFile::SetDeletionRefusedForTesting({});
+    CartStore::SetLockWaitForTesting(-1);
     home_.reset();
 }
 
@@ -285,6 +298,150 @@ void TestCliCart::fullDiskKeepsTheSlotAndNamesTheCause() {
     QCOMPARE(result.err, QStringLiteral("Unable to copy the preset file. No space left on device\n"));
     QCOMPARE(SlotEntries(1), QStringList{"Small.xmp"});
     QCOMPARE(ReadFile(SlotFile(1, QStringLiteral("Small.xmp"))), kPacket + kPacketEnd);
+}
+
+void TestCliCart::listKeepsOneLineAndThreeFieldsPerSlot_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a tab and a word, as if damaged") << "x\tdamaged.xmp"
+                                                     << "x\\tdamaged.xmp";
+    QTest::newRow("a line break") << "two\nlines.xmp"
+                                  << "two\\nlines.xmp";
+    QTest::newRow("a backslash") << "back\\slash.xmp"
+                                 << "back\\\\slash.xmp";
+    QTest::newRow("an escape already written") << "x\\tdamaged.xmp"
+                                               << "x\\\\tdamaged.xmp";
+    QTest::newRow("other control characters")
+        << QStringLiteral("bell\x07\r\x1b\x7f.xmp") << "bell\\x07\\x0d\\x1b\\x7f.xmp";
+    QTest::newRow("letters beyond ASCII") << QStringLiteral("Région Süd.xmp") << QStringLiteral("Région Süd.xmp");
+}
+
+// A name is one field whatever it holds: scripts cut lines at line breaks and fields at tabs.
+void TestCliCart::listKeepsOneLineAndThreeFieldsPerSlot() {
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    const QString preset = Preset(name);
+    QCOMPARE(QFileInfo(preset).fileName(), name);
+    const CliResult added = Run({"cart", "add", "5", preset});
+    QCOMPARE(added.status, kExitOk);
+    const QString line = QStringLiteral("05:\t2024/04/05 13:07\t") + shown;
+    QCOMPARE(added.out, line + QLatin1Char('\n'));
+
+    const CliResult listed = Run({"cart", "list"});
+    const QStringList lines = listed.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 20);
+    QCOMPARE(lines.at(4), line);
+    QCOMPARE(lines.at(4).split(QLatin1Char('\t')).size(), 3);
+    QCOMPARE(lines.at(5), QStringLiteral("06:\t\t"));
+}
+
+void TestCliCart::listMarksWhatTheExportRefuses_data() {
+    QTest::addColumn<QString>("name");         // of slot 20's one file
+    QTest::addColumn<QByteArray>("content");   // written by hand; null: added with "cart add"
+    QTest::addColumn<QByteArray>("editedTo");  // what it is changed to by hand after "cart add"; null: kept
+    QTest::addColumn<bool>("damaged");
+    const QByteArray preset = kPacket + kPacketEnd;
+    QByteArray large = kPacket;
+    large.append(QByteArray(60000, ' '));
+    large.append(kPacketEnd);
+    QTest::newRow("added") << "Wedding.xmp" << QByteArray() << QByteArray() << false;
+    QTest::newRow("a preset put there by hand") << "Wedding.xmp" << preset << QByteArray() << false;
+    QTest::newRow("not XMP") << "x.xmp" << QByteArray("not xmp") << QByteArray() << true;
+    QTest::newRow("added, then overwritten") << "Wedding.xmp" << QByteArray() << QByteArray("not xmp") << true;
+    QTest::newRow("over 53,248 bytes") << "Large.xmp" << large << QByteArray() << true;
+    QTest::newRow("Preset Name not US-ASCII") << "Region.xmp" << PresetFailingSaveChecks(true) << QByteArray() << true;
+    QTest::newRow("Keywords too long") << "Keywords.xmp" << PresetFailingSaveChecks(false) << QByteArray() << true;
+}
+
+// "damaged" says exactly what the export does: it refuses the cart when, and only when, the
+// listing marks a slot.
+void TestCliCart::listMarksWhatTheExportRefuses() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, editedTo);
+    QFETCH(bool, damaged);
+    WriteFile(SlotFile(1, QStringLiteral("First.xmp")), kPacket + kPacketEnd);
+    const QString file = SlotFile(20, name);
+    if (content.isNull()) {
+        QCOMPARE(Run({"cart", "add", "20", Preset(name)}).status, kExitOk);
+        if (!editedTo.isNull()) WriteFile(file, editedTo);
+    } else {
+        WriteFile(file, content);
+    }
+
+    const CliResult listed = Run({"cart", "list"});
+    QCOMPARE(listed.status, kExitOk);
+    const QStringList lines = listed.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 20);
+    const QString time = QFileInfo(file).lastModified().toString(QStringLiteral("yyyy/MM/dd HH:mm"));
+    QCOMPARE(lines.at(19), QStringLiteral("20:\t") + time + QLatin1Char('\t') + name +
+                               (damaged ? QStringLiteral("\tdamaged") : QString()));
+    QVERIFY(!lines.at(0).endsWith(QStringLiteral("damaged")));
+
+    const QTemporaryDir card;
+    QVERIFY(card.isValid());
+    const CliResult exported = Run({"export", "--to", card.path(), "--force-folder"});
+    QCOMPARE(exported.status, damaged ? kExitFailure : kExitOk);
+    if (damaged) QVERIFY2(exported.err.contains(QStringLiteral("[20]")), qPrintable(exported.err));
+}
+
+void TestCliCart::removeFailuresNameTheRemove_data() {
+    QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<QString>("message");  // "%lock" stands for the lock file's path
+    QTest::newRow("cart in use") << "in use" << Messages::CartRemoveInUse();
+    QTest::newRow("slot cannot be emptied") << "held" << Messages::kCartRemoveCleanupFailed;
+    QTest::newRow("lock is a pipe") << "pipe"
+                                    << Messages::CartLockDamaged(Messages::kCartRemoveFailed, QStringLiteral("%lock"));
+}
+
+void TestCliCart::removeFailuresNameTheRemove() {
+    QFETCH(QString, obstacle);
+    QFETCH(QString, message);
+    message.replace(QStringLiteral("%lock"), CartStore::CartLockPath());
+    const QString held = SlotFile(6, QStringLiteral("Held.xmp"));
+    WriteFile(held, "held");
+    QLockFile other(CartStore::CartLockPath());
+    if (obstacle == QLatin1String("in use")) {
+        QVERIFY(other.tryLock(0));
+        CartStore::SetLockWaitForTesting(50);
+    } else if (obstacle == QLatin1String("held")) {
+        PosixFile::SetDeletionRefusedForTesting([held](const QString& path) { return path == held; });
+    } else {
+        QCOMPARE(::mkfifo(QFile::encodeName(CartStore::CartLockPath()).constData(), 0600), 0);
+    }
+
+    const CliResult result = Run({"cart", "remove", "6"});
+    QCOMPARE(result.status, kExitFailure);
+    QCOMPARE(result.err, message + QLatin1Char('\n'));
+    QVERIFY(result.out.isEmpty());
+    QCOMPARE(SlotEntries(6), QStringList{"Held.xmp"});
+}
+
+// Emptying a slot frees room, but the lock it takes first needs a little: the message names the
+// remove and the cause, not a copy.
+void TestCliCart::fullDiskRemoveNamesTheRemove() {
+    CAPTORIA_ROOT_CASE();
+    QVERIFY(QDir().mkpath(CartStore::CartRoot()));
+    TmpfsMount disk;
+    if (!disk.Mount(CartStore::CartRoot(), QStringLiteral("64k"))) {
+        CAPTORIA_ROOT_CASE_REFUSED("mounting a tmpfs is not permitted here");
+    }
+    QCOMPARE(Run({"cart", "add", "1", Preset(QStringLiteral("Small.xmp"))}).status, kExitOk);
+    {
+        QFile filler(CartStore::CartRoot() + QStringLiteral("filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        const QByteArray byte(1, 'f');
+        while (filler.write(byte) == 1 && filler.flush()) {
+        }
+    }
+
+    const CliResult result = Run({"cart", "remove", "1"});
+    QCOMPARE(result.status, kExitFailure);
+    QCOMPARE(result.err, QStringLiteral("Unable to remove the preset file. No space left on device\n"));
+    QCOMPARE(SlotEntries(1), QStringList{"Small.xmp"});
 }
 
 void TestCliCart::usageErrors_data() {

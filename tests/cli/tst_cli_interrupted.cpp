@@ -189,7 +189,9 @@ void TestCliInterrupted::cartChangesComeOneAfterTheOther() {
     for (const QStringList& args : {QStringList{"cart", "add", "1", second}, QStringList{"cart", "remove", "1"}}) {
         const CliResult refused = Run(args);
         QCOMPARE(refused.status, kExitFailure);
-        QCOMPARE(refused.err, Messages::CartInUse() + QLatin1Char('\n'));
+        // A remove says what it could not do, as a copy does.
+        const bool remove = args.at(1) == QLatin1String("remove");
+        QCOMPARE(refused.err, (remove ? Messages::CartRemoveInUse() : Messages::CartInUse()) + QLatin1Char('\n'));
         QVERIFY(refused.out.isEmpty());
         QCOMPARE(SlotEntries(1), QStringList{QStringLiteral("Old.xmp")});
     }

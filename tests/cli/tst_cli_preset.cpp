@@ -1,3 +1,11 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -50,6 +58,87 @@ QByteArray LargePacket(int licensors, const QByteArray& presetName = "Large") {
                   " of a long list</plus:LicensorName><plus:LicensorCity>Hamburg</plus:LicensorCity></rdf:li>";
     packet += "</rdf:Seq></plus:Licensor></rdf:Description></rdf:RDF></x:xmpmeta>";
     return packet;
+}
+
+mode_t ModeOf(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+struct ChildResult {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+// Runs captoria-cli as a process of its own, its standard input a pipe into which `parts` are
+// written one after the other, as a writer that pauses between them would: before each further
+// part the program has taken everything written so far from the pipe, so its first read holds
+// the first part alone. Writing stops where the program stops reading.
+ChildResult RunWithPipedInput(const QStringList& args, const QList<QByteArray>& parts, const QString& folder) {
+    ChildResult result;
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return result;
+    const QByteArray outPath = QFile::encodeName(folder + QStringLiteral("/child.out"));
+    const QByteArray errPath = QFile::encodeName(folder + QStringLiteral("/child.err"));
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, pipeFds[0], STDIN_FILENO);
+    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC,
+                                       0644);
+    ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.constData(), O_WRONLY | O_CREAT | O_TRUNC,
+                                       0644);
+    QList<QByteArray> argBytes{QByteArray(CAPTORIA_CLI)};
+    for (const QString& arg : args) argBytes.append(QFile::encodeName(arg));
+    QVector<char*> argv;
+    for (QByteArray& arg : argBytes) argv.append(arg.data());
+    argv.append(nullptr);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, CAPTORIA_CLI, &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[0]);
+    if (spawned != 0) {
+        ::close(pipeFds[1]);
+        return result;
+    }
+
+    struct sigaction ignore {
+    }, saved{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &saved);  // the program may end before it has read everything
+    // Whether the program still runs; it is left to be waited for below.
+    const auto running = [pid] {
+        siginfo_t info{};
+        return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+    };
+    bool reading = true;
+    for (int i = 0; i < parts.size() && reading; ++i) {
+        if (i > 0) {
+            int waiting = 1;
+            while (::ioctl(pipeFds[1], FIONREAD, &waiting) == 0 && waiting > 0 && running()) ::usleep(10000);
+        }
+        const char* data = parts.at(i).constData();
+        qsizetype left = parts.at(i).size();
+        while (left > 0) {
+            const ssize_t written = ::write(pipeFds[1], data, static_cast<size_t>(left));
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) {
+                reading = false;
+                break;
+            }
+            data += written;
+            left -= written;
+        }
+    }
+    ::close(pipeFds[1]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ::sigaction(SIGPIPE, &saved, nullptr);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = QString::fromUtf8(ReadFile(QFile::decodeName(outPath)));
+    result.err = QString::fromUtf8(ReadFile(QFile::decodeName(errPath)));
+    return result;
 }
 
 }  // namespace
@@ -296,6 +385,27 @@ private slots:
             << "plus:Licensor[1]/plus:LicensorTelephoneType1: unknown value 'mobile'";
         QTest::newRow("entry not an object")
             << QByteArray("{\"structures\": {\"plus:Licensor\": [\"x\"]}}") << "plus:Licensor[1]: must be an object";
+        // Characters a field cannot keep: saved, they would cut the text short or turn into spaces.
+        QTest::newRow("NUL in a one-line field") << QByteArray("{\"fields\": {\"photoshop:City\": \"abc\\u0000def\"}}")
+                                                 << "photoshop:City: " + Messages::CharacterNotKept("City", QChar(0));
+        QTest::newRow("control character in a multi-line field")
+            << QByteArray("{\"fields\": {\"dc:description\": \"one\\r\\ntwo\\u0001\"}}")
+            << "dc:description: " + Messages::CharacterNotKept("Caption/Description", QChar(1));
+        QTest::newRow("escape in the Preset Name")
+            << QByteArray("{\"fields\": {\"quvoiptc:BaseName\": \"a\\u001bb\"}}")
+            << "quvoiptc:BaseName: " + Messages::CharacterNotKept("Preset Name", QChar(0x1B));
+        QTest::newRow("DEL in a list") << QByteArray("{\"fields\": {\"dc:subject\": \"sea, \\u007f\"}}")
+                                       << "dc:subject: " + Messages::CharacterNotKept("Keywords", QChar(0x7F));
+        QTest::newRow("U+FFFF") << QByteArray("{\"fields\": {\"photoshop:City\": \"\\uffff\"}}")
+                                << "photoshop:City: " + Messages::CharacterNotKept("City", QChar(0xFFFF));
+        QTest::newRow("control character in a member")
+            << QByteArray("{\"structures\": {\"plus:Licensor\": [{\"plus:LicensorName\": \"Ann\\u001f\"}]}}")
+            << "plus:Licensor[1]/plus:LicensorName: " + Messages::CharacterNotKept("Name", QChar(0x1F));
+        QTest::newRow("vocabulary value with a control character")
+            << QByteArray(
+                   "{\"structures\": {\"plus:Licensor\": [{\"plus:LicensorTelephoneType1\": "
+                   "\"http://ns.useplus.org/ldf/vocab/\\u0002\"}]}}")
+            << "plus:Licensor[1]/plus:LicensorTelephoneType1: unknown value";
     }
     void newRejectsBadInput() {
         QFETCH(QByteArray, json);
@@ -389,6 +499,9 @@ private slots:
         QTest::newRow("location created") << "Iptc4xmpExt:LocationCreated/Iptc4xmpExt:City=Altona"
                                           << "Iptc4xmpExt:LocationCreated/Iptc4xmpExt:City"
                                           << "Altona";
+        QTest::newRow("tab in a one-line field") << "photoshop:City=Ham\tburg"
+                                                 << "photoshop:City"
+                                                 << "Ham\tburg";
         QTest::newRow("100-character name")
             << "quvoiptc:BaseName=" + QString(100, u'n') << "quvoiptc:BaseName" << QString(100, u'n');
     }
@@ -429,6 +542,11 @@ private slots:
         QTest::newRow("set on a slot's preset") << QStringList{"set", "%slot", "photoshop:City=Kiel"} << "%slot";
         QTest::newRow("set on a slot's preset, forced")
             << QStringList{"set", "--force", "%slot", "photoshop:City=Kiel"} << "%slot";
+        // A save writes through a link at its file: a link out here to a slot's preset is the slot.
+        QTest::newRow("set through a link to a slot's preset")
+            << QStringList{"set", "%link", "photoshop:City=Kiel"} << "%slot";
+        QTest::newRow("new through a link to a slot's preset, forced")
+            << QStringList{"new", "--force", "--from-json", "%json", "-o", "%link"} << "%slot";
     }
     void writesIntoTheCartAreRefused() {
         QFETCH(QStringList, args);
@@ -439,8 +557,14 @@ private slots:
         QCOMPARE(Run({"cart", "add", "1", preset}).status, kExitOk);
         const QString slot = CartStore::SlotFolderPath(1) + QStringLiteral("/harbour.xmp");
         const QString json = WriteJson("cart.json", "{\"fields\": {\"photoshop:City\": \"Kiel\"}}");
+        const QString link = Path(QStringLiteral("to-slot.xmp"));
+        QFile::remove(link);
+        QVERIFY(QFile::link(slot, link));
         const auto expand = [&](QString text) {
-            return text.replace("%slot", slot).replace("%cart", CartStore::CartRoot()).replace("%json", json);
+            return text.replace("%slot", slot)
+                .replace("%cart", CartStore::CartRoot())
+                .replace("%json", json)
+                .replace("%link", link);
         };
         for (QString& arg : args) arg = expand(arg);
         written = expand(written);
@@ -476,6 +600,10 @@ private slots:
         QTest::newRow("keywords too long once joined")
             << QStringList{"dc:subject=" + QString(180, u'a') + "," + QString(180, u'b') + ",c,d,e,f,g,h"}
             << Messages::CutOff("Keywords");
+        QTest::newRow("control character") << QStringList{"photoshop:City=Kiel",
+                                                          "photoshop:Headline=a\x01"
+                                                          "b"}
+                                           << "photoshop:Headline: " + Messages::CharacterNotKept("Headline", QChar(1));
     }
     void setRejectsAndWritesNothing() {
         QFETCH(QStringList, assignments);
@@ -533,8 +661,6 @@ private slots:
         QCOMPARE(shown.status, kExitOk);
         const QJsonObject fields = QJsonDocument::fromJson(shown.out.toUtf8()).object().value("fields").toObject();
         QCOMPARE(fields.value("photoshop:Headline").toString(), QStringLiteral("Harbour at dawn"));
-        if (photo == QLatin1String("photo-iptc.jpg"))
-            QEXPECT_FAIL("JPEG, City only in its IPTC block", "IIM values come with the IIM merge", Continue);
         QCOMPARE(fields.value("photoshop:City").toString(), city);
 
         const QString preset = Path(QStringLiteral("from-photo.xmp"));
@@ -574,6 +700,96 @@ private slots:
         QVERIFY(!QFileInfo::exists(Path(QStringLiteral("upper.xmp"))));
         // Reading it is fine: the extension is compared without regard to case.
         QCOMPARE(Run({"show", path}).status, kExitOk);
+    }
+
+    // A save leaves the file as the user set it up: its permissions, and a link stays a link with
+    // the file it points to changed.
+    void setKeepsTheFileAsTheUserHasIt_data() {
+        QTest::addColumn<int>("mode");           // of the preset
+        QTest::addColumn<QStringList>("links");  // link -> text pairs, made in order
+        QTest::addColumn<QString>("saved");      // the FILE given to set
+        QTest::addColumn<QString>("written");    // the preset that changes
+        QTest::newRow("private preset") << 0600 << QStringList() << "kept/Harbour.xmp"
+                                        << "kept/Harbour.xmp";
+        QTest::newRow("preset for the group") << 0640 << QStringList() << "kept/Harbour.xmp"
+                                              << "kept/Harbour.xmp";
+        QTest::newRow("link to a preset in another folder")
+            << 0600 << QStringList{"Link.xmp", "kept/Harbour.xmp"} << "Link.xmp"
+            << "kept/Harbour.xmp";
+        QTest::newRow("chain of links") << 0644
+                                        << QStringList{"Link.xmp", "kept/Middle.xmp", "kept/Middle.xmp", "Harbour.xmp"}
+                                        << "Link.xmp"
+                                        << "kept/Harbour.xmp";
+    }
+    void setKeepsTheFileAsTheUserHasIt() {
+        QFETCH(int, mode);
+        QFETCH(QStringList, links);
+        QFETCH(QString, saved);
+        QFETCH(QString, written);
+        QTemporaryDir dir;
+        const QString preset = dir.filePath(written);
+        QVERIFY(QDir().mkpath(QFileInfo(preset).absolutePath()));
+        QVERIFY(WriteAll(preset, SampleBytes()));
+        QCOMPARE(::chmod(QFile::encodeName(preset).constData(), static_cast<mode_t>(mode)), 0);
+        for (int i = 0; i + 1 < links.size(); i += 2) {
+            QCOMPARE(::symlink(QFile::encodeName(links.at(i + 1)).constData(),
+                               QFile::encodeName(dir.filePath(links.at(i))).constData()),
+                     0);
+        }
+
+        const CliResult r = Run({"set", dir.filePath(saved), "photoshop:City=Kiel"});
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.status, kExitOk);
+        QCOMPARE(ModeOf(preset), static_cast<mode_t>(mode));
+        QCOMPARE(ParseObject(Run({"show", "--json", preset}).out).value("fields").toObject().value("photoshop:City"),
+                 QJsonValue("Kiel"));
+        for (int i = 0; i + 1 < links.size(); i += 2) {
+            const QFileInfo link(dir.filePath(links.at(i)));
+            QVERIFY2(link.isSymLink(), qPrintable(links.at(i)));
+        }
+        // Nothing was written beside the link, and no temporary file stays anywhere.
+        QStringList names = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        names += QDir(dir.filePath("kept")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        names.sort();
+        QStringList expected{"kept", QFileInfo(written).fileName()};
+        for (int i = 0; i + 1 < links.size(); i += 2) expected.append(QFileInfo(links.at(i)).fileName());
+        expected.removeDuplicates();
+        expected.sort();
+        QCOMPARE(names, expected);
+    }
+
+    // "show --json F | new --from-json - -o G": the JSON may reach the pipe in several writes, and
+    // whatever the size of what arrives, only the bound decides that it is too large.
+    void newReadsStandardInputToItsEnd_data() {
+        QTest::addColumn<QList<QByteArray>>("parts");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");  // on standard error; empty: the preset is saved
+        QTest::newRow("JSON in two writes")
+            << QList<QByteArray>{"{\"fields\": {\"photoshop:", "City\": \"Kiel\"}}\n"} << int(kExitOk) << QString();
+        QTest::newRow("more than the bound")
+            << QList<QByteArray>{"{\"fields\": {\"photoshop:City\": \"" + QByteArray(5 * 1024 * 1024, 'k') + "\"}}"}
+            << int(kExitFailure) << "captoria-cli new: 'standard input' is too large to describe a preset\n";
+        QTest::newRow("more than the bound, in two writes")
+            << QList<QByteArray>{"{\"fields\": {\"photoshop:City\": \"" + QByteArray(64 * 1024, 'k'),
+                                 QByteArray(5 * 1024 * 1024, 'k') + "\"}}"}
+            << int(kExitFailure) << "captoria-cli new: 'standard input' is too large to describe a preset\n";
+    }
+    void newReadsStandardInputToItsEnd() {
+        QFETCH(QList<QByteArray>, parts);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("piped.xmp"));
+        const ChildResult r = RunWithPipedInput({"new", "--from-json", "-", "-o", out}, parts, dir.path());
+        QCOMPARE(r.err, message);
+        QCOMPARE(r.status, status);
+        if (status != kExitOk) {
+            QVERIFY(!QFileInfo::exists(out));
+            return;
+        }
+        QCOMPARE(r.out, "Saved " + out + QStringLiteral(" (%1 bytes)\n").arg(QFileInfo(out).size()));
+        QCOMPARE(ParseObject(Run({"show", "--json", out}).out).value("fields").toObject(),
+                 QJsonObject({{"photoshop:City", "Kiel"}}));
     }
 
     void setOnOversizePresetReportsTheSize() {

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "BuildSettings.h"
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Messages.h"
 #include "catalogue/Vocabularies.h"
@@ -765,6 +766,11 @@ void TestEditView::drop_data() {
     QTest::newRow("upper-case extension") << QStringList{"PHOTO.JPE"} << 0 << "PHOTO.JPE";
     QTest::newRow("thumbnail passes") << QStringList{"clip.thm"} << 0 << "clip.thm";
     QTest::newRow("raw kind passes") << QStringList{"raw.DNG"} << 0 << "raw.DNG";
+    // Every raw kind that the Open dialog offers, not only some of them.
+    for (const char* raw : BuildSettings::kRawExtensions) {
+        const QString name = QStringLiteral("raw") + QString::fromUtf8(raw);
+        QTest::addRow("raw %s passes", raw) << QStringList{name} << 0 << name;
+    }
     QTest::newRow("path longer than 259 characters") << QStringList{QString(250, u'n') + ".xmp"} << 0 << QString();
     QTest::newRow("folder is of no kind") << QStringList{"folder.xmp/"} << 0 << QString();
     QTest::newRow("over a multi-line field") << QStringList{"a.xmp"} << kCaption << "a.xmp";

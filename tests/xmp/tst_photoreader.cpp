@@ -368,28 +368,39 @@ void TestPhotoReader::photoWithoutMetadata() {
 
 void TestPhotoReader::iimOnlyPhotosLoadTheirValues_data() {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("JPEG") << Fixture("iim-only.jpg");
-    QTest::newRow("TIFF") << Fixture("iim-only.tif");
+    QTest::addColumn<QString>("headline");
+    QTest::addColumn<QString>("city");
+    const QString harbour = QStringLiteral("Harbour at dawn");
+    const QString hamburg = QStringLiteral("Hamburg");
+    QTest::newRow("JPEG") << Fixture("iim-only.jpg") << harbour << hamburg;
+    QTest::newRow("TIFF") << Fixture("iim-only.tif") << harbour << hamburg;
+    // Latin-1 text, as its coded character set declares.
+    QTest::newRow("JPEG, Latin-1") << Fixture("iim-latin1-declared.jpg") << QString::fromUtf8("l'Affiche présentait")
+                                   << QString::fromUtf8("Zürich");
+    // The stored digest reaches the merge: one that fits no block says the IIM is the newer side, so
+    // its headline replaces the XMP's, and the city only the XMP holds stays.
+    QTest::newRow("JPEG, XMP and IIM, stale digest") << Fixture("iim-stale-digest.jpg") << "IIM headline"
+                                                     << "XMP city";
     // The IIM block in the Photoshop image resources of a TIFF, as Photoshop keeps it.
     const QByteArray iim =
         QByteArray("\x1C\x02\x69\x00\x0F", 5) + "Harbour at dawn" + QByteArray("\x1C\x02\x5A\x00\x07", 5) + "Hamburg";
     const QByteArray resources = ImageResource(0x03ED, QByteArray(16, 'r')) + ImageResource(0x0404, iim);
     QTest::newRow("TIFF, image resources")
-        << Tiff({{34377, 7, quint32(resources.size()), quint32(TiffDataStart(1))}}, resources);
+        << Tiff({{34377, 7, quint32(resources.size()), quint32(TiffDataStart(1))}}, resources) << harbour << hamburg;
 }
 
 // A photo whose only metadata is a legacy IIM block loads with its values.
 void TestPhotoReader::iimOnlyPhotosLoadTheirValues() {
     QFETCH(QByteArray, bytes);
+    QFETCH(QString, headline);
+    QFETCH(QString, city);
     QVERIFY(!bytes.isEmpty());
     QVERIFY(WriteFile(Path("iim.photo"), bytes));
     XMPMetaFile document;
     QVERIFY(document.Load(Path("iim.photo")));
     QVERIFY(!document.LastLoadHeldNoMetadata());
-    QEXPECT_FAIL("", "IIM values come with the IIM merge", Continue);
-    QCOMPARE(Value(document, kHeadline), QStringLiteral("Harbour at dawn"));
-    QEXPECT_FAIL("", "IIM values come with the IIM merge", Continue);
-    QCOMPARE(Value(document, kCity), QStringLiteral("Hamburg"));
+    QCOMPARE(Value(document, kHeadline), headline);
+    QCOMPARE(Value(document, kCity), city);
 }
 
 void TestPhotoReader::refused_data() {

@@ -306,8 +306,9 @@ void TestXmpMetaFile::readOnlyTargetIsReplaced() {
     XMPMetaFile reread;
     QVERIFY(reread.Load(Path("locked.xmp")));
     QCOMPARE(Value(reread, 13), QStringLiteral("new"));
-    // The replacement is an ordinary new file, writable by its owner.
-    QVERIFY(QFileInfo(Path("locked.xmp")).permissions() & QFile::WriteOwner);
+    // The protection is the user's: the replacement keeps it.
+    QCOMPARE(QFileInfo(Path("locked.xmp")).permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther),
+             QFileDevice::Permissions());
     QCOMPARE(EntriesOf(dir_.path()), QStringList{"locked.xmp"});
 }
 
