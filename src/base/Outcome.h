@@ -21,6 +21,7 @@ struct Outcome {
         TooLarge,            // more than a preset may hold (`size`)
         NameTooLongForCart,  // the file name would make a cart path too long
         FieldsShortened,     // text cut to the fields' limits on loading (`fields`)
+        NoMetadata,          // a photo without IPTC or XMP metadata, loaded as an empty preset
 
         // Saving a preset.
         InsideCart,       // the target lies in the cart folder, which only the cart writes

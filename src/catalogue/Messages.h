@@ -25,6 +25,7 @@ inline const QString kSaveNameTooLong = QStringLiteral("Unable to save the file.
 inline const QString kSaveTooLarge =
     QStringLiteral("The file size exceeds the limit allowed (52KB) and cannot be saved.\nTotal amount of data : %zuKB");
 inline const QString kUnableToSave = QStringLiteral("Unable to save the file.");
+inline const QString kNoMetadata = QStringLiteral("'%s' holds no IPTC or XMP metadata.");
 inline const QString kShortenedOnLoad =
     QStringLiteral("Text that was too long was cut off in these fields (lists keep their whole items only):\n%s");
 inline const QString kClearConfirm = QStringLiteral("Your edits will be discarded. Do you want to continue?");
@@ -95,6 +96,10 @@ inline QString LoadTooLarge(qint64 bytes) {
 }
 inline QString SaveTooLarge(qint64 bytes) {
     return QString(kSaveTooLarge).replace(QStringLiteral("%zu"), QString::number(bytes / 1024));
+}
+// `name` is the photo's file name.
+inline QString NoMetadata(const QString& name) {
+    return QString(kNoMetadata).replace(QStringLiteral("%s"), name);
 }
 // One field label per line.
 inline QString ShortenedOnLoad(const QStringList& labels) {

@@ -96,6 +96,7 @@ std::optional<PresetRules::Opened> LoadPreset(XMPMetaFile& document, PresetRecor
     const PresetRules::Opened opened = PresetRules::Open(document, record, FullPath(path));
     for (const Outcome& note : opened.notes) {
         switch (note.problem) {
+            case Outcome::Problem::NoMetadata:
             case Outcome::Problem::FieldsShortened:
                 err << kTool << ": warning: " << QString(note.message).replace(u'\n', QStringLiteral("\n  ")) << "\n";
                 break;

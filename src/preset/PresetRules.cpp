@@ -36,6 +36,10 @@ Opened Open(XMPMetaFile& document, PresetRecord& record, const QString& path) {
         opened.notes.append(Problem(Outcome::Problem::Unreadable, Messages::CannotRead(path), path));
         return opened;
     }
+    if (document.LastLoadHeldNoMetadata()) {
+        opened.notes.append(
+            Problem(Outcome::Problem::NoMetadata, Messages::NoMetadata(PathText::FileName(path)), path));
+    }
     // One note for every field that lost text, so that nobody saves a shortened list unaware.
     const QStringList shortened = record.ShortenedFields();
     if (!shortened.isEmpty()) {

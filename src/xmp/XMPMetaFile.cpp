@@ -3,13 +3,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <new>
 
 #include "base/FileKinds.h"
 #include "base/FileWrite.h"
 #include "base/PathText.h"
 #include "catalogue/Messages.h"
-#include "xmp/PacketLimits.h"
 #include "xmp/PacketRoot.h"
+#include "xmp/PhotoReader.h"
 #include "xmp/XmpToolkit.h"
 
 namespace {
@@ -19,50 +20,10 @@ constexpr int kSniffCharacters = 100;
 // ... or after the comments and processing instructions that some writers put first.
 constexpr qint64 kSniffPrologBytes = 4096;
 
-// Sidecars and embedded packets are kilobytes; a file far beyond this is not XMP, and reading it
-// whole would only exhaust memory.
-constexpr qint64 kMaxPacketBytes = 16 * 1024 * 1024;
-// Photos and raw files handed to the toolkit's file handlers; larger files are not photos.
-constexpr qint64 kMaxFileForHandlers = qint64(1) << 30;
-
-// TIFF-based raw files: a byte-order mark ("II" little-endian, "MM" big-endian), 42, the offset of
-// the first directory; 12-byte entries, tag 700 holds the packet.
-constexpr qint64 kRawHeaderSize = 8;
-constexpr qint64 kRawEntrySize = 12;
-constexpr quint16 kXmpTiffTag = 700;
-
-// xmp_files_open_new flags: read with a smart handler, then update with packet scanning.
-constexpr uint32_t kOpenReadSmart = 0x21;
-constexpr uint32_t kOpenUpdateScan = 0x42;
-
-// Numbers of a TIFF file in the byte order its header names.
-struct TiffOrder {
-    bool bigEndian = false;
-
-    quint16 U16(const char* p) const {
-        const auto b0 = static_cast<unsigned char>(p[0]);
-        const auto b1 = static_cast<unsigned char>(p[1]);
-        return static_cast<quint16>(bigEndian ? (b0 << 8) | b1 : b0 | (b1 << 8));
-    }
-    quint32 U32(const char* p) const {
-        const quint32 high = U16(bigEndian ? p : p + 2);
-        const quint32 low = U16(bigEndian ? p + 2 : p);
-        return (high << 16) | low;
-    }
-};
-
 // Opens a regular file for reading. A FIFO or device behind a preset's name would block or never end.
 bool OpenRegularFile(QFile& file) {
     if (!QFileInfo(file.fileName()).isFile()) return false;
     return file.open(QIODevice::ReadOnly);
-}
-
-// Exactly `length` bytes at `offset`, or false when they are not all inside the file.
-bool ReadExactly(QFile& file, qint64 fileSize, qint64 offset, qint64 length, QByteArray& out) {
-    if (offset < 0 || length < 0 || offset > fileSize || length > fileSize - offset) return false;
-    if (!file.seek(offset)) return false;
-    out = file.read(length);
-    return out.size() == length;
 }
 
 bool LoadPreset(XMPMetaWrapper& wrapper, const QString& path) {
@@ -79,87 +40,13 @@ bool LoadPreset(XMPMetaWrapper& wrapper, const QString& path) {
     return wrapper.ParseFrom(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
-enum class RawOutcome { Loaded, Refused, NoPacket };
-
-RawOutcome LoadRawDirectory(XMPMetaWrapper& wrapper, const QString& path) {
-    QFile file(path);
-    if (!OpenRegularFile(file)) return RawOutcome::Refused;
-    const qint64 size = file.size();
-
-    // Every number below comes from the file; each range is checked against its size before use.
-    QByteArray header;
-    if (!ReadExactly(file, size, 0, kRawHeaderSize, header)) return RawOutcome::NoPacket;
-    TiffOrder order;
-    if (header.startsWith("MM"))
-        order.bigEndian = true;
-    else if (!header.startsWith("II"))
-        return RawOutcome::NoPacket;
-    if (order.U16(header.constData() + 2) != 42) return RawOutcome::NoPacket;
-    const qint64 directoryOffset = order.U32(header.constData() + 4);
-
-    QByteArray countBytes;
-    if (!ReadExactly(file, size, directoryOffset, 2, countBytes)) return RawOutcome::NoPacket;
-    const qint64 entryCount = order.U16(countBytes.constData());
-    QByteArray directory;
-    if (!ReadExactly(file, size, directoryOffset + 2, entryCount * kRawEntrySize, directory))
-        return RawOutcome::NoPacket;
-
-    for (qint64 i = 0; i < entryCount; ++i) {
-        const char* entry = directory.constData() + i * kRawEntrySize;
-        if (order.U16(entry) != kXmpTiffTag) continue;
-        const qint64 count = order.U32(entry + 4);
-        const qint64 offset = order.U32(entry + 8);
-        if (count == 0 || count > kMaxPacketBytes) return RawOutcome::Refused;
-        QByteArray packet;
-        if (!ReadExactly(file, size, offset, count, packet)) return RawOutcome::Refused;
-        return wrapper.ParseFrom(packet.constData(), static_cast<size_t>(packet.size())) ? RawOutcome::Loaded
-                                                                                         : RawOutcome::Refused;
-    }
-    return RawOutcome::NoPacket;
-}
-
-bool LoadThroughFileHandlers(XMPMetaWrapper& wrapper, const QString& path);
-
-// The packet of the first directory, read directly; where that directory holds none (a raw format
-// that keeps it elsewhere), the toolkit's handlers look for it.
-bool LoadRaw(XMPMetaWrapper& wrapper, const QString& path) {
-    switch (LoadRawDirectory(wrapper, path)) {
-        case RawOutcome::Loaded:
-            return true;
-        case RawOutcome::Refused:
-            return false;
-        case RawOutcome::NoPacket:
-            break;
-    }
-    return LoadThroughFileHandlers(wrapper, path);
-}
-
-bool LoadThroughFileHandlers(XMPMetaWrapper& wrapper, const QString& path) {
-    if (!QFileInfo(path).isFile()) return false;  // the handlers would read a FIFO or device without end
-    // The handlers parse the packets they find with the toolkit's recursive parser: a packet nested
-    // beyond reason is refused before they see the file.
-    {
-        QFile whole(path);
-        if (!whole.open(QIODevice::ReadOnly) || whole.size() > kMaxFileForHandlers) return false;
-        const qint64 size = whole.size();
-        const uchar* mapped = size > 0 ? whole.map(0, size) : nullptr;
-        if (size > 0 && !mapped) return false;
-        if (mapped &&
-            !PacketLimits::PacketsInFileWithinNesting(reinterpret_cast<const char*>(mapped), static_cast<size_t>(size)))
-            return false;
-    }
-    const QByteArray utf8Path = path.toUtf8();
-    XmpFile file;
-    if (!file.Open(utf8Path, kOpenReadSmart) && !file.Open(utf8Path, kOpenUpdateScan)) return false;
-
-    // Read into a fresh object and take it only on success, so a failed load leaves the document as it was.
+// A photo, read into a fresh object that replaces the document's only when the photo reads.
+bool LoadPhoto(XMPMetaWrapper& wrapper, const QString& path, bool& heldNoMetadata) {
     XmpMeta meta;
-    QByteArray packet;
-    XmpPacketInfo info{};
-    const bool found = file.GetXMP(meta, packet, info);
-    file.Close();
-    if (!found || packet.isEmpty() || info.length <= 0) return false;
+    const PhotoReader::Result result = PhotoReader::Read(path, meta);
+    if (result == PhotoReader::Result::Unreadable) return false;
     wrapper.Meta().Swap(meta);
+    heldNoMetadata = result == PhotoReader::Result::NoMetadata;
     return true;
 }
 
@@ -209,12 +96,14 @@ void XMPMetaFile::SetStructEntries(const EntryList& list) {
 }
 
 bool XMPMetaFile::Load(const QString& path) {
+    lastLoadHeldNoMetadata_ = false;
     if (!wrapper_) return false;
     try {
         if (FileKinds::IsPreset(path)) return LoadPreset(*wrapper_, path);
-        if (FileKinds::IsRaw(path)) return LoadRaw(*wrapper_, path);
-        return LoadThroughFileHandlers(*wrapper_, path);
+        return LoadPhoto(*wrapper_, path, lastLoadHeldNoMetadata_);
     } catch (const XmpError&) {
+        return false;
+    } catch (const std::bad_alloc&) {
         return false;
     }
 }

@@ -10,6 +10,9 @@
 #include "xmp/XMPMetaWrapper.h"
 
 inline constexpr qint64 kPresetSizeLimit = 53248;  // 52 KB of serialised packet
+// Sidecars and embedded packets are kilobytes; a packet or block far beyond this is not metadata,
+// and reading it whole would only exhaust memory.
+inline constexpr qint64 kMaxPacketBytes = 16 * 1024 * 1024;
 
 // The preset document: owns the current wrapper and moves it to and from a preset file.
 class XMPMetaFile {
@@ -23,9 +26,13 @@ public:
     // one; the document then holds nothing and every save fails.
     bool Reset();
 
-    // Reads a preset (".xmp"), a TIFF-based raw file or, through the toolkit's file handlers, any
-    // other file into the current wrapper. False leaves the document as it was.
+    // Reads a preset (".xmp") or a photo (see PhotoReader; its kind judged by its content) into the
+    // current wrapper. False leaves the document as it was.
     bool Load(const QString& path);
+
+    // Whether the last successful Load read a photo that holds no metadata at all (no XMP, no IIM,
+    // no EXIF texts): the document is then empty.
+    bool LastLoadHeldNoMetadata() const { return lastLoadHeldNoMetadata_; }
 
     // Serialises and writes the document as <folder>/<base name>.xmp, atomically. Above 53,248
     // bytes nothing is written and the result is TooLarge; otherwise `size` is the packet's size.
@@ -54,4 +61,5 @@ private:
     std::unique_ptr<XmpToolkit::Session> session_;  // declared first: the toolkit outlives every wrapper
     std::shared_ptr<XMPMetaWrapper> wrapper_;
     uint32_t lastWrittenSize_ = 0;
+    bool lastLoadHeldNoMetadata_ = false;
 };

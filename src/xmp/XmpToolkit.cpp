@@ -440,6 +440,10 @@ QByteArrayView XmpWalk::Value() const {
     return ViewOf(value_);
 }
 
+QByteArrayView XmpWalk::Schema() const {
+    return ViewOf(schema_);
+}
+
 void XmpWalk::SkipSubtree() {
     // Qualifiers are left out, so only a structure or an array has anything below it.
     if (iterator_ && (options_ & XMP_PROP_COMPOSITE_MASK)) xmp_iterator_skip(iterator_, XMP_ITER_SKIPSUBTREE);

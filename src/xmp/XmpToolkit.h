@@ -153,6 +153,8 @@ public:
     // array) and its option bits.
     QByteArrayView Path() const;
     QByteArrayView Value() const;
+    // The namespace URI of the node's schema.
+    QByteArrayView Schema() const;
     uint32_t Options() const { return options_; }
     // Leaves out the subtree below the node that Next reached last.
     void SkipSubtree();

@@ -188,6 +188,7 @@ private slots:
     void stateTable();
     void openCommand();
     void photoLoadsAsANewPreset();
+    void photoWithoutMetadataIsNoted();
     void editsReportToTheWindow();
     void saveRecordsTheFileWritten_data();
     void saveRecordsTheFileWritten();
@@ -861,6 +862,18 @@ void TestMainWindow::photoLoadsAsANewPreset() {
     QCOMPARE(FileDialog::requests().last().mode, FileDialog::Mode::Save);
     QCOMPARE(window.CurrentPresetPath(), InDir(QStringLiteral("DSC_0007.xmp")));
     QCOMPARE(ReadFile(photo), before);
+}
+
+// A photo without any metadata fills the form with nothing, and the window says why.
+void TestMainWindow::photoWithoutMetadataIsNoted() {
+    const QString photo = InDir(QStringLiteral("IMG_0001.png"));
+    QVERIFY(QFile::copy(QStringLiteral(CAPTORIA_TEST_DATA "/xmp/photos/none.png"), photo));
+    IPTCMainDialog window(QString(), kTallScreen);
+    QVERIFY(window.LoadPresetFile(photo));
+    QCOMPARE(ShownTexts(), (QStringList{Messages::kLoadConfirm, Messages::NoMetadata(QStringLiteral("IMG_0001.png"))}));
+    QCOMPARE(MessageBox::shown().last().icon, MessageBox::Icon::Warning);
+    QVERIFY(window.Form()->ToRecord().IsEmpty());
+    QCOMPARE(window.CurrentPresetPath(), QString());
 }
 
 void TestMainWindow::openCommand() {

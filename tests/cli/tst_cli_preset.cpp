@@ -245,6 +245,12 @@ private slots:
         QTest::newRow("not XMP") << "text.xmp" << QByteArray("just text");
         QTest::newRow("broken XMP") << "broken.xmp" << QByteArray("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF>");
         QTest::newRow("other extension") << "sample.txt" << SampleBytes();
+        // A photo whose packet does not parse is not an empty preset.
+        const QByteArray broken = QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) +
+                                  "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF></x:xmpmeta>";
+        QTest::newRow("JPEG with a broken packet") << "broken.jpg"
+                                                   << QByteArray("\xFF\xD8\xFF\xE1", 4) + char(0) +
+                                                          char(broken.size() + 2) + broken + QByteArray("\xFF\xD9", 2);
     }
     void showOfUnreadableFile() {
         QFETCH(QString, name);
@@ -256,6 +262,11 @@ private slots:
             QCOMPARE(r.status, kExitFailure);
             QCOMPARE(r.out, QString());
             QCOMPARE(r.err, Messages::CannotRead(QFileInfo(path).absoluteFilePath()) + "\n");
+        }
+        if (name.endsWith(QLatin1String(".jpg"))) {
+            const QString preset = Path(QStringLiteral("from-broken.xmp"));
+            QCOMPARE(Run({"new", "--from", path, "-o", preset}).status, kExitFailure);
+            QVERIFY(!QFileInfo::exists(preset));
         }
     }
 
@@ -661,6 +672,23 @@ private slots:
         QCOMPARE(set.status, kExitFailure);
         QVERIFY(set.err.contains(QLatin1String("new --from")));
         QCOMPARE(ReadFile(path), before);
+    }
+
+    // A photo without any metadata is still a photo: show and new take it as an empty preset and
+    // say why nothing came of it.
+    void photoWithoutMetadataIsNoted() {
+        const QString path = Path(QStringLiteral("IMG_0001.jpg"));
+        QVERIFY(QFile::copy(QStringLiteral(CAPTORIA_TEST_DATA "/xmp/photos/none.jpg"), path));
+        const QString note =
+            QStringLiteral("captoria-cli: warning: ") + Messages::NoMetadata(QStringLiteral("IMG_0001.jpg")) + "\n";
+        const CliResult shown = Run({QStringLiteral("show"), path});
+        QCOMPARE(shown.status, kExitOk);
+        QCOMPARE(shown.err, note);
+        const QString preset = Path(QStringLiteral("empty.xmp"));
+        const CliResult made = Run({"new", "--from", path, "-o", preset});
+        QCOMPARE(made.status, kExitOk);
+        QCOMPARE(made.err, note);
+        QVERIFY(QFileInfo::exists(preset));
     }
 
     void setNeverWritesBesideTheFile() {

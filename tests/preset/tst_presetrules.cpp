@@ -95,6 +95,8 @@ private slots:
         QTest::newRow("preset") << "a.xmp" << preset << true << false << true << Problems{};
         QTest::newRow("preset, upper-case extension") << "b.XMP" << preset << true << false << true << Problems{};
         QTest::newRow("photo") << "c.jpg" << Fixture("photo-iptc.jpg") << true << true << false << Problems{};
+        QTest::newRow("photo without metadata")
+            << "f.tif" << Fixture("photos/none.tif") << true << true << false << Problems{P::NoMetadata};
         QTest::newRow("photo, long name")
             << "%long.png" << Fixture("photo.png") << true << true << false << Problems{P::NameTooLongForCart};
         QTest::newRow("name just fits the cart") << "%fits" << preset << true << false << true << Problems{};

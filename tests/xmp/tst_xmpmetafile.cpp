@@ -28,6 +28,9 @@
 
 namespace {
 
+// How a raw file reads: its packet, an empty preset (no metadata), or not at all.
+enum RawRead { Loaded, Empty, Refused };
+
 const QString kFixtures = QStringLiteral(CAPTORIA_TEST_DATA "/xmp/");
 
 using FieldId::kLicensors;
@@ -171,7 +174,7 @@ private slots:
     void loadRaw_data();
     void loadRaw();
 
-    void loadThroughFileHandlers();
+    void otherFilesAreNotPhotos();
     void loadRawOfEitherByteOrder_data();
     void loadRawOfEitherByteOrder();
 
@@ -618,48 +621,52 @@ void TestXmpMetaFile::isRawExtension() {
 
 void TestXmpMetaFile::loadRaw_data() {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<bool>("loads");
+    QTest::addColumn<int>("loads");  // a RawRead
     // Raw files carry the packet with its wrapper and padding.
     const QByteArray packet = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>" +
                               SmallPacket(QStringLiteral("Loaded")) + QByteArray(200, ' ') + "<?xpacket end=\"w\"?>";
     const qint64 fileSize = Tiff(packet, 3, 1).size();
-    QTest::newRow("tag 700 in the middle") << Tiff(packet, 3, 1) << true;
-    QTest::newRow("tag 700 first") << Tiff(packet, 3, 0) << true;
-    QTest::newRow("bytes after the packet") << Tiff(packet, 3, 2) + QByteArray(1000, '\0') << true;
-    QTest::newRow("no tag 700") << Tiff(packet, 3, -1) << false;
-    QTest::newRow("tag 700 beyond the entry count") << Tiff(packet, 2, 2) << false;
-    QTest::newRow("offset past the end") << Tiff(packet, 3, 1, fileSize) << false;
-    QTest::newRow("count past the end") << Tiff(packet, 3, 1, 0, packet.size() + 1) << false;
-    QTest::newRow("offset wraps around") << Tiff(packet, 3, 1, qint64(0xFFFFFFF0) - 50, 64) << false;
-    QTest::newRow("huge count") << Tiff(packet, 3, 1, 0, 0xFFFFFFFF) << false;
-    QTest::newRow("zero count") << Tiff(packet, 3, 1, 0, 0) << false;
-    QTest::newRow("absurd entry count") << Tiff(packet, 0xFFFF, 1) << false;
-    QTest::newRow("directory cut short") << Tiff(packet, 3, 2).left(40) << false;
-    QTest::newRow("no directory") << QByteArray("II*\0\x08\0\0\0\x01", 9) << false;
-    QTest::newRow("empty file") << QByteArray() << false;
-    QTest::newRow("packet not XMP") << Tiff(QByteArray(300, 'x'), 3, 1) << false;
+    QTest::newRow("tag 700 in the middle") << Tiff(packet, 3, 1) << int(Loaded);
+    QTest::newRow("tag 700 first") << Tiff(packet, 3, 0) << int(Loaded);
+    QTest::newRow("bytes after the packet") << Tiff(packet, 3, 2) + QByteArray(1000, '\0') << int(Loaded);
+    // A raw file without a packet is a photo without metadata: an empty preset.
+    QTest::newRow("no tag 700") << Tiff(packet, 3, -1) << int(Empty);
+    QTest::newRow("tag 700 beyond the entry count") << Tiff(packet, 2, 2) << int(Empty);
+    QTest::newRow("offset past the end") << Tiff(packet, 3, 1, fileSize) << int(Refused);
+    QTest::newRow("count past the end") << Tiff(packet, 3, 1, 0, packet.size() + 1) << int(Refused);
+    QTest::newRow("offset wraps around") << Tiff(packet, 3, 1, qint64(0xFFFFFFF0) - 50, 64) << int(Refused);
+    QTest::newRow("huge count") << Tiff(packet, 3, 1, 0, 0xFFFFFFFF) << int(Refused);
+    QTest::newRow("zero count") << Tiff(packet, 3, 1, 0, 0) << int(Empty);
+    QTest::newRow("absurd entry count") << Tiff(packet, 0xFFFF, 1) << int(Refused);
+    QTest::newRow("directory cut short") << Tiff(packet, 3, 2).left(40) << int(Refused);
+    QTest::newRow("no directory") << QByteArray("II*\0\x08\0\0\0\x01", 9) << int(Refused);
+    QTest::newRow("empty file") << QByteArray() << int(Refused);
+    QTest::newRow("packet not XMP") << Tiff(QByteArray(300, 'x'), 3, 1) << int(Refused);
     const QByteArray bare = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>" + BareRdf("Loaded") +
                             QByteArray(200, ' ') + "<?xpacket end=\"w\"?>";
-    QTest::newRow("bare rdf:RDF") << Tiff(bare, 3, 1) << true;
+    QTest::newRow("bare rdf:RDF") << Tiff(bare, 3, 1) << int(Loaded);
     const QString utf16Text = QString::fromUtf8(BareRdf("Loaded"));
     const QByteArray utf16(reinterpret_cast<const char*>(utf16Text.utf16()), utf16Text.size() * 2);
-    QTest::newRow("bare rdf:RDF in UTF-16") << Tiff("\xFF\xFE" + utf16, 3, 1) << true;
+    QTest::newRow("bare rdf:RDF in UTF-16") << Tiff("\xFF\xFE" + utf16, 3, 1) << int(Loaded);
 }
 
 void TestXmpMetaFile::loadRaw() {
     QFETCH(QByteArray, bytes);
-    QFETCH(bool, loads);
+    QFETCH(int, loads);
     const QString path =
         Path(QStringLiteral("DSC0001") + QString::fromUtf8(BuildSettings::kRawExtensions[0]).toUpper());
     QVERIFY(WriteFile(path, bytes));
     XMPMetaFile document;
     document.SetValue(13, QStringLiteral("Before"));
-    QCOMPARE(document.Load(path), loads);
-    QCOMPARE(Value(document, 13), loads ? QStringLiteral("Loaded") : QStringLiteral("Before"));
+    QCOMPARE(document.Load(path), loads != Refused);
+    QCOMPARE(document.LastLoadHeldNoMetadata(), loads == Empty);
+    const QString values[] = {QStringLiteral("Loaded"), QString(), QStringLiteral("Before")};
+    QCOMPARE(Value(document, 13), values[loads]);
 }
 
-void TestXmpMetaFile::loadThroughFileHandlers() {
-    // Any other kind of file goes to the toolkit's handlers, which find a wrapped packet by scanning.
+void TestXmpMetaFile::otherFilesAreNotPhotos() {
+    // A file that is neither a preset nor a photo by its content is not read, even with a wrapped
+    // packet inside: nothing scans a file for packets.
     const QByteArray packet = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>" +
                               SmallPacket(QStringLiteral("Loaded")) + "<?xpacket end=\"w\"?>";
     QVERIFY(WriteFile(Path("notes.txt"), "Some notes\n" + packet + "\nmore notes\n"));
@@ -669,9 +676,8 @@ void TestXmpMetaFile::loadThroughFileHandlers() {
     document.SetValue(13, QStringLiteral("Before"));
     QVERIFY(!document.Load(Path("plain.txt")));
     QVERIFY(!document.Load(Path("missing.txt")));
+    QVERIFY(!document.Load(Path("notes.txt")));
     QCOMPARE(Value(document, 13), QStringLiteral("Before"));
-    QVERIFY(document.Load(Path("notes.txt")));
-    QCOMPARE(Value(document, 13), QStringLiteral("Loaded"));
     QCOMPARE(EntriesOf(dir_.path()), (QStringList{"notes.txt", "plain.txt"}));
 }
 
@@ -707,19 +713,30 @@ void TestXmpMetaFile::deeplyNestedPacketsAreRefused_data() {
 }
 
 void TestXmpMetaFile::deeplyNestedPhotoIsRefused() {
-    // A photo goes to the toolkit's file handlers, which parse what they find: a deep packet in a
-    // JPEG is refused before they see it, and the JPEG's image data does not count as markup.
+    // A deep packet where a photo keeps its metadata (a JPEG's APP1 segment, a TIFF's tag 700) is
+    // refused before the toolkit parses it; one that merely follows the image data is not the
+    // photo's and is never read.
     const QByteArray jpeg = ReadFile(kFixtures + QStringLiteral("photo-iptc.jpg"));
     QVERIFY(!jpeg.isEmpty());
     XMPMetaFile document;
     QVERIFY(WriteFile(Path("plain.jpg"), jpeg));
     QVERIFY(document.Load(Path("plain.jpg")));
-    const QByteArray deep = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>" + NestedPreset(30000) +
-                            "<?xpacket end=\"w\"?>";
-    QVERIFY(WriteFile(Path("deep.jpg"), jpeg + deep));
-    QVERIFY(WriteFile(Path("deep.tif"), Tiff(deep, 3, -1) + deep));
+    const auto wrapped = [](int levels) {
+        return "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>" + NestedPreset(levels) +
+               "<?xpacket end=\"w\"?>";
+    };
+    const QByteArray deep = wrapped(30000);
+    const QByteArray segment = QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) + wrapped(1500);
+    QVERIFY(segment.size() < 65533);
+    QByteArray deepJpeg = jpeg;
+    deepJpeg.insert(
+        2, QByteArray("\xFF\xE1", 2) + char((segment.size() + 2) >> 8) + char((segment.size() + 2) & 0xFF) + segment);
+    QVERIFY(WriteFile(Path("deep.jpg"), deepJpeg));
+    QVERIFY(WriteFile(Path("deep.tif"), Tiff(deep, 3, 1)));
+    QVERIFY(WriteFile(Path("after.jpg"), jpeg + deep));
     QVERIFY(!document.Load(Path("deep.jpg")));
     QVERIFY(!document.Load(Path("deep.tif")));
+    QVERIFY(document.Load(Path("after.jpg")));
     QVERIFY(PacketLimits::PacketsInFileWithinNesting(jpeg.constData(), size_t(jpeg.size())));
 }
 
@@ -752,13 +769,13 @@ void TestXmpMetaFile::loadRawOfEitherByteOrder_data() {
     qToLittleEndian<quint32>(qFromLittleEndian<quint32>(moved.constData() + packetOffsetAt) + 16,
                              moved.data() + packetOffsetAt);
     QTest::newRow("little-endian, directory at 24") << moved << true;
-    // Where the directory cannot be read, the toolkit's handlers scan the file for the packet.
+    // Where the directory cannot be read, the file is not a raw file that reads: nothing scans it.
     QByteArray badMark = ReadFile(kFixtures + QStringLiteral("big-endian.pef"));
     badMark[0] = 'X';
-    QTest::newRow("no byte-order mark, packet found by scanning") << badMark << true;
+    QTest::newRow("no byte-order mark, packet inside") << badMark << false;
     QByteArray pastEnd = ReadFile(kFixtures + QStringLiteral("big-endian.pef"));
     pastEnd[4] = char(0x7F);
-    QTest::newRow("directory offset past the end, packet found by scanning") << pastEnd << true;
+    QTest::newRow("directory offset past the end, packet inside") << pastEnd << false;
     QByteArray noPacket = pastEnd.left(pastEnd.indexOf("<?xpacket"));
     QTest::newRow("no directory and no packet") << noPacket << false;
 }
