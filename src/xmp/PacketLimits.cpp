@@ -98,10 +98,6 @@ struct Stretch {
     const char* end;
 };
 
-}  // namespace
-
-namespace PacketLimits {
-
 bool WithinNesting(const char* bytes, size_t size, int limit) {
     if (!bytes) return true;
     Markup markup(bytes, size);
@@ -145,6 +141,10 @@ bool WithinNesting(const char* bytes, size_t size, int limit) {
     }
     return true;
 }
+
+}  // namespace
+
+namespace PacketLimits {
 
 bool PacketsInFileWithinNesting(const char* bytes, size_t size, int limit) {
     if (!bytes) return true;

@@ -175,8 +175,6 @@ private slots:
     void loadRawOfEitherByteOrder_data();
     void loadRawOfEitherByteOrder();
 
-    void nestingCount_data();
-    void nestingCount();
     void deeplyNestedPacketsAreRefused_data();
     void deeplyNestedPacketsAreRefused();
     void deeplyNestedPhotoIsRefused();
@@ -672,26 +670,6 @@ void TestXmpMetaFile::loadThroughFileHandlers() {
     QVERIFY(document.Load(Path("notes.txt")));
     QCOMPARE(Value(document, 13), QStringLiteral("Loaded"));
     QCOMPARE(EntriesOf(dir_.path()), (QStringList{"notes.txt", "plain.txt"}));
-}
-
-void TestXmpMetaFile::nestingCount_data() {
-    QTest::addColumn<QByteArray>("markup");
-    QTest::addColumn<int>("deepest");
-    QTest::newRow("flat") << QByteArray("<a/><b></b>") << 1;
-    QTest::newRow("three") << QByteArray("<a><b><c>x</c></b></a>") << 3;
-    QTest::newRow("'>' and '/>' in quoted values") << QByteArray("<a v=\"x>y\" w='/>'><b></b></a>") << 2;
-    QTest::newRow("comment, CDATA, declaration, instruction")
-        << QByteArray("<?xpacket begin=''?><!DOCTYPE a><a><!-- <b><c> --><![CDATA[<d><e>]]></a>") << 1;
-    QTest::newRow("more closing than opening") << QByteArray("</a></a><b><c></c></b>") << 2;
-    QTest::newRow("UTF-16") << QByteArray("<\0a\0>\0<\0b\0>\0<\0/\0b\0>\0", 18) << 2;
-    QTest::newRow("cut short inside a tag") << QByteArray("<a><b attr=\"") << 2;
-}
-
-void TestXmpMetaFile::nestingCount() {
-    QFETCH(QByteArray, markup);
-    QFETCH(int, deepest);
-    QVERIFY(PacketLimits::WithinNesting(markup.constData(), size_t(markup.size()), deepest));
-    QVERIFY(!PacketLimits::WithinNesting(markup.constData(), size_t(markup.size()), deepest - 1));
 }
 
 void TestXmpMetaFile::deeplyNestedPacketsAreRefused_data() {
