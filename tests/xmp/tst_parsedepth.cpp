@@ -72,7 +72,9 @@ private slots:
 private:
     QTemporaryDir dir_;
     QString Path(const QString& name) const { return dir_.filePath(name); }
-    QString RawPath() const { return Path(QStringLiteral("deep") + QString::fromUtf8(BuildSettings::kRawExtensions[0])); }
+    QString RawPath() const {
+        return Path(QStringLiteral("deep") + QString::fromUtf8(BuildSettings::kRawExtensions[0]));
+    }
 };
 
 void TestParseDepth::initTestCase() {
@@ -154,9 +156,7 @@ void TestParseDepth::packetAtTheBoundLoads_data() {
     const struct {
         const char* name;
         Encoding encoding;
-    } encodings[] = {{"UTF-8", Encoding::Utf8},
-                     {"UTF-16LE", Encoding::Utf16LE},
-                     {"UTF-16BE", Encoding::Utf16BE}};
+    } encodings[] = {{"UTF-8", Encoding::Utf8}, {"UTF-16LE", Encoding::Utf16LE}, {"UTF-16BE", Encoding::Utf16BE}};
     const int bound = PacketLimits::kMaxNesting;
     for (const auto& e : encodings) {
         for (const bool raw : {false, true}) {
