@@ -6,9 +6,12 @@
 #include <QTemporaryDir>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 #include "BuildSettings.h"
 #include "catalogue/FieldCatalogue.h"
+#include "xmp/ParseDepthGuard.h"
 #include "xmp/PropertyTable.h"
 #include "xmp/XMPMetaFile.h"
 
@@ -22,6 +25,16 @@ QString InputPath() {
 }
 
 }  // namespace
+
+// Where the toolkit's calls do not reach the depth bound, every packet is refused and the fuzzer
+// would explore nothing but that refusal.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (!ParseDepthGuard::InEffect()) {
+        std::fputs("fuzz_load: the toolkit's XML parser is not bounded in this build\n", stderr);
+        std::abort();
+    }
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const QString path = InputPath();

@@ -1,17 +1,16 @@
 #include "xmp/XmpToolkit.h"
 
 #include <exempi/xmperrors.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <cstdio>
+#include <iostream>
 #include <mutex>
+#include <streambuf>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "xmp/PacketLimits.h"
 #include "xmp/PacketRoot.h"
+#include "xmp/ParseDepthGuard.h"
 #include "xmp/XMPMetaWrapper.h"
 
 namespace {
@@ -51,9 +50,40 @@ bool RegisteredPrefix(const QByteArray& uri, QByteArray& prefix) {
     throw XmpError(what, code);
 }
 
-// The toolkit writes the text of every error it reports to the process's standard error ("Top
-// level typedNode not allowed"). Its callers report failures in the product's own words, so while
-// a call that reads or writes a whole packet or file runs, standard error leads nowhere.
+// The toolkit writes the text of every error it reports with std::cerr ("XML parsing failure",
+// "Top level typedNode not allowed"); its callers report failures in the product's own words. Only
+// that text is held back: standard error itself stays open, so a sanitizer's report on a crash and
+// whatever other code writes there meanwhile still reach the terminal.
+thread_local int tQuiet = 0;
+
+// Stands in front of std::cerr's own buffer and drops what a quiet thread writes.
+class ToolkitTextFilter : public std::streambuf {
+public:
+    explicit ToolkitTextFilter(std::streambuf* next) : next_(next) {}
+
+protected:
+    int overflow(int c) override {
+        if (tQuiet > 0 || traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        return next_ ? next_->sputc(traits_type::to_char_type(c)) : traits_type::eof();
+    }
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        if (tQuiet > 0) return count;
+        return next_ ? next_->sputn(text, count) : 0;
+    }
+    int sync() override { return tQuiet > 0 || !next_ ? 0 : next_->pubsync(); }
+
+private:
+    std::streambuf* next_;
+};
+
+// Put in place while the program starts, before any other thread can write to std::cerr, and never
+// taken out (nor destroyed): changing the stream's buffer under a writing thread would race.
+[[maybe_unused]] const bool gToolkitTextFiltered = [] {
+    static const std::ios_base::Init streams;
+    std::cerr.rdbuf(new ToolkitTextFilter(std::cerr.rdbuf()));
+    return true;
+}();
+
 class QuietToolkit {
 public:
     QuietToolkit() { Enter(); }
@@ -61,29 +91,14 @@ public:
     QuietToolkit(const QuietToolkit&) = delete;
     QuietToolkit& operator=(const QuietToolkit&) = delete;
 
-    static void Enter() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (depth_++ > 0) return;
-        std::fflush(stderr);
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (null < 0) return;
-        saved_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-        if (saved_ >= 0) ::dup2(null, STDERR_FILENO);
-        ::close(null);
-    }
-    static void Leave() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (--depth_ > 0 || saved_ < 0) return;
-        std::fflush(stderr);
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-        saved_ = -1;
-    }
+    static void Enter() { ++tQuiet; }
+    static void Leave() { --tQuiet; }
+};
 
-private:
-    static inline std::mutex mutex_;
-    static inline int depth_ = 0;
-    static inline int saved_ = -1;
+// A toolkit call that parses: quiet, and with its parsers bounded in depth.
+struct ParsingCall {
+    QuietToolkit quiet;
+    ParseDepthGuard depth;
 };
 
 QByteArrayView ViewOf(XmpStringPtr text) {
@@ -319,12 +334,23 @@ void XmpMeta::RemoveProperties() {
     Swap(empty);
 }
 
+namespace {
+
+// One parse by the toolkit into `meta`. A refusal of the depth bound fails it whatever the
+// toolkit makes of the stopped parser; so does a parse that no bound parser took part in, since the
+// bound would not have held (the toolkit creates no parser for an empty buffer).
+bool ParseBounded(XmpPtr meta, const char* bytes, size_t size) {
+    const ParsingCall call;
+    const bool parsed = xmp_parse(meta, bytes, size);
+    if (call.depth.Refused() || (size > 0 && call.depth.BoundParsers() == 0)) return false;
+    return parsed;
+}
+
+}  // namespace
+
 bool XmpMeta::ParseFromBuffer(const char* bytes, size_t size) {
     if (!bytes && size != 0) return false;
-    // The toolkit's parser would run out of stack on a packet nested thousands of levels deep.
-    if (!PacketLimits::WithinNesting(bytes, size)) return false;
-    const QuietToolkit quiet;
-    if (!xmp_parse(ptr_, bytes ? bytes : "", size)) {
+    if (!ParseBounded(ptr_, bytes ? bytes : "", size)) {
         // A node element other than rdf:Description directly in rdf:RDF fails the whole packet;
         // rewritten as other readers take it, the packet is tried once more.
         if (xmp_get_error() != XMPErr_BadXMP) return false;
@@ -332,9 +358,8 @@ bool XmpMeta::ParseFromBuffer(const char* bytes, size_t size) {
         if (PacketRoot::ResolveTopLevelNodes(QByteArrayView(bytes, static_cast<qsizetype>(size)), rewritten) !=
             PacketRoot::NodesOutcome::Rewritten)
             return false;
-        if (!PacketLimits::WithinNesting(rewritten.constData(), static_cast<size_t>(rewritten.size()))) return false;
         XmpMeta reparsed;
-        if (!xmp_parse(reparsed.ptr_, rewritten.constData(), static_cast<size_t>(rewritten.size()))) return false;
+        if (!ParseBounded(reparsed.ptr_, rewritten.constData(), static_cast<size_t>(rewritten.size()))) return false;
         Swap(reparsed);
         return true;
     }
@@ -351,7 +376,7 @@ bool XmpMeta::ParseFromBuffer(const char* bytes, size_t size) {
             break;
     }
     XmpMeta reparsed;
-    if (!xmp_parse(reparsed.ptr_, wrapped.constData(), static_cast<size_t>(wrapped.size()))) return false;
+    if (!ParseBounded(reparsed.ptr_, wrapped.constData(), static_cast<size_t>(wrapped.size()))) return false;
     Swap(reparsed);
     return true;
 }
@@ -460,8 +485,9 @@ bool XmpFile::Open(const QByteArray& utf8Path, uint32_t openFlags) {
     // Not xmp_files_open_new: it hands back an object even when no handler took the file.
     ptr_ = xmp_files_new();
     if (!ptr_) return false;
-    const QuietToolkit quiet;
-    if (xmp_files_open(ptr_, utf8Path.constData(), static_cast<XmpOpenFileOptions>(openFlags))) return true;
+    const ParsingCall call;
+    if (xmp_files_open(ptr_, utf8Path.constData(), static_cast<XmpOpenFileOptions>(openFlags)) && !call.depth.Refused())
+        return true;
     xmp_files_free(ptr_);
     ptr_ = nullptr;
     return false;
@@ -469,8 +495,8 @@ bool XmpFile::Open(const QByteArray& utf8Path, uint32_t openFlags) {
 
 bool XmpFile::GetXMP(XmpMeta& meta, QByteArray& packet, XmpPacketInfo& info) {
     if (!ptr_) return false;
-    const QuietToolkit quiet;
-    if (!xmp_files_get_xmp(ptr_, meta.get())) return false;
+    const ParsingCall call;
+    if (!xmp_files_get_xmp(ptr_, meta.get()) || call.depth.Refused()) return false;
     XmpString text;
     info = XmpPacketInfo{};
     if (!xmp_files_get_xmp_xmpstring(ptr_, text.get(), &info)) return false;
@@ -480,7 +506,7 @@ bool XmpFile::GetXMP(XmpMeta& meta, QByteArray& packet, XmpPacketInfo& info) {
 
 bool XmpFile::Close() {
     if (!ptr_) return true;
-    const QuietToolkit quiet;
+    const ParsingCall call;
     const bool closed = xmp_files_close(ptr_, XMP_CLOSE_NOOPTION);
     xmp_files_free(ptr_);
     ptr_ = nullptr;

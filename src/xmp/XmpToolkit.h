@@ -36,9 +36,11 @@ bool ComposeStructFieldPath(const QByteArray& structPath, const QByteArray& fiel
 // The toolkit's last error code, after a call that returned false.
 int LastError();
 
-// The toolkit writes the text of every error it reports to standard error, also for a read that
-// merely finds a property in another form ("Indexing applied to non-array"). While a Quiet lives,
-// standard error leads nowhere; the reads and writes of one preset share one (nestable).
+// The toolkit writes the text of every error it reports with std::cerr, also for a read that merely
+// finds a property in another form ("Indexing applied to non-array"). While a Quiet lives, what its
+// thread writes with std::cerr is dropped; standard error itself stays open, for other threads and
+// for anything written to it otherwise (a sanitizer's report). The reads and writes of one preset
+// share one (nestable).
 class Quiet {
 public:
     Quiet();

@@ -22,7 +22,6 @@
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Messages.h"
 #include "support/CapturedStandardError.h"
-#include "xmp/PacketLimits.h"
 #include "xmp/PropertyTable.h"
 #include "xmp/XMPMetaFile.h"
 
@@ -178,8 +177,6 @@ private slots:
     void loadRawOfEitherByteOrder_data();
     void loadRawOfEitherByteOrder();
 
-    void nestingCount_data();
-    void nestingCount();
     void deeplyNestedPacketsAreRefused_data();
     void deeplyNestedPacketsAreRefused();
     void deeplyNestedPhotoIsRefused();
@@ -681,26 +678,6 @@ void TestXmpMetaFile::otherFilesAreNotPhotos() {
     QCOMPARE(EntriesOf(dir_.path()), (QStringList{"notes.txt", "plain.txt"}));
 }
 
-void TestXmpMetaFile::nestingCount_data() {
-    QTest::addColumn<QByteArray>("markup");
-    QTest::addColumn<int>("deepest");
-    QTest::newRow("flat") << QByteArray("<a/><b></b>") << 1;
-    QTest::newRow("three") << QByteArray("<a><b><c>x</c></b></a>") << 3;
-    QTest::newRow("'>' and '/>' in quoted values") << QByteArray("<a v=\"x>y\" w='/>'><b></b></a>") << 2;
-    QTest::newRow("comment, CDATA, declaration, instruction")
-        << QByteArray("<?xpacket begin=''?><!DOCTYPE a><a><!-- <b><c> --><![CDATA[<d><e>]]></a>") << 1;
-    QTest::newRow("more closing than opening") << QByteArray("</a></a><b><c></c></b>") << 2;
-    QTest::newRow("UTF-16") << QByteArray("<\0a\0>\0<\0b\0>\0<\0/\0b\0>\0", 18) << 2;
-    QTest::newRow("cut short inside a tag") << QByteArray("<a><b attr=\"") << 2;
-}
-
-void TestXmpMetaFile::nestingCount() {
-    QFETCH(QByteArray, markup);
-    QFETCH(int, deepest);
-    QVERIFY(PacketLimits::WithinNesting(markup.constData(), size_t(markup.size()), deepest));
-    QVERIFY(!PacketLimits::WithinNesting(markup.constData(), size_t(markup.size()), deepest - 1));
-}
-
 void TestXmpMetaFile::deeplyNestedPacketsAreRefused_data() {
     QTest::addColumn<int>("levels");
     QTest::addColumn<bool>("raw");
@@ -737,7 +714,6 @@ void TestXmpMetaFile::deeplyNestedPhotoIsRefused() {
     QVERIFY(!document.Load(Path("deep.jpg")));
     QVERIFY(!document.Load(Path("deep.tif")));
     QVERIFY(document.Load(Path("after.jpg")));
-    QVERIFY(PacketLimits::PacketsInFileWithinNesting(jpeg.constData(), size_t(jpeg.size())));
 }
 
 void TestXmpMetaFile::deeplyNestedPacketsAreRefused() {
