@@ -118,8 +118,9 @@ void CTabViewDialog::RemoveTab() {
     CPropertySetDialog* page = Page(index);
     if (!page) return;
     if (page->IsLoaded() || page->EditCount() != 0) {
+        // Both questions of the editor lose an entry on OK, so Cancel is their default.
         if (MessageBox::Show(this, Messages::kRemoveTabConfirm, MessageBox::Icon::Warning,
-                             MessageBox::Buttons::OkCancel) != MessageBox::Answer::Ok)
+                             MessageBox::Buttons::OkCancel, MessageBox::Answer::Cancel) != MessageBox::Answer::Ok)
             return;
         modified_ = true;
     }
@@ -160,8 +161,9 @@ void CTabViewDialog::accept() {
 
 void CTabViewDialog::reject() {
     if (Collect() != 0) modified_ = true;
-    if (modified_ && MessageBox::Show(this, Messages::kDiscardEditConfirm, MessageBox::Icon::Warning,
-                                      MessageBox::Buttons::OkCancel) != MessageBox::Answer::Ok)
+    if (modified_ &&
+        MessageBox::Show(this, Messages::kDiscardEditConfirm, MessageBox::Icon::Warning, MessageBox::Buttons::OkCancel,
+                         MessageBox::Answer::Cancel) != MessageBox::Answer::Ok)
         return;
     QDialog::reject();
 }

@@ -211,6 +211,8 @@ void TestEntryEditor::removeAsksForLoadedOrEditedTabs() {
         QCOMPARE(question.caption, QStringLiteral("Captoria"));
         QCOMPARE(question.icon, MessageBox::Icon::Warning);
         QCOMPARE(question.buttons, MessageBox::Buttons::OkCancel);
+        // Enter keeps the entry.
+        QCOMPARE(question.defaultButton, MessageBox::Answer::Cancel);
     }
     QCOMPARE(editor.IsModified(), asks && removed);
     // Removing the only tab makes a new, empty tab 1 at once.
@@ -229,6 +231,7 @@ void TestEntryEditor::removeRenumbersTabs() {
     editor.Tabs()->setCurrentIndex(1);
     QVERIFY(editor.CurrentPage()->isVisibleTo(&editor));
     QVERIFY(!editor.Page(0)->isVisibleTo(&editor));
+    MessageBox::setNextAnswer(MessageBox::Answer::Ok);
     editor.RemoveTab();
     QCOMPARE(TabTitles(editor), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
     QCOMPARE(editor.Tabs()->currentIndex(), 0);
@@ -311,6 +314,8 @@ void TestEntryEditor::cancelAndEscape() {
     QCOMPARE(stillOpen, !closes);
     QCOMPARE(Questions().value(0), asks ? Messages::kDiscardEditConfirm : QString());
     if (asks) QCOMPARE(MessageBox::shown().first().icon, MessageBox::Icon::Warning);
+    // Enter keeps the edit.
+    if (asks) QCOMPARE(MessageBox::shown().first().defaultButton, MessageBox::Answer::Cancel);
     QCOMPARE(modified.count(), 0);
     QCOMPARE(form.Entries(kLocationShown), before);
 }
