@@ -13,8 +13,7 @@ constexpr int kGap = 2;
 }  // namespace
 
 FieldNote::FieldNote(QWidget* owner)
-    : QLabel(owner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
-      timer_(new QTimer(this)) {
+    : QLabel(owner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus), timer_(new QTimer(this)) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setTextFormat(Qt::PlainText);
