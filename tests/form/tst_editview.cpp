@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <cmath>
 
 #include "BuildSettings.h"
 #include "catalogue/FieldCatalogue.h"
@@ -88,6 +89,21 @@ void TypeKeys(QWidget* field, const QString& text) {
     }
 }
 
+// The relative luminance of a colour and the contrast ratio of two, as the accessibility
+// guidelines define them.
+double Luminance(const QColor& colour) {
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.red()) + 0.7152 * channel(colour.green()) + 0.0722 * channel(colour.blue());
+}
+double Contrast(const QColor& a, const QColor& b) {
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
 // The text of the note that shows at `field`; empty when none shows there.
 QString NoteAt(const QWidget* form, const QWidget* field) {
     for (const FieldNote* note : form->findChildren<FieldNote*>())
@@ -111,6 +127,8 @@ private slots:
     void accessibleTree();
 
     void keyboardOrder();
+    void focusRingStandsOut_data();
+    void focusRingStandsOut();
     void tabKeepsFocusVisible();
 
     void presetNameRefusalLetsTheTypingGoOn();
@@ -413,6 +431,46 @@ void TestEditView::tabKeepsFocusVisible() {
     QCOMPARE(QApplication::focusWidget(), above);
     QCOMPARE(requests, QList<int>{aboveTop - 20});
     QCOMPARE(above->mapTo(form_, QPoint(0, 0)).y(), 20);
+}
+
+// Every kind of control on the dark form shows the focus with a ring that stands out against the
+// form (a contrast of at least 3:1), drawn where the form shows it and gone when the focus moves on.
+void TestEditView::focusRingStandsOut_data() {
+    QTest::addColumn<int>("id");
+    QTest::newRow("line") << int(kPresetName);
+    QTest::newRow("multi-line") << int(kCaption);
+    QTest::newRow("choice") << int(kUrgency);
+    QTest::newRow("Edit button") << int(kCopyrightOwners);
+    QTest::newRow("Select button") << int(FieldId::kSelectCountryCode);
+}
+
+void TestEditView::focusRingStandsOut() {
+    QFETCH(int, id);
+    const QColor form(0x21, 0x21, 0x21);
+    ShownForm();
+    QWidget* control = FindControl(form_, id);
+    QVERIFY(control);
+    form_->ScrollContent(control->mapTo(form_, QPoint(0, 0)).y() - 40);
+    const QPoint topLeft = control->mapTo(form_, QPoint(0, 0));
+    const int ring = form_->Layout()->FocusRingWidth();
+    QVERIFY(ring >= 2);
+    // Left of the control, halfway down: the gap, then the ring's pixels.
+    const int y = topLeft.y() + control->height() / 2;
+    const auto pixel = [&](int x) { return form_->grab().toImage().pixelColor(x, y); };
+    const int gapX = topLeft.x() - FormLayout::kFocusRingGap;
+
+    Line(kCity)->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(pixel(gapX - 1), form);
+    control->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(pixel(gapX - 1) != form);
+    const QColor used = pixel(gapX - 1);
+    QCOMPARE(used, form_->Layout()->FocusRingColour());
+    for (int i = 1; i <= ring; ++i) QCOMPARE(pixel(gapX - i), used);
+    QCOMPARE(pixel(gapX - ring - 1), form);
+    QVERIFY2(Contrast(used, form) >= 3.0, qPrintable(QString::number(Contrast(used, form))));
+
+    Line(kCity)->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(pixel(gapX - 1), form);
 }
 
 // ---- Preset Name -----------------------------------------------------------------------------------
