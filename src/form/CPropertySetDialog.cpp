@@ -19,6 +19,8 @@ namespace {
 
 // Room kept above and below a control scrolled into view: a label above a control ends this far up.
 constexpr int kVisibleMargin = 30;
+// A page shows three rows of single-line fields at least, whatever its tallest control.
+constexpr int kLeastPageHeight = 3 * (40 + 16);
 
 }  // namespace
 
@@ -108,7 +110,7 @@ int CPropertySetDialog::MinimumHeight(int kindId, double sy) {
         for (const FieldRow& row : *column)
             tallest = qMax(tallest, FormLayout::Scaled(Catalogue::RowTypeSizeOf(row.rowType).controlHeight, sy));
     }
-    return tallest + 2 * FormLayout::Scaled(kVisibleMargin, sy);
+    return qMax(tallest + 2 * FormLayout::Scaled(kVisibleMargin, sy), FormLayout::Scaled(kLeastPageHeight, sy));
 }
 
 bool CPropertySetDialog::eventFilter(QObject* watched, QEvent* event) {

@@ -21,8 +21,8 @@ public:
     // Builds the page for `kindId` in the given size, for the scale factors `sx`, `sy`.
     CPropertySetDialog(int kindId, const QSize& size, double sx, double sy, QWidget* parent = nullptr);
 
-    // The least height in which a page of `kindId` shows its tallest control whole, with room for
-    // the label above it.
+    // The least height in which a page of `kindId` is usable: its tallest control shows whole, with
+    // room for the label above it, and never fewer than three rows.
     static int MinimumHeight(int kindId, double sy);
 
     // Shows the values of `entry`. A choice value that no item stores is kept as an extra item.
