@@ -5,13 +5,6 @@
 #include <QScreen>
 #include <QTimer>
 
-namespace {
-
-// Space between the field and the note, in pixels.
-constexpr int kGap = 2;
-
-}  // namespace
-
 FieldNote::FieldNote(QWidget* owner)
     : QLabel(owner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus), timer_(new QTimer(this)) {
     setAttribute(Qt::WA_ShowWithoutActivating);

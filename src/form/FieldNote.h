@@ -15,6 +15,8 @@ class FieldNote : public QLabel {
 public:
     // How long a note stays when nothing sends it away.
     static constexpr int kShowMs = 6000;
+    // Pixels between the field and the note, clear of the form's focus ring.
+    static constexpr int kGap = 6;
 
     // `owner` keeps the note; the note is a window of its own above the owner's window.
     explicit FieldNote(QWidget* owner);

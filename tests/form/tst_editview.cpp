@@ -495,7 +495,7 @@ void TestEditView::presetNameRefusalLetsTheTypingGoOn() {
     QVERIFY(note->isWindow());
     QVERIFY(note->testAttribute(Qt::WA_ShowWithoutActivating));
     QCOMPARE(note->focusPolicy(), Qt::NoFocus);
-    QCOMPARE(note->geometry().top(), name->mapToGlobal(QPoint(0, name->height())).y() + 2);
+    QCOMPARE(note->geometry().top(), name->mapToGlobal(QPoint(0, name->height())).y() + FieldNote::kGap);
     QVERIFY(form_->isActiveWindow());
     QTest::keyClick(name, Qt::Key_Tab);
     QVERIFY(QApplication::focusWidget() != name);
