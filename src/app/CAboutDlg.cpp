@@ -22,7 +22,6 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     setModal(true);
 
     const DialogUnits units;
-    setFixedSize(units.Size(221, 74));
 
     auto* icon = new QLabel(this);
     units.Place(icon, -1, 14, 14, 20, 20);
@@ -38,8 +37,19 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     copyright->setTextFormat(Qt::PlainText);
     units.Place(copyright, -1, 41, 26, 164, 8);
 
+    // The layout's widths were made for another font. A line wider than its place widens the box, so
+    // that it shows whole rather than cut, at every scale.
+    int width = units.X(221);
+    for (QLabel* line : {version, copyright}) {
+        const int needed = line->fontMetrics().horizontalAdvance(line->text()) + 1;
+        if (needed > line->width()) line->resize(needed, line->height());
+        width = qMax(width, line->geometry().right() + 1 + units.X(16));
+    }
+    setFixedSize(width, units.Y(74));
+
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     units.Place(ok, kOkId, 86, 46, 50, 14);
+    if (width != units.X(221)) ok->move((width - ok->width()) / 2, ok->y());
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }

@@ -570,8 +570,10 @@ bool IPTCMainDialog::eventFilter(QObject* watched, QEvent* event) {
 // ---- Closing and keys ----
 
 void IPTCMainDialog::reject() {
-    if (unsavedChanges_ && MessageBox::Show(this, Messages::kExitConfirm, MessageBox::Icon::Warning,
-                                            MessageBox::Buttons::YesNo) != MessageBox::Answer::Yes)
+    // Enter must not throw the edits away: No is the default.
+    if (unsavedChanges_ &&
+        MessageBox::Show(this, Messages::kExitConfirm, MessageBox::Icon::Warning, MessageBox::Buttons::YesNo,
+                         MessageBox::Answer::No) != MessageBox::Answer::Yes)
         return;
     QDialog::reject();
 }

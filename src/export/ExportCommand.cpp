@@ -32,8 +32,10 @@ private:
 }  // namespace
 
 void OnExport(QWidget* owner, const State& state, const DriveQueries* queries) {
-    if (state.unsavedChanges && MessageBox::Show(owner, Messages::kExportUnsaved, MessageBox::Icon::Warning,
-                                                 MessageBox::Buttons::YesNo) != MessageBox::Answer::Yes) {
+    // Going on writes the card without the edits shown: No is the default.
+    if (state.unsavedChanges &&
+        MessageBox::Show(owner, Messages::kExportUnsaved, MessageBox::Icon::Warning, MessageBox::Buttons::YesNo,
+                         MessageBox::Answer::No) != MessageBox::Answer::Yes) {
         return;
     }
 

@@ -121,6 +121,10 @@ void IPTCExportFileCartDialog::BuildLayout() {
     list_->setWordWrap(false);
     list_->setTextElideMode(Qt::ElideNone);
     list_->setCornerButtonEnabled(false);
+    // Tab leaves the list for the buttons; the arrow keys move between its rows.
+    list_->setTabKeyNavigation(false);
+    // The title above is the list's visible name; a screen reader names the list by it.
+    list_->setAccessibleName(title_->text());
     list_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->verticalHeader()->hide();
     list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

@@ -5,6 +5,8 @@
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
 
 #include "catalogue/FieldCatalogue.h"
 #include "form/FormLayout.h"
@@ -13,12 +15,35 @@
 #include "form/MultiLineEdit.h"
 #include "widgets/ControlLookup.h"
 
+namespace {
+
+// Room kept above and below a control scrolled into view: a label above a control ends this far up.
+constexpr int kVisibleMargin = 30;
+// A page shows three rows of single-line fields at least, whatever its tallest control.
+constexpr int kLeastPageHeight = 3 * (40 + 16);
+
+}  // namespace
+
 CPropertySetDialog::CPropertySetDialog(int kindId, const QSize& size, double sx, double sy, QWidget* parent)
-    : QWidget(parent), kindId_(kindId) {
+    : QWidget(parent), kindId_(kindId), sy_(sy) {
     resize(size);
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidgetResizable(false);
+    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_->setGeometry(rect());
+
+    const CatalogueSection* kind = &Catalogue::StructureKind(kindId);
     layout_ = new FormLayout(this, sx, sy, FormLayout::PageLook());
-    layout_->Build(size.width(), &Catalogue::StructureKind(kindId), 1);
-    layout_->move(0, 0);
+    if (layout_->Build(size.width(), kind, 1) > size.height()) {
+        // Too tall for the page: laid out again beside the scroll bar it needs.
+        delete layout_;
+        layout_ = new FormLayout(this, sx, sy, FormLayout::PageLook());
+        layout_->Build(size.width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_), kind, 1);
+    }
+    scroll_->setWidget(layout_);
 
     inputFilter_ = new InputRules::InputFilter(this);
     for (QWidget* control : layout_->FocusOrder()) {
@@ -78,7 +103,29 @@ const QVector<QWidget*>& CPropertySetDialog::FocusOrder() const {
     return layout_->FocusOrder();
 }
 
+int CPropertySetDialog::MinimumHeight(int kindId, double sy) {
+    const CatalogueSection& kind = Catalogue::StructureKind(kindId);
+    int tallest = 0;
+    for (const QVector<FieldRow>* column : {&kind.left, &kind.right}) {
+        for (const FieldRow& row : *column)
+            tallest = qMax(tallest, FormLayout::Scaled(Catalogue::RowTypeSizeOf(row.rowType).controlHeight, sy));
+    }
+    return qMax(tallest + 2 * FormLayout::Scaled(kVisibleMargin, sy), FormLayout::Scaled(kLeastPageHeight, sy));
+}
+
 bool CPropertySetDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ToolTip) return layout_->ShowToolTip(watched, static_cast<QHelpEvent*>(event));
+    // However the focus comes (Tab, Shift+Tab from the buttons, a click, a new tab), the control
+    // that takes it is brought into view.
+    if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
+        auto* control = static_cast<QWidget*>(watched);
+        if (layout_->isAncestorOf(control))
+            scroll_->ensureWidgetVisible(control, 0, FormLayout::Scaled(kVisibleMargin, sy_));
+    }
     return false;
+}
+
+void CPropertySetDialog::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    scroll_->setGeometry(rect());
 }

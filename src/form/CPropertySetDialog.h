@@ -6,18 +6,24 @@
 #include "xmp/EntryList.h"
 
 class FormLayout;
+class QScrollArea;
 namespace InputRules {
 class InputFilter;
 }
 
 // One page of the structured-entry editor: the member fields of one entry of a structure kind, in
-// the kind's two columns, laid out as the form lays out its rows.
+// the kind's two columns, laid out as the form lays out its rows. A page shorter than its content
+// scrolls, and a control that takes the focus is scrolled into view with its label.
 class CPropertySetDialog : public QWidget {
     Q_OBJECT
 
 public:
     // Builds the page for `kindId` in the given size, for the scale factors `sx`, `sy`.
     CPropertySetDialog(int kindId, const QSize& size, double sx, double sy, QWidget* parent = nullptr);
+
+    // The least height in which a page of `kindId` is usable: its tallest control shows whole, with
+    // room for the label above it, and never fewer than three rows.
+    static int MinimumHeight(int kindId, double sy);
 
     // Shows the values of `entry`. A choice value that no item stores is kept as an extra item.
     void Fill(const StructuredEntry& entry);
@@ -37,12 +43,16 @@ public:
     // Every control in keyboard order.
     const QVector<QWidget*>& FocusOrder() const;
     FormLayout* Layout() const { return layout_; }
+    QScrollArea* ScrollArea() const { return scroll_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     int kindId_;
+    double sy_;
+    QScrollArea* scroll_ = nullptr;
     FormLayout* layout_ = nullptr;
     InputRules::InputFilter* inputFilter_ = nullptr;
     bool loaded_ = false;

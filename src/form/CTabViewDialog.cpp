@@ -30,28 +30,17 @@ CTabViewDialog::CTabViewDialog(QWidget* parent, int kindId, EntryList& entries, 
     setPalette(colours);
     setAutoFillBackground(true);
 
-    // The editor covers the main window exactly.
     const DialogUnits units;
-    QWidget* mainWindow = parent ? parent->window() : nullptr;
-    const QSize client = mainWindow ? mainWindow->size() : units.Size(545, 351);
-    if (mainWindow)
-        setGeometry(mainWindow->geometry());
-    else
-        resize(client);
-
-    const QSize button = units.Size(50, 14);
-    const int top = height() - button.height() - 25;
-    const auto makeButton = [&](const QString& text, int id, int left) {
+    const auto makeButton = [&](const QString& text, int id) {
         auto* push = new QPushButton(text, this);
-        push->setGeometry(QRect(QPoint(left, top), button));
         push->setAutoDefault(false);
         SetControlId(push, id);
         return push;
     };
-    okButton_ = makeButton(QStringLiteral("OK"), 1, width() - button.width() - 4);
-    cancelButton_ = makeButton(QStringLiteral("Cancel"), 2, width() - 2 * button.width() - 24);
-    addButton_ = makeButton(QStringLiteral("Add"), kAddId, 4);
-    removeButton_ = makeButton(QStringLiteral("Remove"), kRemoveId, button.width() + 24);
+    okButton_ = makeButton(QStringLiteral("OK"), 1);
+    cancelButton_ = makeButton(QStringLiteral("Cancel"), 2);
+    addButton_ = makeButton(QStringLiteral("Add"), kAddId);
+    removeButton_ = makeButton(QStringLiteral("Remove"), kRemoveId);
     connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
     connect(addButton_, &QPushButton::clicked, this, &CTabViewDialog::AddTab);
@@ -59,8 +48,30 @@ CTabViewDialog::CTabViewDialog(QWidget* parent, int kindId, EntryList& entries, 
 
     tabControl_ = new EntryTabWidget(this);
     tabs_ = tabControl_->Bar();
-    tabControl_->setGeometry(2, 40, client.width() - 6, client.height() - 120);
     SetControlId(tabControl_, kTabControlId);
+
+    // The editor covers the main window exactly. Over a main window too short for a page to show
+    // its tallest control whole, it keeps that much height and reaches below the window; the page
+    // scrolls for the rest.
+    QWidget* mainWindow = parent ? parent->window() : nullptr;
+    QSize client = mainWindow ? mainWindow->size() : units.Size(545, 351);
+    tabControl_->setGeometry(2, 40, client.width() - 6, client.height() - 120);
+    const int missing = CPropertySetDialog::MinimumHeight(kindId, sy_) - tabControl_->PageSize().height();
+    if (missing > 0) {
+        client.rheight() += missing;
+        tabControl_->setGeometry(2, 40, client.width() - 6, client.height() - 120);
+    }
+    if (mainWindow)
+        setGeometry(QRect(mainWindow->geometry().topLeft(), client));
+    else
+        resize(client);
+
+    const QSize button = units.Size(50, 14);
+    const int top = client.height() - button.height() - 25;
+    okButton_->setGeometry(QRect(QPoint(client.width() - button.width() - 4, top), button));
+    cancelButton_->setGeometry(QRect(QPoint(client.width() - 2 * button.width() - 24, top), button));
+    addButton_->setGeometry(QRect(QPoint(4, top), button));
+    removeButton_->setGeometry(QRect(QPoint(button.width() + 24, top), button));
     tabs_->setAccessibleName(Catalogue::StructureKind(kindId).caption);
 
     for (const StructuredEntry& entry : entries_) {
@@ -118,8 +129,9 @@ void CTabViewDialog::RemoveTab() {
     CPropertySetDialog* page = Page(index);
     if (!page) return;
     if (page->IsLoaded() || page->EditCount() != 0) {
+        // Both questions of the editor lose an entry on OK, so Cancel is their default.
         if (MessageBox::Show(this, Messages::kRemoveTabConfirm, MessageBox::Icon::Warning,
-                             MessageBox::Buttons::OkCancel) != MessageBox::Answer::Ok)
+                             MessageBox::Buttons::OkCancel, MessageBox::Answer::Cancel) != MessageBox::Answer::Ok)
             return;
         modified_ = true;
     }
@@ -160,8 +172,9 @@ void CTabViewDialog::accept() {
 
 void CTabViewDialog::reject() {
     if (Collect() != 0) modified_ = true;
-    if (modified_ && MessageBox::Show(this, Messages::kDiscardEditConfirm, MessageBox::Icon::Warning,
-                                      MessageBox::Buttons::OkCancel) != MessageBox::Answer::Ok)
+    if (modified_ &&
+        MessageBox::Show(this, Messages::kDiscardEditConfirm, MessageBox::Icon::Warning, MessageBox::Buttons::OkCancel,
+                         MessageBox::Answer::Cancel) != MessageBox::Answer::Ok)
         return;
     QDialog::reject();
 }

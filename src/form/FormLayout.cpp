@@ -10,6 +10,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegion>
 #include <QScreen>
 #include <QTextLayout>
 #include <QToolTip>
@@ -24,6 +25,9 @@ namespace {
 
 const QColor kStaticTextColour(0xE0, 0xE0, 0xE0);
 const QColor kUnderlineColour(0x61, 0x61, 0x61);
+// Light blue: more than eight times the luminance contrast of the form's 0x212121, where a focus
+// indication needs at least three.
+const QColor kFocusRingColour(0x90, 0xCA, 0xF9);
 
 // Static texts are drawn as a plain-text label draws them: tabs expanded, laid out left to right.
 constexpr int kStaticFlags = Qt::AlignLeft | Qt::TextExpandTabs | Qt::TextForceLeftToRight;
@@ -52,7 +56,7 @@ QString EditButtonCaption() {
 }  // namespace
 
 FormLayout::Look FormLayout::FormLook() {
-    return Look{kStaticTextColour, true, true};
+    return Look{kStaticTextColour, true, true, kFocusRingColour};
 }
 
 FormLayout::Look FormLayout::PageLook() {
@@ -211,6 +215,27 @@ void FormLayout::Register(QWidget* control, int id) {
     control->setFocusPolicy(Qt::StrongFocus);
     controls_.insert(id, control);
     focusOrder_.append(control);
+    if (look_.focusRing.isValid()) control->installEventFilter(this);
+}
+
+QRect FormLayout::FocusRingRect(const QWidget* control) const {
+    const int out = kFocusRingGap + FocusRingWidth();
+    return control->geometry().adjusted(-out, -out, out, out);
+}
+
+QWidget* FormLayout::FocusedControl() const {
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus || !isAncestorOf(focus)) return nullptr;
+    for (QWidget* control : focusOrder_)
+        if (control == focus || control->isAncestorOf(focus)) return control;
+    return nullptr;
+}
+
+bool FormLayout::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        if (auto* control = qobject_cast<QWidget*>(watched)) update(FocusRingRect(control));
+    }
+    return false;
 }
 
 QString FormLayout::TextOf(int id) const {
@@ -307,6 +332,14 @@ void FormLayout::paintEvent(QPaintEvent* event) {
     PaintStatics(painter, headers_, dirty);
     painter.setFont(font());
     PaintStatics(painter, labels_, dirty);
+
+    if (!look_.focusRing.isValid()) return;
+    if (const QWidget* focused = FocusedControl()) {
+        const QRect outer = FocusRingRect(focused);
+        const int w = FocusRingWidth();
+        const QRect inner = outer.adjusted(w, w, -w, -w);
+        for (const QRect& band : QRegion(outer).subtracted(QRegion(inner))) painter.fillRect(band, look_.focusRing);
+    }
 }
 
 void FormLayout::PaintStatics(QPainter& painter, const QVector<StaticText>& texts, const QRect& dirty) const {

@@ -26,8 +26,11 @@ public:
         QColor text;                   // headers and labels
         bool underlineHeaders = true;  // a line below each section header
         bool emptyChoiceEntry = true;  // choice lists offer their empty entry (no value)
+        QColor focusRing;              // a ring drawn around the focused control; none when invalid
     };
-    // Light text on the dark form, underlined sections, choice lists that can be emptied.
+    // Light text on the dark form, underlined sections, choice lists that can be emptied, and a light
+    // ring around the focused control: the style's own focus frame is a thin dark line that the dark
+    // form swallows.
     static Look FormLook();
     // Window text on an editor page; the caption is not underlined and a chosen type cannot be
     // taken back to none.
@@ -91,7 +94,14 @@ public:
     int ToolTipWidth() const { return toolTipWidth_; }
     QString WrappedToolTip(const QString& text) const;
 
+    // The focus ring: two pixels wide at 96 dots per inch, more at larger scales, one pixel away
+    // from the control's edges.
+    static constexpr int kFocusRingGap = 1;
+    int FocusRingWidth() const { return qMax(2, Scaled(2, qMin(sx_, sy_))); }
+    QColor FocusRingColour() const { return look_.focusRing; }
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -99,6 +109,9 @@ private:
     QWidget* CreateControl(const FieldRow& row, const QRect& rect);
     void PaintStatics(QPainter& painter, const QVector<StaticText>& texts, const QRect& dirty) const;
     void Register(QWidget* control, int id);
+    QRect FocusRingRect(const QWidget* control) const;
+    // The control that has the focus or holds it; nullptr when the focus is elsewhere.
+    QWidget* FocusedControl() const;
 
     double sx_;
     double sy_;

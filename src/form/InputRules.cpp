@@ -15,8 +15,8 @@
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Messages.h"
 #include "catalogue/TextRules.h"
+#include "form/FieldNote.h"
 #include "widgets/ControlLookup.h"
-#include "widgets/MessageBox.h"
 
 namespace InputRules {
 
@@ -245,7 +245,7 @@ bool InputFilter::RefusePaste(QLineEdit* field, QClipboard::Mode mode) {
             Beep();
             return true;
         case ClipboardText::NotAscii:
-            ShowErrorLater(Messages::UsAscii(Catalogue::LabelOf(FieldId::kPresetName)));
+            ShowRefusal(field, Messages::UsAscii(Catalogue::LabelOf(FieldId::kPresetName)));
             return true;
         case ClipboardText::None:
         default:
@@ -256,7 +256,7 @@ bool InputFilter::RefusePaste(QLineEdit* field, QClipboard::Mode mode) {
 bool InputFilter::RefuseTyped(QLineEdit* field, const QString& characters) {
     for (QChar c : characters) {
         if (c.unicode() >= 0x80) {
-            ShowErrorLater(Messages::UsAscii(Catalogue::LabelOf(FieldId::kPresetName)));
+            ShowRefusal(field, Messages::UsAscii(Catalogue::LabelOf(FieldId::kPresetName)));
             return true;
         }
     }
@@ -265,15 +265,9 @@ bool InputFilter::RefuseTyped(QLineEdit* field, const QString& characters) {
     return true;
 }
 
-void InputFilter::ShowErrorLater(const QString& text) {
-    if (errorPending_) return;
-    errorPending_ = QMetaObject::invokeMethod(
-        this,
-        [this, text] {
-            MessageBox::Error(form_, text);
-            errorPending_ = false;
-        },
-        Qt::QueuedConnection);
+void InputFilter::ShowRefusal(QLineEdit* field, const QString& text) {
+    if (!note_) note_ = new FieldNote(form_);
+    note_->ShowAt(field, text);
 }
 
 }  // namespace InputRules

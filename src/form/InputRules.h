@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 
+class FieldNote;
 class QLineEdit;
 class QMenu;
 class QWidget;
@@ -60,7 +61,7 @@ class InputFilter : public QObject {
     Q_OBJECT
 
 public:
-    // `form` owns the filter and the error messages it shows.
+    // `form` owns the filter and the notes it shows.
     explicit InputFilter(QWidget* form);
 
     // Puts the field under the typing rules the catalogue gives its id (US-ASCII only, country
@@ -77,12 +78,12 @@ private:
     bool RefusePaste(QLineEdit* field, QClipboard::Mode mode);
     // Refuses characters about to be typed; true when they are swallowed.
     bool RefuseTyped(QLineEdit* field, const QString& characters);
-    // Shows `text` once the event that caused it has been handled: a message box opened inside a
-    // key or mouse handler would take the rest of that event. At most one is pending at a time.
-    void ShowErrorLater(const QString& text);
+    // Shows `text` as a note at the field. A message box would take the focus, and with it the
+    // keys typed after the refused one.
+    void ShowRefusal(QLineEdit* field, const QString& text);
 
     QWidget* form_;
-    bool errorPending_ = false;
+    FieldNote* note_ = nullptr;
 };
 
 }  // namespace InputRules

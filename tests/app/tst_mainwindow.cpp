@@ -1303,6 +1303,8 @@ void TestMainWindow::close() {
         QCOMPARE(question.text, Messages::kExitConfirm);
         QCOMPARE(question.icon, MessageBox::Icon::Warning);
         QCOMPARE(question.buttons, MessageBox::Buttons::YesNo);
+        // Enter keeps the window and the edits: No is the default.
+        QCOMPARE(question.defaultButton, MessageBox::Answer::No);
     } else {
         QVERIFY(MessageBox::shown().isEmpty());
     }

@@ -1,6 +1,7 @@
 // The window menu's commands: the About box, Licensing Info and the two web pages, and the notice
 // text as the Licensing Info window shows it.
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QIcon>
 #include <QImage>
@@ -10,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextBlock>
 #include <memory>
@@ -60,6 +62,8 @@ private slots:
     void commandIdsIgnoreTheLowBits();
     void f1OpensHelp();
     void aboutBox();
+    void aboutLinesShowWhole_data();
+    void aboutLinesShowWhole();
     void applicationIcon();
     void licensingInfo();
     void noticeResourceForm();
@@ -164,6 +168,41 @@ void TestSideWindows::aboutBox() {
         GuiTest::RunModal(about, [](QDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); });
     QVERIFY(byEscape.interacted && !byEscape.leftOpen);
     QCOMPARE(byEscape.result, int(QDialog::Rejected));
+}
+
+// At 96 and at 144 dots per inch (the same font half as large again) every line of the box shows
+// whole inside the box, and OK stays in its middle.
+void TestSideWindows::aboutLinesShowWhole_data() {
+    QTest::addColumn<double>("scale");
+    QTest::newRow("96 dpi") << 1.0;
+    QTest::newRow("144 dpi") << 1.5;
+}
+
+void TestSideWindows::aboutLinesShowWhole() {
+    QFETCH(double, scale);
+    const QFont original = QApplication::font();
+    QFont font = original;
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * scale);
+    else
+        font.setPixelSize(qRound(font.pixelSize() * scale));
+    QApplication::setFont(font);
+    const auto restore = qScopeGuard([&] { QApplication::setFont(original); });
+
+    CAboutDlg about;
+    QStringList shown;
+    for (QLabel* label : about.findChildren<QLabel*>()) {
+        if (label->text().isEmpty()) continue;
+        shown << label->text();
+        const QFontMetrics metrics(label->font());
+        QVERIFY2(metrics.horizontalAdvance(label->text()) <= label->contentsRect().width(), qPrintable(label->text()));
+        QVERIFY(metrics.height() <= label->contentsRect().height());
+        QVERIFY(QRect(QPoint(0, 0), about.size()).contains(label->geometry()));
+    }
+    QCOMPARE(shown.size(), 2);
+    QVERIFY(shown.contains(CAboutDlg::kCopyright));
+    auto* ok = FindControlAs<QPushButton>(&about, CAboutDlg::kOkId);
+    QVERIFY(qAbs(ok->geometry().center().x() - about.width() / 2) <= 1);
 }
 
 // The icon is made without reading its images; asked for them, it gives both sizes from the

@@ -1,5 +1,7 @@
 // The cart window in cart mode and export mode: its layout, the buttons that follow the
 // selection, staging with Copy to Cart and Remove, OK writing and Cancel discarding.
+#include <QAccessible>
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -85,6 +87,8 @@ private slots:
     void selectedRowComesBack_data();
     void selectedRowComesBack();
     void timeText();
+    void keyboardLeavesTheList_data();
+    void keyboardLeavesTheList();
 
 private:
     std::unique_ptr<GuiTest::Scope> scope_;
@@ -485,6 +489,49 @@ void TestCartDialog::timeText() {
     QVERIFY(
         Dialog::TimeText(QFileInfo(scope_->home().filePath(QStringLiteral("missing.xmp"))).lastModified()).isEmpty());
     QVERIFY(Dialog::TimeText(QDateTime()).isEmpty());
+}
+
+// Tab and Shift+Tab leave the list for the buttons, so every command can be reached without a
+// mouse; the arrow keys still move between the rows. A screen reader names the list by its title.
+void TestCartDialog::keyboardLeavesTheList_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QStringList>("walk");  // the buttons Tab or Shift+Tab reaches from the list
+    QTest::newRow("Tab") << int(Qt::Key_Tab) << QStringList{"Cancel", "OK", "Copy to Cart"};
+    QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << QStringList{"Remove", "Copy to Cart"};
+}
+
+void TestCartDialog::keyboardLeavesTheList() {
+    QFETCH(int, key);
+    QFETCH(QStringList, walk);
+    Dialog dialog(preset_, false, 2);
+    const GuiTest::ModalRun run = GuiTest::RunModal(dialog, [&](QDialog& window) {
+        QTableWidget* list = List(&window);
+        QVERIFY(GuiTest::ClickRow(list, 2, Dialog::kColumnFileName));
+        QCOMPARE(QApplication::focusWidget(), list);
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(dialog.SelectedRow(), 3);
+        QCOMPARE(QApplication::focusWidget(), list);
+
+        const Qt::KeyboardModifiers modifiers = key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier;
+        QStringList reached;
+        for (int i = 0; i < walk.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+            auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+            reached << (button ? button->text() : QStringLiteral("(not a button)"));
+        }
+        QCOMPARE(reached, walk);
+        // The button reached works from the keyboard: the preset goes into the row chosen.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(Cell(&window, 3, Dialog::kColumnFileName), QStringLiteral("Wedding.xmp"));
+        Click(&window, Dialog::kIdCancel);
+    });
+    QVERIFY(run.interacted && !run.leftOpen);
+
+    QTableWidget* list = List(&dialog);
+    QCOMPARE(list->accessibleName(), QStringLiteral("Export-File Cart"));
+    QAccessibleInterface* named = QAccessible::queryAccessibleInterface(list);
+    QVERIFY(named);
+    QCOMPARE(named->text(QAccessible::Name), QStringLiteral("Export-File Cart"));
 }
 
 QTEST_MAIN(TestCartDialog)

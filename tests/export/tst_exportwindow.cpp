@@ -384,6 +384,7 @@ void TestExportWindow::commandPaths() {
         QCOMPARE(shown.first().text, Messages::kExportUnsaved);
         QCOMPARE(shown.first().icon, Icon::Warning);
         QCOMPARE(shown.first().buttons, MessageBox::Buttons::YesNo);
+        QCOMPARE(shown.first().defaultButton, Answer::No);
     }
     QCOMPARE(shown.isEmpty() ? QString() : shown.last().text, message);
     QCOMPARE(shown.size(), int(unsaved) + int(message == Messages::kExportCompleted));

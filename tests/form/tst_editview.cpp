@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -17,11 +18,13 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <cmath>
 
 #include "BuildSettings.h"
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Messages.h"
 #include "catalogue/Vocabularies.h"
+#include "form/FieldNote.h"
 #include "form/FormLayout.h"
 #include "form/IPTCEditViewDialog.h"
 #include "form/InputRules.h"
@@ -75,6 +78,39 @@ QList<MessageBox::Shown> Errors() {
     return errors;
 }
 
+// Types `text` key by key, as QTest::keyClicks does for ASCII; its key table has no accented
+// letters, which come here as the key press a keyboard layout gives them.
+void TypeKeys(QWidget* field, const QString& text) {
+    for (QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(field, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key(QChar(c).toUpper().unicode()), QString(c), Qt::NoModifier);
+    }
+}
+
+// The relative luminance of a colour and the contrast ratio of two, as the accessibility
+// guidelines define them.
+double Luminance(const QColor& colour) {
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.red()) + 0.7152 * channel(colour.green()) + 0.0722 * channel(colour.blue());
+}
+double Contrast(const QColor& a, const QColor& b) {
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+// The text of the note that shows at `field`; empty when none shows there.
+QString NoteAt(const QWidget* form, const QWidget* field) {
+    for (const FieldNote* note : form->findChildren<FieldNote*>())
+        if (note->Field() == field) return note->text();
+    return QString();
+}
+
 }  // namespace
 
 class TestEditView : public QObject {
@@ -91,9 +127,11 @@ private slots:
     void accessibleTree();
 
     void keyboardOrder();
+    void focusRingStandsOut_data();
+    void focusRingStandsOut();
     void tabKeepsFocusVisible();
 
-    void presetNameNonAsciiShowsOneMessageLater();
+    void presetNameRefusalLetsTheTypingGoOn();
     void presetNameRoom_data();
     void presetNameRoom();
     void presetNameMenu_data();
@@ -395,29 +433,85 @@ void TestEditView::tabKeepsFocusVisible() {
     QCOMPARE(above->mapTo(form_, QPoint(0, 0)).y(), 20);
 }
 
+// Every kind of control on the dark form shows the focus with a ring that stands out against the
+// form (a contrast of at least 3:1), drawn where the form shows it and gone when the focus moves on.
+void TestEditView::focusRingStandsOut_data() {
+    QTest::addColumn<int>("id");
+    QTest::newRow("line") << int(kPresetName);
+    QTest::newRow("multi-line") << int(kCaption);
+    QTest::newRow("choice") << int(kUrgency);
+    QTest::newRow("Edit button") << int(kCopyrightOwners);
+    QTest::newRow("Select button") << int(FieldId::kSelectCountryCode);
+}
+
+void TestEditView::focusRingStandsOut() {
+    QFETCH(int, id);
+    const QColor form(0x21, 0x21, 0x21);
+    ShownForm();
+    QWidget* control = FindControl(form_, id);
+    QVERIFY(control);
+    form_->ScrollContent(control->mapTo(form_, QPoint(0, 0)).y() - 40);
+    const QPoint topLeft = control->mapTo(form_, QPoint(0, 0));
+    const int ring = form_->Layout()->FocusRingWidth();
+    QVERIFY(ring >= 2);
+    // Left of the control, halfway down: the gap, then the ring's pixels.
+    const int y = topLeft.y() + control->height() / 2;
+    const auto pixel = [&](int x) { return form_->grab().toImage().pixelColor(x, y); };
+    const int gapX = topLeft.x() - FormLayout::kFocusRingGap;
+
+    Line(kCity)->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(pixel(gapX - 1), form);
+    control->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(pixel(gapX - 1) != form);
+    const QColor used = pixel(gapX - 1);
+    QCOMPARE(used, form_->Layout()->FocusRingColour());
+    for (int i = 1; i <= ring; ++i) QCOMPARE(pixel(gapX - i), used);
+    QCOMPARE(pixel(gapX - ring - 1), form);
+    QVERIFY2(Contrast(used, form) >= 3.0, qPrintable(QString::number(Contrast(used, form))));
+
+    Line(kCity)->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(pixel(gapX - 1), form);
+}
+
 // ---- Preset Name -----------------------------------------------------------------------------------
 
-void TestEditView::presetNameNonAsciiShowsOneMessageLater() {
+// A refused character costs nothing more: a note shows at the field without taking the focus, and
+// the keys typed after it still reach the field.
+void TestEditView::presetNameRefusalLetsTheTypingGoOn() {
     ShownForm();
     QLineEdit* name = Line(kPresetName);
     name->setFocus();
-    QTest::keyClicks(name, QStringLiteral("ab"));
-    QTest::sendKeyEvent(QTest::Press, name, Qt::Key_unknown, QStringLiteral("\u00e9"), Qt::NoModifier);
-    QTest::sendKeyEvent(QTest::Press, name, Qt::Key_unknown, QStringLiteral("\u00fc"), Qt::NoModifier);
-    QCOMPARE(name->text(), QStringLiteral("ab"));
-    QVERIFY(MessageBox::shown().isEmpty());  // shown after the keystroke, not during it
-
-    QTRY_COMPARE(Errors().size(), 1);
-    QCoreApplication::processEvents();
-    QCOMPARE(Errors().size(), 1);
-    const MessageBox::Shown shown = Errors().first();
-    QCOMPARE(shown.text, QStringLiteral("Only US-ASCII characters are allowed in Preset Name."));
-    QCOMPARE(shown.owner.data(), form_);
-
-    // Once shown, the next refusal shows again.
-    QTest::sendKeyEvent(QTest::Press, name, Qt::Key_unknown, QStringLiteral("\u00e9"), Qt::NoModifier);
-    QTRY_COMPARE(Errors().size(), 2);
+    TypeKeys(name, QStringLiteral("Caf\u00e9 Reportage"));
+    QCOMPARE(name->text(), QStringLiteral("Caf Reportage"));
+    QCOMPARE(QApplication::focusWidget(), name);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QVERIFY(MessageBox::shown().isEmpty());
+    QCOMPARE(NoteAt(form_, name), QStringLiteral("Only US-ASCII characters are allowed in Preset Name."));
     QCOMPARE(counters_->beeps, 0);
+
+    // The note stands below the field, is a window of its own that takes no focus, and goes when
+    // the focus leaves the field.
+    const FieldNote* note = form_->findChild<FieldNote*>();
+    QVERIFY(note->isWindow());
+    QVERIFY(note->testAttribute(Qt::WA_ShowWithoutActivating));
+    QCOMPARE(note->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(note->geometry().top(), name->mapToGlobal(QPoint(0, name->height())).y() + FieldNote::kGap);
+    QVERIFY(form_->isActiveWindow());
+    QTest::keyClick(name, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != name);
+    QVERIFY(NoteAt(form_, name).isEmpty());
+
+    // Back in the field, the next refusal shows the note again, for a character from an input
+    // method as for a key.
+    name->setFocus();
+    QInputMethodEvent composed;
+    composed.setCommitString(QStringLiteral("\u00fc"));
+    QCoreApplication::sendEvent(name, &composed);
+    QCOMPARE(name->text(), QStringLiteral("Caf Reportage"));
+    QCOMPARE(NoteAt(form_, name), QStringLiteral("Only US-ASCII characters are allowed in Preset Name."));
+    QTest::keyClicks(name, QStringLiteral("!"));
+    QCOMPARE(name->text(), QStringLiteral("Caf Reportage!"));
+    QCOMPARE(form_->findChildren<FieldNote*>().size(), 1);
 }
 
 enum Action { TypeLetter, CtrlA, CtrlV, ShiftInsert };
@@ -429,7 +523,7 @@ void TestEditView::presetNameRoom_data() {
     QTest::addColumn<QString>("clipboard");
     QTest::addColumn<int>("expectedLength");
     QTest::addColumn<int>("beeps");
-    QTest::addColumn<int>("messages");
+    QTest::addColumn<int>("notes");  // a note at the field, no message box
 
     QTest::newRow("full, letter beeps") << 100 << 0 << int(TypeLetter) << QString() << 100 << 1 << 0;
     QTest::newRow("full with 10 selected, letter fits") << 100 << 10 << int(TypeLetter) << QString() << 91 << 0 << 0;
@@ -450,7 +544,7 @@ void TestEditView::presetNameRoom() {
     QFETCH(QString, clipboard);
     QFETCH(int, expectedLength);
     QFETCH(int, beeps);
-    QFETCH(int, messages);
+    QFETCH(int, notes);
 
     ShownForm();
     QLineEdit* name = Line(kPresetName);
@@ -475,8 +569,9 @@ void TestEditView::presetNameRoom() {
     QCOMPARE(name->text().size(), expectedLength);
     QCOMPARE(counters_->beeps, beeps);
     QCoreApplication::processEvents();
-    QCOMPARE(Errors().size(), messages);
-    if (messages) QCOMPARE(Errors().first().text, Messages::UsAscii(QStringLiteral("Preset Name")));
+    QVERIFY(Errors().isEmpty());
+    QCOMPARE(NoteAt(form_, name), notes ? Messages::UsAscii(QStringLiteral("Preset Name")) : QString());
+    QCOMPARE(QApplication::focusWidget(), name);
 }
 
 void TestEditView::presetNameMenu_data() {

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -94,6 +95,8 @@ private slots:
     void telephoneTypes();
     void unmatchedTypeIsKept();
     void pageLayout();
+    void everyFieldShowsOverAShortWindow_data();
+    void everyFieldShowsOverAShortWindow();
     void tabLook();
     void keyboardAndNames();
     void tabKeysWhereverTheFocusIs_data();
@@ -211,6 +214,8 @@ void TestEntryEditor::removeAsksForLoadedOrEditedTabs() {
         QCOMPARE(question.caption, QStringLiteral("Captoria"));
         QCOMPARE(question.icon, MessageBox::Icon::Warning);
         QCOMPARE(question.buttons, MessageBox::Buttons::OkCancel);
+        // Enter keeps the entry.
+        QCOMPARE(question.defaultButton, MessageBox::Answer::Cancel);
     }
     QCOMPARE(editor.IsModified(), asks && removed);
     // Removing the only tab makes a new, empty tab 1 at once.
@@ -229,6 +234,7 @@ void TestEntryEditor::removeRenumbersTabs() {
     editor.Tabs()->setCurrentIndex(1);
     QVERIFY(editor.CurrentPage()->isVisibleTo(&editor));
     QVERIFY(!editor.Page(0)->isVisibleTo(&editor));
+    MessageBox::setNextAnswer(MessageBox::Answer::Ok);
     editor.RemoveTab();
     QCOMPARE(TabTitles(editor), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
     QCOMPARE(editor.Tabs()->currentIndex(), 0);
@@ -311,6 +317,8 @@ void TestEntryEditor::cancelAndEscape() {
     QCOMPARE(stillOpen, !closes);
     QCOMPARE(Questions().value(0), asks ? Messages::kDiscardEditConfirm : QString());
     if (asks) QCOMPARE(MessageBox::shown().first().icon, MessageBox::Icon::Warning);
+    // Enter keeps the edit.
+    if (asks) QCOMPARE(MessageBox::shown().first().defaultButton, MessageBox::Answer::Cancel);
     QCOMPARE(modified.count(), 0);
     QCOMPARE(form.Entries(kLocationShown), before);
 }
@@ -439,6 +447,55 @@ void TestEntryEditor::pageLayout() {
     // Tooltips are the help texts; no label is cut in the kinds' longest captions.
     QCOMPARE(code->toolTip(), Catalogue::StructureKind(kLocationShown).right.at(1).helpText);
     QVERIFY(!code->toolTip().isEmpty());
+}
+
+// The main window can be made 171 pixels high. Over it every page still shows each of its controls
+// whole when the control takes the focus, going forward with Tab from the tab row and backward with
+// Shift+Tab from the buttons, and OK stays on the editor.
+void TestEntryEditor::everyFieldShowsOverAShortWindow_data() {
+    QTest::addColumn<int>("kind");
+    for (int kind = FieldId::kFirstKind; kind <= FieldId::kLastKind; ++kind)
+        QTest::addRow("%s", qPrintable(Catalogue::StructureKind(kind).caption)) << kind;
+}
+
+void TestEntryEditor::everyFieldShowsOverAShortWindow() {
+    QFETCH(int, kind);
+    QDialog mainWindow;
+    mainWindow.setGeometry(40, 30, 954, 171);
+    auto* form = new QWidget(&mainWindow);
+    EntryList list;
+    CTabViewDialog editor(form, kind, list);
+    QCOMPARE(editor.geometry().topLeft(), mainWindow.geometry().topLeft());
+    QCOMPARE(editor.width(), mainWindow.width());
+
+    const auto shownWhole = [&](QWidget* control) {
+        CPropertySetDialog* page = editor.CurrentPage();
+        QWidget* viewport = page->ScrollArea()->viewport();
+        const QRect inViewport(control->mapTo(viewport, QPoint(0, 0)), control->size());
+        const QRect viewportInEditor(viewport->mapTo(&editor, QPoint(0, 0)), viewport->size());
+        return viewport->rect().contains(inViewport) && editor.rect().contains(viewportInEditor);
+    };
+    const GuiTest::ModalRun run = GuiTest::RunModal(editor, [&](QDialog& dialog) {
+        auto& shown = static_cast<CTabViewDialog&>(dialog);
+        const QVector<QWidget*> order = shown.CurrentPage()->FocusOrder();
+        QVERIFY(order.size() >= 2);
+        shown.Tabs()->setFocus();
+        for (QWidget* control : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), control);
+            QVERIFY2(shownWhole(control), qPrintable(control->accessibleName()));
+        }
+        QWidget* ok = FindControl(&dialog, 1);
+        QVERIFY(dialog.rect().contains(ok->geometry()));
+        FindControl(&dialog, CTabViewDialog::kAddId)->setFocus();
+        for (auto control = order.rbegin(); control != order.rend(); ++control) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(QApplication::focusWidget(), *control);
+            QVERIFY2(shownWhole(*control), qPrintable((*control)->accessibleName()));
+        }
+        GuiTest::ClickControl(&dialog, 1);
+    });
+    QVERIFY(run.interacted && !run.leftOpen);
 }
 
 void TestEntryEditor::tabLook() {
