@@ -60,7 +60,7 @@ FormLayout::Look FormLayout::FormLook() {
 }
 
 FormLayout::Look FormLayout::PageLook() {
-    return Look{QApplication::palette().color(QPalette::WindowText), false, false};
+    return Look{QApplication::palette().color(QPalette::WindowText), false, false, QColor()};
 }
 
 FormLayout::FormLayout(QWidget* form, double sx, double sy, const Look& look)

@@ -82,6 +82,14 @@ QMap<QString, QString> Resolved(const QString& program) {
         const QRegularExpressionMatch match = it.next();
         paths.insert(match.captured(1), match.captured(2));
     }
+    // The dynamic loader itself is listed by its path alone.
+    static const QRegularExpression loader(QStringLiteral(R"(^\s*(/\S+/(ld-linux[^\s/]*))\s+\()"),
+                                           QRegularExpression::MultilineOption);
+    it = loader.globalMatch(Run(QStringLiteral("ldd"), {program}));
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        paths.insert(match.captured(2), match.captured(1));
+    }
     return paths;
 }
 
