@@ -65,6 +65,16 @@ bool ReadExactly(QFile& file, qint64 fileSize, qint64 offset, qint64 length, QBy
     return out.size() == length;
 }
 
+// The bytes of a preset file: its root shows early, and they are no larger than a packet can be.
+bool ParsePreset(XMPMetaWrapper& wrapper, const QByteArray& bytes) {
+    if (!PacketRoot::ShowsMetaRoot(QByteArrayView(bytes).first(qMin<qsizetype>(bytes.size(), kSniffPrologBytes)),
+                                   kSniffCharacters) ||
+        bytes.size() > kMaxPacketBytes) {
+        return false;
+    }
+    return wrapper.ParseFrom(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
 bool LoadPreset(XMPMetaWrapper& wrapper, const QString& path) {
     QFile file(path);
     if (!OpenRegularFile(file)) return false;
@@ -214,6 +224,15 @@ bool XMPMetaFile::Load(const QString& path) {
         if (FileKinds::IsPreset(path)) return LoadPreset(*wrapper_, path);
         if (FileKinds::IsRaw(path)) return LoadRaw(*wrapper_, path);
         return LoadThroughFileHandlers(*wrapper_, path);
+    } catch (const XmpError&) {
+        return false;
+    }
+}
+
+bool XMPMetaFile::LoadPresetBytes(const QByteArray& bytes) {
+    if (!wrapper_) return false;
+    try {
+        return ParsePreset(*wrapper_, bytes);
     } catch (const XmpError&) {
         return false;
     }

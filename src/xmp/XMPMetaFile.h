@@ -27,6 +27,10 @@ public:
     // other file into the current wrapper. False leaves the document as it was.
     bool Load(const QString& path);
 
+    // Reads the bytes of a preset file (".xmp") that the caller has read itself, as Load reads the
+    // file. False leaves the document as it was.
+    bool LoadPresetBytes(const QByteArray& bytes);
+
     // Serialises and writes the document as <folder>/<base name>.xmp, atomically. Above 53,248
     // bytes nothing is written and the result is TooLarge; otherwise `size` is the packet's size.
     // A failure is SaveFailed ("Unable to save the file."), with the system's error when the

@@ -90,11 +90,11 @@ void TestCliExport::exportToAMountPoint_data() {
                                 << "" << QStringList{};
     QTest::newRow("slots 2 and 5") << QList<int>{2, 5} << 0 << 0 << "Exporting completed.\n"
                                    << "" << QStringList{"IPTC_002.xmp", "IPTC_005.xmp"};
+    // Found before the card is touched: the card gets nothing.
     QTest::newRow("damaged slot 7") << QList<int>{1, 2, 3, 4, 5, 6, 8} << 7 << 1 << ""
                                     << "Unable to export. Preset file in cart \" No: [07] \" is corrupted. Please copy "
                                        "the preset file to cart \" No: [07] \" again.\n"
-                                    << QStringList{"IPTC_001.xmp", "IPTC_002.xmp", "IPTC_003.xmp",
-                                                   "IPTC_004.xmp", "IPTC_005.xmp", "IPTC_006.xmp"};
+                                    << QStringList{};
 }
 
 void TestCliExport::exportToAMountPoint() {
