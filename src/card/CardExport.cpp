@@ -189,9 +189,10 @@ Outcome ExportCartToCard(const QString& root, const MountCheck& mounted) {
     const Fd rootFd = OpenRoot(root);
     if (!rootFd.valid()) return CardExport::UnableToExport(errno);
     StepHook::Reach("card.opened");
-    if (!StillTheCard(rootFd.get(), root, mounted)) return CardExport::UnableToExport();
     CardLock lock(rootFd.get());
     if (!lock.Take()) return lock.InUse() ? CardExport::CardInUse() : CardExport::UnableToExport(errno);
+    // After the wait for the lock, which may have been long.
+    if (!StillTheCard(rootFd.get(), root, mounted)) return CardExport::UnableToExport();
 
     const Fd privateFd = OpenLevel(rootFd.get(), kPrivateName, true);
     const Fd quvo = privateFd.valid() ? OpenLevel(privateFd.get(), kQuvoName, true) : Fd();
