@@ -1,12 +1,11 @@
 // captoria-cli with a stop at a named step of the writing code, for tests and the kill runs that
 // kill it exactly there:
 //
-//   cli_step_child [--card-lock-wait MS] [--stop-at STEP[#N] | --kill-at STEP[#N]] [--] CAPTORIA-CLI ARGUMENTS...
+//   cli_step_child [--stop-at STEP[#N] | --kill-at STEP[#N]] [--] CAPTORIA-CLI ARGUMENTS...
 //
 // --stop-at stops the process with SIGSTOP at the N-th time (default: first) it reaches STEP, for
 // the caller to kill or continue; --kill-at ends it there with SIGKILL. Without either it is
 // captoria-cli. The steps are those passed to StepHook::Reach ("save.written", "cart.staged", ...).
-// --card-lock-wait shortens the time an export waits for a card that another export holds.
 #include <signal.h>
 
 #include <QCoreApplication>
@@ -14,17 +13,11 @@
 #include <cstring>
 
 #include "base/StepHook.h"
-#include "card/CardLock.h"
 #include "cli/CliMain.h"
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
-
-    if (args.size() >= 2 && args.first() == QLatin1String("--card-lock-wait")) {
-        CardExport::SetCardLockWaitForTesting(args.at(1).toInt());
-        args = args.mid(2);
-    }
 
     QByteArray step;
     int occurrence = 1;

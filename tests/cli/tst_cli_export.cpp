@@ -11,6 +11,7 @@
 
 #include "base/StepHook.h"
 #include "card/CardExport.h"
+#include "card/CardLock.h"
 #include "cart/CartStore.h"
 #include "catalogue/Messages.h"
 #include "cli/CliMain.h"
@@ -81,6 +82,7 @@ void TestCliExport::init() {
 
 void TestCliExport::cleanup() {
     StepHook::SetForTesting({});
+    CardExport::SetCardLockWaitForTesting(-1);
     card_.reset();
     home_.reset();
 }
@@ -304,10 +306,11 @@ void TestCliExport::readOnlyCardNamesItsCause() {
     QCOMPARE(Entries(CardExport::CameraFolderOf(mountPoint.path())), QStringList{QStringLiteral("IPTC_002.xmp")});
 }
 
-// The first export has written and flushed the whole cart and is about to read it back when a
-// second one starts on the card. The second must not touch the card before the first is done: the
-// first then reads back what it wrote and completes over the whole cart, and the second, finding
-// the card taken for its whole lock wait, says so.
+// The first export (another process) has written and flushed the whole cart and is about to read
+// it back when a second one starts on the card. The second must not touch the card before the
+// first is done: the first then reads back what it wrote and completes over the whole cart, and
+// the second, finding the card taken for its whole lock wait, says so. Were the second let onto
+// the card, the first would go on from the moment the second had made its first copy.
 void TestCliExport::secondExportWaitsForTheFirst() {
     QStringList names;
     for (int slot = 1; slot <= 5; ++slot) {
@@ -321,27 +324,32 @@ void TestCliExport::secondExportWaitsForTheFirst() {
         kChild,
         QStringList{QStringLiteral("--stop-at"), QStringLiteral("card.synced"), QStringLiteral("--")} + exportArgs);
     QVERIFY(first.WaitForStop());
-    StepChild second(kChild,
-                     QStringList{QStringLiteral("--card-lock-wait"), QStringLiteral("100"), QStringLiteral("--stop-at"),
-                                 QStringLiteral("card.copied"), QStringLiteral("--")} +
-                         exportArgs);
-    // It either waits out the lock and ends, or (were there no lock) stops after its first copy.
-    const bool secondWrote = second.WaitForStop();
-    first.Continue();
-    const int firstStatus = first.WaitForExit();
-    const QStringList onCard = Entries(camera);
-    if (secondWrote) second.Continue();
-    const int secondStatus = second.WaitForExit();
+
+    int firstStatus = -1;
+    QStringList onCard;
+    const auto letTheFirstFinish = [&] {
+        first.Continue();
+        firstStatus = first.WaitForExit();
+        onCard = Entries(camera);  // as the card is when the first says whether it completed
+    };
+    StepHook::SetForTesting([&](const char* step) {
+        if (QByteArray(step) == "card.copied" && firstStatus == -1) letTheFirstFinish();
+    });
+    CardExport::SetCardLockWaitForTesting(100);
+    const CliResult second = Run(exportArgs, fixture_);
+    StepHook::SetForTesting({});
+    if (firstStatus == -1) letTheFirstFinish();
 
     // "Exporting completed." over the whole cart, as the card held it when that was said.
     QCOMPARE(firstStatus, kExitOk);
     QCOMPARE(onCard, names);
-    QVERIFY2(!secondWrote, "the second export wrote to the card while the first held it");
-    QCOMPARE(secondStatus, kExitFailure);
     for (int slot = 1; slot <= 5; ++slot) {
         QCOMPARE(ReadFile(camera + names.at(slot - 1)),
                  ReadFile(CartStore::SlotFolderPath(slot) + QStringLiteral("/slot.xmp")));
     }
+    QCOMPARE(second.status, kExitFailure);
+    QVERIFY(second.out.isEmpty());
+    QCOMPARE(second.err, QStringLiteral("Unable to export. The card is in use by another export. Please try again.\n"));
 }
 
 // Two runs of captoria-cli export to one card, both stopped at the same step and let go one a
