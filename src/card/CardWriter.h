@@ -3,7 +3,6 @@
 #include <time.h>
 
 #include <QByteArray>
-#include <QList>
 #include <vector>
 
 #include "base/PosixFile.h"
