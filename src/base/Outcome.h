@@ -46,6 +46,8 @@ struct Outcome {
         DamagedSlot,     // the slot holds no preset the export takes (`slot`)
         RefusedSlot,     // the slot's preset fails the checks of Save (`slot`, `detail`)
         ReadBackFailed,  // a card file read back other than written (`slot`)
+        CardInUse,       // another export kept the card locked
+        CardChanged,     // the camera folder held other files than the export wrote
 
         // Questions to the system.
         QueryFailed,  // the platform could not answer (`error`)

@@ -23,6 +23,22 @@ bool Refused(const QString& path) {
     return RefusedHook() && RefusedHook()(path);
 }
 
+// Keeps `number` in `error` unless an earlier failure is kept there already.
+void KeepFirst(int* error, int number) {
+    if (error && *error == 0) *error = number != 0 ? number : EIO;
+}
+
+// unlinkat, unless the hook refuses `path`; a failure is kept in `error`.
+bool UnlinkAt(int dirFd, const QByteArray& name, int flags, const QString& path, int* error) {
+    if (Refused(path)) {
+        KeepFirst(error, EBUSY);
+        return false;
+    }
+    if (::unlinkat(dirFd, name.constData(), flags) == 0) return true;
+    KeepFirst(error, errno);
+    return false;
+}
+
 }  // namespace
 
 bool Fd::Close() {
@@ -60,20 +76,27 @@ bool EntryNames(int dirFd, QList<QByteArray>& names) {
 
 // Every step works relative to the open folder and never follows a link, so a link swapped in
 // while we work cannot lead us outside it.
-void EmptyFolder(int dirFd, const QString& path) {
+void EmptyFolder(int dirFd, const QString& path, int* error) {
     QList<QByteArray> names;
-    EntryNames(dirFd, names);
+    if (!EntryNames(dirFd, names)) KeepFirst(error, errno);
     for (const QByteArray& name : names) {
         const QString child = path + QLatin1Char('/') + QFile::decodeName(name);
         struct stat info {};
-        if (::fstatat(dirFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (::fstatat(dirFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) KeepFirst(error, errno);
+            continue;
+        }
         if (S_ISDIR(info.st_mode)) {
             const Fd childFd(::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (childFd.valid()) EmptyFolder(childFd.get(), child);
+            if (childFd.valid()) {
+                EmptyFolder(childFd.get(), child, error);
+            } else {
+                KeepFirst(error, errno);
+            }
             // A subfolder that stays keeps its parent, which is what the caller reports.
-            if (!Refused(child)) ::unlinkat(dirFd, name.constData(), AT_REMOVEDIR);
-        } else if (!Refused(child)) {
-            ::unlinkat(dirFd, name.constData(), 0);
+            UnlinkAt(dirFd, name, AT_REMOVEDIR, child, error);
+        } else {
+            UnlinkAt(dirFd, name, 0, child, error);
         }
     }
 }
@@ -96,20 +119,26 @@ bool DeleteFolderTree(const QString& path) {
     return !Refused(path) && ::rmdir(native.constData()) == 0;
 }
 
-bool DeleteFolderTreeAt(int parentFd, const QString& name, const QString& path) {
+bool DeleteFolderTreeAt(int parentFd, const QString& name, const QString& path, int* error) {
     const QByteArray native = QFile::encodeName(name);
     struct stat info {};
     if (::fstatat(parentFd, native.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        return errno == ENOENT || errno == ENOTDIR;
+        if (errno == ENOENT || errno == ENOTDIR) return true;
+        KeepFirst(error, errno);
+        return false;
     }
-    if (S_ISLNK(info.st_mode)) return !Refused(path) && ::unlinkat(parentFd, native.constData(), 0) == 0;
+    if (S_ISLNK(info.st_mode)) return UnlinkAt(parentFd, native, 0, path, error);
     if (!S_ISDIR(info.st_mode)) return true;  // no folder there
 
     {
         const Fd dirFd(::openat(parentFd, native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (dirFd.valid()) EmptyFolder(dirFd.get(), path);
+        if (dirFd.valid()) {
+            EmptyFolder(dirFd.get(), path, error);
+        } else {
+            KeepFirst(error, errno);
+        }
     }
-    return !Refused(path) && ::unlinkat(parentFd, native.constData(), AT_REMOVEDIR) == 0;
+    return UnlinkAt(parentFd, native, AT_REMOVEDIR, path, error);
 }
 
 bool RemoveAt(int dirFd, const QByteArray& name, const QString& path) {

@@ -65,11 +65,15 @@ bool EntryNames(int dirFd, QList<QByteArray>& names);
 bool DeleteFolderTree(const QString& path);
 
 // The same for `name` in the folder open as `parentFd`, found relative to that folder whatever
-// happens to the path above it. `path` is the text the deletion hook is asked about.
-bool DeleteFolderTreeAt(int parentFd, const QString& name, const QString& path);
+// happens to the path above it. `path` is the text the deletion hook is asked about. With `error`,
+// the system's error of the first step that failed is kept there (EBUSY for a deletion the hook
+// refused), so that a caller names the true cause rather than that of a later step; it is left
+// as it was when every step succeeded.
+bool DeleteFolderTreeAt(int parentFd, const QString& name, const QString& path, int* error = nullptr);
 
 // Deletes what the folder open as `dirFd` holds, keeping the folder; `path` names it for the hook.
-void EmptyFolder(int dirFd, const QString& path);
+// `error` as for DeleteFolderTreeAt.
+void EmptyFolder(int dirFd, const QString& path, int* error = nullptr);
 
 // Whatever lies at `name` in the folder `dirFd` goes: a folder with everything in it, a file, a
 // link (never what it points at). `path` is what the deletion hook is asked about. True when

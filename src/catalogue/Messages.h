@@ -82,6 +82,13 @@ inline const QString kExportReadBack = QStringLiteral(
     "Unable to export. Preset file in cart \" No: [%s] \" did not read back from the card as it was written. Please "
     "check the card and export again.");
 inline const QString kExportCompleted = QStringLiteral("Exporting completed.");
+// Another export, from this window or captoria-cli, is writing to the same card.
+inline const QString kExportCardInUse =
+    QStringLiteral("Unable to export. The card is in use by another export. Please try again.");
+// The camera folder held files the export did not write once it had written its own.
+inline const QString kExportCardChanged = QStringLiteral(
+    "Unable to export. The camera folder on the card was changed by another program during the export. Please "
+    "check the card and export again.");
 
 // Helpers that fill the placeholders.
 // A cart slot's time as the cart window and "cart list" show it, in local time; empty for none.
@@ -131,6 +138,9 @@ inline QString CutOff(const QString& label) {
 }
 inline QString CartInUse() {
     return kCartCopyFailed + QLatin1Char(' ') + kCartInUse;
+}
+inline QString ExportCartInUse() {
+    return kUnableToExport + QLatin1Char(' ') + kCartInUse;
 }
 // Both "%s" name the slot by its two digits ("07"); a plain replacement, so the text is never a format.
 // "%s" is the slot's two digits, "%r" the message of the check that failed.

@@ -270,9 +270,21 @@ Outcome PresetRecord::CheckPresetFile(const QString& path) {
     if (!FileKinds::IsPreset(path) || !QFileInfo(path).isFile() || !document.Load(path)) {
         return Outcome::Failure(Outcome::Problem::Unreadable, Messages::CannotRead(path)).ForFile(path);
     }
-    const qint64 size = QFileInfo(path).size();
+    return CheckLoadedPreset(document, QFileInfo(path).size(), path);
+}
+
+Outcome PresetRecord::CheckPresetBytes(const QString& name, const QByteArray& bytes) {
+    const XmpToolkit::Quiet quiet;
+    XMPMetaFile document;
+    if (!FileKinds::IsPreset(name) || !document.LoadPresetBytes(bytes)) {
+        return Outcome::Failure(Outcome::Problem::Unreadable, Messages::CannotRead(name)).ForFile(name);
+    }
+    return CheckLoadedPreset(document, bytes.size(), name);
+}
+
+Outcome PresetRecord::CheckLoadedPreset(XMPMetaFile& document, qint64 size, const QString& file) {
     if (size > kPresetSizeLimit) {
-        return Outcome::Failure(Outcome::Problem::TooLarge, Messages::LoadTooLarge(size)).ForFile(path).WithSize(size);
+        return Outcome::Failure(Outcome::Problem::TooLarge, Messages::LoadTooLarge(size)).ForFile(file).WithSize(size);
     }
     // The checked fields take the file's own texts: a list cut on loading would pass where the
     // file itself does not.

@@ -62,6 +62,9 @@ public:
     // Unreadable when the file does not read as a preset. The cart and the export use it, so that
     // no card gets a preset that the window would refuse to save.
     static Outcome CheckPresetFile(const QString& path);
+    // The same checks on the bytes of a preset file named `name` that the caller has read itself,
+    // so that the bytes checked are the bytes it goes on to use.
+    static Outcome CheckPresetBytes(const QString& name, const QByteArray& bytes);
 
     // Loading rules, also used by the form.
     static QString ConvertLineBreaks(const QString& text);
@@ -80,6 +83,9 @@ public:
     bool operator!=(const PresetRecord& other) const { return !(*this == other); }
 
 private:
+    // The checks of CheckPresetFile on a preset of `size` bytes that the document has read; `file`
+    // names it in the messages.
+    static Outcome CheckLoadedPreset(XMPMetaFile& document, qint64 size, const QString& file);
     // Resets the document and writes every value into it; false when the toolkit refuses.
     bool FillDocument(XMPMetaFile& document) const;
     static QString CutOnLoad(const QString& text, int limit, bool isList, bool& cut);

@@ -26,6 +26,16 @@ bool OpenRegularFile(QFile& file) {
     return file.open(QIODevice::ReadOnly);
 }
 
+// The bytes of a preset file: its root shows early, and they are no larger than a packet can be.
+bool ParsePreset(XMPMetaWrapper& wrapper, const QByteArray& bytes) {
+    if (!PacketRoot::ShowsMetaRoot(QByteArrayView(bytes).first(qMin<qsizetype>(bytes.size(), kSniffPrologBytes)),
+                                   kSniffCharacters) ||
+        bytes.size() > kMaxPacketBytes) {
+        return false;
+    }
+    return wrapper.ParseFrom(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
 bool LoadPreset(XMPMetaWrapper& wrapper, const QString& path) {
     QFile file(path);
     if (!OpenRegularFile(file)) return false;
@@ -101,6 +111,17 @@ bool XMPMetaFile::Load(const QString& path) {
     try {
         if (FileKinds::IsPreset(path)) return LoadPreset(*wrapper_, path);
         return LoadPhoto(*wrapper_, path, lastLoadHeldNoMetadata_);
+    } catch (const XmpError&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool XMPMetaFile::LoadPresetBytes(const QByteArray& bytes) {
+    if (!wrapper_) return false;
+    try {
+        return ParsePreset(*wrapper_, bytes);
     } catch (const XmpError&) {
         return false;
     } catch (const std::bad_alloc&) {

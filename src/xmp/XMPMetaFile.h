@@ -34,6 +34,10 @@ public:
     // no EXIF texts): the document is then empty.
     bool LastLoadHeldNoMetadata() const { return lastLoadHeldNoMetadata_; }
 
+    // Reads the bytes of a preset file (".xmp") that the caller has read itself, as Load reads the
+    // file. False leaves the document as it was.
+    bool LoadPresetBytes(const QByteArray& bytes);
+
     // Serialises and writes the document as <folder>/<base name>.xmp, atomically. Above 53,248
     // bytes nothing is written and the result is TooLarge; otherwise `size` is the packet's size.
     // A failure is SaveFailed ("Unable to save the file."), with the system's error when the

@@ -1,7 +1,9 @@
 // Export of the cart to a memory card: a temporary folder stands in for the card, a temporary
 // home holds the cart. Where the tests run as root, real file systems are mounted as cards too.
+#include <fcntl.h>
 #include <stdio.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDateTime>
@@ -9,15 +11,23 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
+#include "base/PosixFile.h"
 #include "base/StepHook.h"
 #include "card/CardExport.h"
+#include "card/CardLock.h"
 #include "cart/CartChanges.h"
 #include "cart/CartListing.h"
+#include "cart/CartLock.h"
 #include "cart/CartStore.h"
 #include "cart/SlotRecord.h"
 #include "catalogue/Messages.h"
@@ -186,6 +196,15 @@ private slots:
     void recordThatDoesNotMatchMeansCheckingAgain();
     void cardFileThatReadsBackOtherwiseFails_data();
     void cardFileThatReadsBackOtherwiseFails();
+    void cameraFolderChangedDuringTheExport_data();
+    void cameraFolderChangedDuringTheExport();
+
+    void slotTheCardCannotGetLeavesTheCardAsItWas_data();
+    void slotTheCardCannotGetLeavesTheCardAsItWas();
+    void fifoInTheCartNeverBlocks_data();
+    void fifoInTheCartNeverBlocks();
+    void twoExportsToOneCardTakeTurns();
+    void cartKeptByAnotherProgram();
 
     void mountPoints_data();
     void mountPoints();
@@ -195,6 +214,8 @@ private slots:
     void cardThatGoesAwayGetsNothingMore_data();
     void cardThatGoesAwayGetsNothingMore();
     void cardUnmountedDuringTheExport();
+    void readOnlyCardNamesItsCause_data();
+    void readOnlyCardNamesItsCause();
 
 private:
     std::unique_ptr<TempHome> home_;
@@ -212,6 +233,8 @@ void TestCardExport::init() {
 
 void TestCardExport::cleanup() {
     StepHook::SetForTesting({});
+    CardExport::SetCardLockWaitForTesting(-1);
+    CartStore::SetLockWaitForTesting(-1);
     for (const QString& path : std::as_const(immutable_))
         RunTool(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
     immutable_.clear();
@@ -257,14 +280,16 @@ void TestCardExport::exportOfTheCart_data() {
         << CartLayout{{4, SlotContent::PresetAndEmptySubfolder}} << R::None << 0 << CardNames({4});
     QTest::newRow("any file name") << CartLayout{{3, SlotContent::OddName}} << R::None << 0 << CardNames({3});
 
+    // A slot the card cannot get is found before the card is touched: it keeps what it had.
+    const QStringList untouched{QStringLiteral("IPTC_019.xmp"), QStringLiteral("old")};
     CartLayout damaged = Filled(1, 10);
     damaged[6].second = SlotContent::Garbage;
-    QTest::newRow("unreadable slot 7 among 1 to 10") << damaged << R::DamagedSlot << 7 << CardNames({1, 2, 3, 4, 5, 6});
+    QTest::newRow("unreadable slot 7 among 1 to 10") << damaged << R::DamagedSlot << 7 << untouched;
     QTest::newRow("two files in slot 12")
         << CartLayout{{11, SlotContent::Preset}, {12, SlotContent::TwoPresets}, {13, SlotContent::Preset}}
-        << R::DamagedSlot << 12 << CardNames({11});
+        << R::DamagedSlot << 12 << untouched;
     QTest::newRow("only file in a subfolder")
-        << CartLayout{{1, SlotContent::PresetInSubfolder}} << R::DamagedSlot << 1 << QStringList{};
+        << CartLayout{{1, SlotContent::PresetInSubfolder}} << R::DamagedSlot << 1 << untouched;
 }
 
 void TestCardExport::exportOfTheCart() {
@@ -282,6 +307,10 @@ void TestCardExport::exportOfTheCart() {
     QCOMPARE(outcome.problem, result);
     QCOMPARE(outcome.slot, damagedSlot);
     QCOMPARE(Entries(camera_), onCard);
+    if (result != Outcome::Problem::None) {
+        QCOMPARE(ReadFile(camera_ + QStringLiteral("IPTC_019.xmp")), Preset("stale"));
+        return;
+    }
     // Each card file is the slot's file byte for byte.
     for (const QString& name : onCard) {
         const int slot = name.mid(5, 3).toInt();
@@ -352,12 +381,15 @@ void TestCardExport::undeletableFileEndsTheExport() {
 
     // Root deletes whatever the permission bits say; an immutable file stops even root.
     QString how;
+    int cause = 0;
     if (RunTool(QStringLiteral("chattr"), {QStringLiteral("+i"), locked})) {
         immutable_ << locked;
         how = QStringLiteral("immutable file");
+        cause = EPERM;
     } else if (::geteuid() != 0) {
         QVERIFY(QFile::setPermissions(camera_, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         how = QStringLiteral("read-only camera folder");
+        cause = EACCES;
     } else {
         QSKIP("chattr +i is not supported on this file system and root ignores permissions");
     }
@@ -366,6 +398,8 @@ void TestCardExport::undeletableFileEndsTheExport() {
     QFile::setPermissions(camera_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QVERIFY2(outcome.problem == Outcome::Problem::UnableToExport, qPrintable(how));
     QCOMPARE(outcome.message, QStringLiteral("Unable to export."));
+    // The cause is the deletion's, not that of making the folder again over the one that stayed.
+    QCOMPARE(outcome.Cause(), PosixFile::ErrorText(cause));
     QVERIFY2(!QFile::exists(camera_ + QStringLiteral("IPTC_001.xmp")), "nothing is copied");
     QCOMPARE(ReadFile(locked), QByteArray("kept"));
 }
@@ -373,9 +407,8 @@ void TestCardExport::undeletableFileEndsTheExport() {
 void TestCardExport::unreadableSlotIsNeverSkipped_data() {
     QTest::addColumn<QString>("unreadable");  // "slot": slot 3's folder; "cart": the cart folder
     QTest::addColumn<int>("damagedSlot");
-    QTest::addColumn<QStringList>("onCard");
-    QTest::newRow("slot folder") << "slot" << 3 << CardNames({1});
-    QTest::newRow("cart folder") << "cart" << 1 << QStringList{};
+    QTest::newRow("slot folder") << "slot" << 3;
+    QTest::newRow("cart folder") << "cart" << 1;
 }
 
 void TestCardExport::unreadableSlotIsNeverSkipped() {
@@ -397,10 +430,11 @@ void TestCardExport::unreadableSlotIsNeverSkipped() {
         outcome = CardExport::ExportCartToCard(card_->path());
     }
     restore();
-    // A slot that cannot be read may hold a preset: it ends the export as a damaged one would.
+    // A slot that cannot be read may hold a preset: it ends the export as a damaged one would,
+    // before the card is touched.
     QCOMPARE(outcome.problem, Outcome::Problem::DamagedSlot);
     QTEST(outcome.slot, "damagedSlot");
-    QTEST(Entries(camera_), "onCard");
+    QVERIFY(!QFileInfo::exists(camera_));
 }
 
 void TestCardExport::linksOnTheCardAreNeverFollowed_data() {
@@ -521,10 +555,8 @@ void TestCardExport::slotChangedByHandIsCheckedAgain() {
         QVERIFY2(outcome.message.startsWith(
                      QStringLiteral("Unable to export. Preset file in cart \" No: [02] \" cannot be exported:\n")),
                  qPrintable(outcome.message));
-        QVERIFY2(!QFileInfo::exists(camera_), "a refused slot leaves the card as it was");
-    } else {
-        QCOMPARE(Entries(camera_), CardNames({1}));
     }
+    QVERIFY2(!QFileInfo::exists(camera_), "a slot the card cannot get leaves the card as it was");
 }
 
 void TestCardExport::recordThatDoesNotMatchMeansCheckingAgain_data() {
@@ -589,6 +621,10 @@ void TestCardExport::cardFileThatReadsBackOtherwiseFails_data() {
     QTest::newRow("longer") << true << "longer";
     QTest::newRow("one byte changed, cart without records") << false << "byte";
     QTest::newRow("cut short, cart without records") << false << "cut";
+    // Changes by name, which the descriptors the files were written through never see.
+    QTest::newRow("removed") << true << "removed";
+    QTest::newRow("replaced by another file") << true << "replaced";
+    QTest::newRow("replaced by a FIFO") << true << "fifo";
 }
 
 // A card file changed between its write and its read-back (a card that does not keep what it was
@@ -609,12 +645,21 @@ void TestCardExport::cardFileThatReadsBackOtherwiseFails() {
     StepHook::SetForTesting([&](const char* step) {
         if (QByteArray(step) != "card.synced") return;
         const QByteArray written = ReadFile(target);
+        const QByteArray native = QFile::encodeName(target);
         if (change == QLatin1String("byte")) {
             Overwrite(target, OneByteChanged(written));
         } else if (change == QLatin1String("cut")) {
             Overwrite(target, written.chopped(1));
-        } else {
+        } else if (change == QLatin1String("longer")) {
             Overwrite(target, written + ' ');
+        } else if (change == QLatin1String("removed")) {
+            QVERIFY(QFile::remove(target));
+        } else if (change == QLatin1String("replaced")) {
+            WriteFile(target + QStringLiteral(".new"), OneByteChanged(written));
+            QVERIFY(::rename(QFile::encodeName(target + QStringLiteral(".new")).constData(), native.constData()) == 0);
+        } else {
+            QVERIFY(QFile::remove(target));
+            QVERIFY(::mkfifo(native.constData(), 0644) == 0);
         }
     });
     const Outcome outcome = CardExport::ExportCartToCard(card_->path());
@@ -626,6 +671,214 @@ void TestCardExport::cardFileThatReadsBackOtherwiseFails() {
                                              "from the card as it was written. Please check the card and export "
                                              "again."));
     QCOMPARE(Entries(camera_), CardNames({1, 3}));
+}
+
+void TestCardExport::cameraFolderChangedDuringTheExport_data() {
+    QTest::addColumn<QString>("stray");
+    QTest::newRow("a preset for an empty slot") << "IPTC_007.xmp";
+    QTest::newRow("another file") << "notes.txt";
+}
+
+// Files that another program put into the camera folder while the export wrote it: the card holds
+// more than the cart, and the export says so instead of completing. They are not the export's to
+// delete.
+void TestCardExport::cameraFolderChangedDuringTheExport() {
+    QFETCH(QString, stray);
+    for (int slot : {1, 2}) FillSlot(slot, SlotContent::Preset);
+    StepHook::SetForTesting([&](const char* step) {
+        if (QByteArray(step) == "card.synced") WriteFile(camera_ + stray, Preset("Stray"));
+    });
+    const Outcome outcome = CardExport::ExportCartToCard(card_->path());
+    StepHook::SetForTesting({});
+
+    QCOMPARE(outcome.problem, Outcome::Problem::CardChanged);
+    QCOMPARE(outcome.message,
+             QStringLiteral("Unable to export. The camera folder on the card was changed by another program during the "
+                            "export. Please check the card and export again."));
+    QCOMPARE(ReadFile(camera_ + stray), Preset("Stray"));
+}
+
+void TestCardExport::slotTheCardCannotGetLeavesTheCardAsItWas_data() {
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<Outcome::Problem>("result");
+
+    using R = Outcome::Problem;
+    QTest::newRow("garbage in slot 20") << 20 << "garbage" << R::DamagedSlot;
+    QTest::newRow("two files in slot 1") << 1 << "two" << R::DamagedSlot;
+    QTest::newRow("FIFO in slot 20") << 20 << "fifo" << R::DamagedSlot;
+    QTest::newRow("link to a preset in slot 10") << 10 << "link" << R::DamagedSlot;
+    QTest::newRow("preset failing the save checks in slot 20") << 20 << "failing" << R::RefusedSlot;
+    QTest::newRow("preset over the size limit in slot 5") << 5 << "large" << R::RefusedSlot;
+}
+
+// A card that holds the whole cart from an earlier export; then one slot changes into something
+// the card cannot get. The export names the slot, and the card still holds all 20 presets.
+void TestCardExport::slotTheCardCannotGetLeavesTheCardAsItWas() {
+    QFETCH(int, slot);
+    QFETCH(QString, content);
+    QFETCH(Outcome::Problem, result);
+
+    for (int n = 1; n <= CartStore::kSlotCount; ++n) FillSlot(n, SlotContent::Preset);
+    QVERIFY(CardExport::ExportCartToCard(card_->path()).ok());
+    QMap<QString, QByteArray> before;
+    for (const QString& name : Entries(camera_)) before.insert(name, ReadFile(camera_ + name));
+    QCOMPARE(before.size(), CartStore::kSlotCount);
+
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    QVERIFY(QDir(CartStore::SlotFolderPath(slot)).removeRecursively());
+    const QString file = SlotFile(slot, QStringLiteral("changed.xmp"));
+    if (content == QLatin1String("garbage")) {
+        FillSlot(slot, SlotContent::Garbage);
+    } else if (content == QLatin1String("two")) {
+        FillSlot(slot, SlotContent::TwoPresets);
+    } else if (content == QLatin1String("fifo")) {
+        QVERIFY(QDir().mkpath(CartStore::SlotFolderPath(slot)));
+        QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0644) == 0);
+    } else if (content == QLatin1String("link")) {
+        WriteFile(outside.filePath(QStringLiteral("elsewhere.xmp")), Preset("Elsewhere"));
+        QVERIFY(QDir().mkpath(CartStore::SlotFolderPath(slot)));
+        QVERIFY(QFile::link(outside.filePath(QStringLiteral("elsewhere.xmp")), file));
+    } else if (content == QLatin1String("failing")) {
+        WriteFile(file, PresetFailingSaveChecks(true));
+    } else {
+        WriteFile(file, Preset("Large", 60 * 1024));
+    }
+
+    const Outcome outcome = CardExport::ExportCartToCard(card_->path());
+    QCOMPARE(outcome.problem, result);
+    QCOMPARE(outcome.slot, slot);
+    QCOMPARE(CardExport::CheckCartForCard().problem, result);
+    QCOMPARE(Entries(camera_), before.keys());
+    for (auto it = before.cbegin(); it != before.cend(); ++it) QCOMPARE(ReadFile(camera_ + it.key()), it.value());
+}
+
+namespace {
+
+// Lets a reader blocked on the FIFO at `path` go on, if it is still blocked when the test has
+// waited far longer than any export takes: a fault then shows as a failed check, not as a test
+// that never ends.
+class FifoRelease {
+public:
+    explicit FifoRelease(const QString& path) : path_(QFile::encodeName(path)), thread_([this] { Run(); }) {}
+    ~FifoRelease() { Stop(); }
+    FifoRelease(const FifoRelease&) = delete;
+    FifoRelease& operator=(const FifoRelease&) = delete;
+
+    // Whether a reader had to be let go.
+    bool Stop() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        stopped_.notify_all();
+        if (thread_.joinable()) thread_.join();
+        return released_;
+    }
+
+private:
+    void Run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (stopped_.wait_for(lock, std::chrono::seconds(60), [this] { return done_; })) return;
+        released_ = true;
+        const int writer = ::open(path_.constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+    }
+
+    QByteArray path_;
+    std::mutex mutex_;
+    std::condition_variable stopped_;
+    bool done_ = false;
+    bool released_ = false;
+    std::thread thread_;
+};
+
+}  // namespace
+
+void TestCardExport::fifoInTheCartNeverBlocks_data() {
+    QTest::addColumn<QString>("where");
+    QTest::newRow("in place of the file the cart checked") << "checked";
+    QTest::newRow("the slot's only file") << "file";
+    QTest::newRow("in place of the slot's folder") << "folder";
+}
+
+// Opening a FIFO for reading waits for a writer, and reading it waits for data: a FIFO in the
+// cart is no preset, and the export says so at once.
+void TestCardExport::fifoInTheCartNeverBlocks() {
+    QFETCH(QString, where);
+    FillSlot(1, SlotContent::Preset);
+    QString fifo = SlotFile(3, QStringLiteral("slot.xmp"));
+    if (where == QLatin1String("checked")) {
+        AddThroughTheCart(3, Preset("Three"), CardExport::CartEntryCheck());
+        QVERIFY(CartStore::ReadSlotRecord(3).has_value());
+        QVERIFY(QFile::remove(fifo));
+    } else if (where == QLatin1String("file")) {
+        QVERIFY(QDir().mkpath(CartStore::SlotFolderPath(3)));
+    } else {
+        fifo = CartStore::SlotFolderPath(3);
+    }
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0644) == 0);
+
+    FifoRelease release(fifo);
+    const Outcome outcome = CardExport::ExportCartToCard(card_->path());
+    QVERIFY2(!release.Stop(), "the export waited on the FIFO");
+    QCOMPARE(outcome.problem, Outcome::Problem::DamagedSlot);
+    QCOMPARE(outcome.slot, 3);
+    QVERIFY(!QFileInfo::exists(camera_));
+}
+
+// A second export to the card while the first writes it (the window and captoria-cli, or two
+// runs of it) waits for the card's lock, and says so when it stays taken; the first goes on
+// undisturbed. The lock is the folder's, whatever text names it.
+void TestCardExport::twoExportsToOneCardTakeTurns() {
+    for (int slot = 1; slot <= 3; ++slot) FillSlot(slot, SlotContent::Preset);
+    CardExport::SetCardLockWaitForTesting(50);
+    Outcome second;
+    bool started = false;
+    StepHook::SetForTesting([&](const char* step) {
+        if (QByteArray(step) != "card.copied" || started) return;
+        started = true;
+        second = CardExport::ExportCartToCard(card_->path() + QStringLiteral("/"));
+    });
+    const Outcome first = CardExport::ExportCartToCard(card_->path());
+    StepHook::SetForTesting({});
+
+    QVERIFY2(first.ok(), qPrintable(first.message));
+    QCOMPARE(second.problem, Outcome::Problem::CardInUse);
+    QCOMPARE(second.message,
+             QStringLiteral("Unable to export. The card is in use by another export. Please try again."));
+    QCOMPARE(Entries(camera_), CardNames({1, 2, 3}));
+    // Let go with the end of the export.
+    QVERIFY(CardExport::ExportCartToCard(card_->path()).ok());
+}
+
+// The slots are read under the cart's lock, so that a change of the cart is never seen half done;
+// the lock is let go before the card is written, which may take long.
+void TestCardExport::cartKeptByAnotherProgram() {
+    FillSlot(1, SlotContent::Preset);
+    QVERIFY(CardExport::ExportCartToCard(card_->path()).ok());
+    FillSlot(2, SlotContent::Preset);
+    CartStore::SetLockWaitForTesting(50);
+    {
+        CartStore::CartLock held;
+        QVERIFY(held.Take());
+        const Outcome outcome = CardExport::ExportCartToCard(card_->path());
+        QCOMPARE(outcome.problem, Outcome::Problem::CartInUse);
+        QCOMPARE(outcome.message,
+                 QStringLiteral("Unable to export. The cart is in use by another program. Please try again."));
+        QCOMPARE(Entries(camera_), CardNames({1}));
+    }
+    bool changed = false;
+    StepHook::SetForTesting([&changed](const char* step) {
+        if (QByteArray(step) != "card.copied" || changed) return;
+        CartStore::CartLock change;
+        changed = change.Take();
+    });
+    QVERIFY(CardExport::ExportCartToCard(card_->path()).ok());
+    StepHook::SetForTesting({});
+    QVERIFY2(changed, "the cart stayed locked while the card was written");
+    QCOMPARE(Entries(camera_), CardNames({1, 2}));
 }
 
 void TestCardExport::mountPoints_data() {
@@ -750,6 +1003,36 @@ void TestCardExport::cardUnmountedDuringTheExport() {
     StepHook::SetForTesting({});
     QCOMPARE(outcome.problem, Outcome::Problem::UnableToExport);
     QCOMPARE(Entries(mountPoint), QStringList{});
+}
+
+void TestCardExport::readOnlyCardNamesItsCause_data() {
+    QTest::addColumn<QString>("before");  // what the card holds when it turns read-only
+    QTest::newRow("camera folder with presets") << "presets";
+    QTest::newRow("empty camera folder") << "empty";
+    QTest::newRow("no camera folder") << "none";
+}
+
+// A card whose write-protect switch is on: the export names the system's cause of the step that
+// failed, and the card keeps what it had.
+void TestCardExport::readOnlyCardNamesItsCause() {
+    QFETCH(QString, before);
+    CAPTORIA_ROOT_CASE();
+    const QString mountPoint = card_->filePath(QStringLiteral("CARD"));
+    QVERIFY(QDir().mkpath(mountPoint));
+    TmpfsMount card;
+    if (!card.Mount(mountPoint, QStringLiteral("4m")))
+        CAPTORIA_ROOT_CASE_REFUSED("mounting a tmpfs is not permitted here");
+    for (int slot = 1; slot <= 3; ++slot) FillSlot(slot, SlotContent::Preset);
+    const QString camera = CardExport::CameraFolderOf(mountPoint);
+    if (before == QLatin1String("presets")) QVERIFY(CardExport::ExportCartToCard(mountPoint).ok());
+    if (before == QLatin1String("empty")) QVERIFY(QDir().mkpath(camera));
+    const QStringList held = Entries(camera);
+    QVERIFY(card.Remount(QStringLiteral("ro")));
+
+    const Outcome outcome = CardExport::ExportCartToCard(mountPoint);
+    QCOMPARE(outcome.problem, Outcome::Problem::UnableToExport);
+    QCOMPARE(outcome.Cause(), QStringLiteral("Read-only file system"));
+    QCOMPARE(Entries(camera), held);
 }
 
 CAPTORIA_ROOT_CASES_GUILESS_MAIN(TestCardExport)

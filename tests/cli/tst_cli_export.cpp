@@ -11,16 +11,20 @@
 
 #include "base/StepHook.h"
 #include "card/CardExport.h"
+#include "card/CardLock.h"
 #include "cart/CartStore.h"
 #include "catalogue/Messages.h"
 #include "cli/CliMain.h"
 #include "support/CliRun.h"
 #include "support/RootCases.h"
+#include "support/StepChild.h"
 #include "support/TempHome.h"
 #include "support/TestFiles.h"
 #include "support/TmpfsMount.h"
 
 namespace {
+
+const QString kChild = QStringLiteral(CLI_STEP_CHILD);
 
 void FillSlot(int slot, const QByteArray& content) {
     WriteFile(CartStore::SlotFolderPath(slot) + QStringLiteral("/slot.xmp"), content);
@@ -52,6 +56,9 @@ private slots:
     void fullCardNamesItsCause();
     void cardPulledDuringTheExport();
     void environmentDeclaresNoMountPoint();
+    void readOnlyCardNamesItsCause();
+    void secondExportWaitsForTheFirst();
+    void twoExportsAtOnceNeverClaimAnIncompleteCard();
 
 private:
     std::unique_ptr<TempHome> home_;
@@ -75,6 +82,7 @@ void TestCliExport::init() {
 
 void TestCliExport::cleanup() {
     StepHook::SetForTesting({});
+    CardExport::SetCardLockWaitForTesting(-1);
     card_.reset();
     home_.reset();
 }
@@ -90,11 +98,11 @@ void TestCliExport::exportToAMountPoint_data() {
                                 << "" << QStringList{};
     QTest::newRow("slots 2 and 5") << QList<int>{2, 5} << 0 << 0 << "Exporting completed.\n"
                                    << "" << QStringList{"IPTC_002.xmp", "IPTC_005.xmp"};
+    // Found before the card is touched: the card gets nothing.
     QTest::newRow("damaged slot 7") << QList<int>{1, 2, 3, 4, 5, 6, 8} << 7 << 1 << ""
                                     << "Unable to export. Preset file in cart \" No: [07] \" is corrupted. Please copy "
                                        "the preset file to cart \" No: [07] \" again.\n"
-                                    << QStringList{"IPTC_001.xmp", "IPTC_002.xmp", "IPTC_003.xmp",
-                                                   "IPTC_004.xmp", "IPTC_005.xmp", "IPTC_006.xmp"};
+                                    << QStringList{};
 }
 
 void TestCliExport::exportToAMountPoint() {
@@ -277,6 +285,116 @@ void TestCliExport::environmentDeclaresNoMountPoint() {
     QCOMPARE(result.status, 1);
     QVERIFY2(result.err.contains(QStringLiteral("not a mount point")), qPrintable(result.err));
     QCOMPARE(Entries(card_->path()), QStringList{});
+}
+
+// A card whose write-protect switch is on, holding the presets of an earlier export: the terminal
+// names the cause, not that of a later step ("File exists").
+void TestCliExport::readOnlyCardNamesItsCause() {
+    CAPTORIA_ROOT_CASE();
+    QTemporaryDir mountPoint;
+    TmpfsMount card;
+    if (!card.Mount(mountPoint.path(), QStringLiteral("1m")))
+        CAPTORIA_ROOT_CASE_REFUSED("mounting a tmpfs is not permitted here");
+    FillSlot(2, MinimalPreset("two"));
+    QCOMPARE(Run({QStringLiteral("export"), QStringLiteral("--to"), mountPoint.path()}).status, kExitOk);
+    QVERIFY(card.Remount(QStringLiteral("ro")));
+
+    FillSlot(3, MinimalPreset("three"));
+    const CliResult result = Run({QStringLiteral("export"), QStringLiteral("--to"), mountPoint.path()});
+    QCOMPARE(result.status, kExitFailure);
+    QCOMPARE(result.err, QStringLiteral("Unable to export. Read-only file system\n"));
+    QCOMPARE(Entries(CardExport::CameraFolderOf(mountPoint.path())), QStringList{QStringLiteral("IPTC_002.xmp")});
+}
+
+// The first export (another process) has written and flushed the whole cart and is about to read
+// it back when a second one starts on the card. The second must not touch the card before the
+// first is done: the first then reads back what it wrote and completes over the whole cart, and
+// the second, finding the card taken for its whole lock wait, says so. Were the second let onto
+// the card, the first would go on from the moment the second had made its first copy.
+void TestCliExport::secondExportWaitsForTheFirst() {
+    QStringList names;
+    for (int slot = 1; slot <= 5; ++slot) {
+        FillSlot(slot, MinimalPreset("Preset " + QByteArray::number(slot)));
+        names << CardExport::CardFileName(slot);
+    }
+    const QString camera = CardExport::CameraFolderOf(card_->path());
+    const QStringList exportArgs{QStringLiteral("export"), QStringLiteral("--to"), card_->path(),
+                                 QStringLiteral("--force-folder")};
+    StepChild first(
+        kChild,
+        QStringList{QStringLiteral("--stop-at"), QStringLiteral("card.synced"), QStringLiteral("--")} + exportArgs);
+    QVERIFY(first.WaitForStop());
+
+    int firstStatus = -1;
+    QStringList onCard;
+    const auto letTheFirstFinish = [&] {
+        first.Continue();
+        firstStatus = first.WaitForExit();
+        onCard = Entries(camera);  // as the card is when the first says whether it completed
+    };
+    StepHook::SetForTesting([&](const char* step) {
+        if (QByteArray(step) == "card.copied" && firstStatus == -1) letTheFirstFinish();
+    });
+    CardExport::SetCardLockWaitForTesting(100);
+    const CliResult second = Run(exportArgs, fixture_);
+    StepHook::SetForTesting({});
+    if (firstStatus == -1) letTheFirstFinish();
+
+    // "Exporting completed." over the whole cart, as the card held it when that was said.
+    QCOMPARE(firstStatus, kExitOk);
+    QCOMPARE(onCard, names);
+    for (int slot = 1; slot <= 5; ++slot) {
+        QCOMPARE(ReadFile(camera + names.at(slot - 1)),
+                 ReadFile(CartStore::SlotFolderPath(slot) + QStringLiteral("/slot.xmp")));
+    }
+    QCOMPARE(second.status, kExitFailure);
+    QVERIFY(second.out.isEmpty());
+    QCOMPARE(second.err, QStringLiteral("Unable to export. The card is in use by another export. Please try again.\n"));
+}
+
+// Two runs of captoria-cli export to one card, both stopped at the same step and let go one a
+// little after the other, round after round, so that the second meets the first at every stage
+// of its work. However they interleave, a run that says "Exporting completed." (status 0) leaves
+// a card that holds exactly the cart's presets; and since the card's lock lets one of them
+// through, at least one completes. scripts/export-race runs the same rounds by the hundred on
+// ext4 and exFAT.
+void TestCliExport::twoExportsAtOnceNeverClaimAnIncompleteCard() {
+    QStringList names;
+    for (int slot = 1; slot <= CartStore::kSlotCount; ++slot) {
+        FillSlot(slot, MinimalPreset("Preset " + QByteArray::number(slot) + QByteArray(40000, 'x')));
+        names << CardExport::CardFileName(slot);
+    }
+    const QString camera = CardExport::CameraFolderOf(card_->path());
+    const QStringList args{QStringLiteral("--stop-at"),     QStringLiteral("card.opened"), QStringLiteral("--"),
+                           QStringLiteral("export"),        QStringLiteral("--to"),        card_->path(),
+                           QStringLiteral("--force-folder")};
+    constexpr int kRounds = 20;
+    int claimsOverIncompleteCard = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        StepChild first(kChild, args);
+        StepChild second(kChild, args);
+        QVERIFY(first.started() && second.started());
+        QVERIFY(first.WaitForStop());
+        QVERIFY(second.WaitForStop());
+        first.Continue();
+        ::usleep(static_cast<useconds_t>(round) * 50);  // 0 to 0.95 ms behind
+        second.Continue();
+        const int firstStatus = first.WaitForExit();
+        const int secondStatus = second.WaitForExit();
+        const QByteArray statuses = QByteArray::number(firstStatus) + " and " + QByteArray::number(secondStatus);
+        QVERIFY2((firstStatus == kExitOk || firstStatus == kExitFailure) &&
+                     (secondStatus == kExitOk || secondStatus == kExitFailure),
+                 statuses.constData());
+        QVERIFY2(firstStatus == kExitOk || secondStatus == kExitOk, statuses.constData());
+
+        bool whole = Entries(camera) == names;
+        for (int slot = 1; whole && slot <= CartStore::kSlotCount; ++slot) {
+            whole = ReadFile(camera + names.at(slot - 1)) ==
+                    ReadFile(CartStore::SlotFolderPath(slot) + QStringLiteral("/slot.xmp"));
+        }
+        if (!whole) ++claimsOverIncompleteCard;
+    }
+    QCOMPARE(claimsOverIncompleteCard, 0);
 }
 
 CAPTORIA_ROOT_CASES_GUILESS_MAIN(TestCliExport)

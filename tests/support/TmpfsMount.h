@@ -25,6 +25,14 @@ public:
         return mounted_;
     }
 
+    // Mounts it again with `options` ("ro": a card whose write-protect switch is on).
+    bool Remount(const QString& options) {
+        if (!mounted_) return false;
+        QProcess mount;
+        mount.start(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,") + options, folder_});
+        return mount.waitForFinished(30000) && mount.exitStatus() == QProcess::NormalExit && mount.exitCode() == 0;
+    }
+
     // Lazily, as a pulled card ends: whoever holds the file system open keeps it until they let go.
     void Unmount() {
         if (mounted_) ::umount2(QFile::encodeName(folder_).constData(), MNT_DETACH);
