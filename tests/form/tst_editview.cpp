@@ -94,6 +94,7 @@ private slots:
     void tabKeepsFocusVisible();
 
     void presetNameNonAsciiShowsOneMessageLater();
+    void categoryTakesThreeAsciiCharacters();
     void presetNameRoom_data();
     void presetNameRoom();
     void presetNameMenu_data();
@@ -422,6 +423,21 @@ void TestEditView::presetNameNonAsciiShowsOneMessageLater() {
 
 enum Action { TypeLetter, CtrlA, CtrlV, ShiftInsert };
 
+// The Category takes what its help text says: three characters of US-ASCII, refused as the
+// Preset Name refuses them, with its own name in the message.
+void TestEditView::categoryTakesThreeAsciiCharacters() {
+    ShownForm();
+    QLineEdit* category = Line(FieldId::kCategory);
+    QCOMPARE(category->maxLength(), 3);
+    category->setFocus();
+    QTest::keyClicks(category, QStringLiteral("S"));
+    QTest::sendKeyEvent(QTest::Press, category, Qt::Key_unknown, QStringLiteral("\u00e9"), Qt::NoModifier);
+    QTest::keyClicks(category, QStringLiteral("PORT"));
+    QCOMPARE(category->text(), QStringLiteral("SPO"));
+    QTRY_COMPARE(Errors().size(), 1);
+    QCOMPARE(Errors().first().text, Messages::UsAscii(QStringLiteral("Category")));
+}
+
 void TestEditView::presetNameRoom_data() {
     QTest::addColumn<int>("length");
     QTest::addColumn<int>("selected");
@@ -699,6 +715,15 @@ void TestEditView::validateBeforeSave_data() {
     keywords.remove(0, 1);
     QTest::newRow("list that grows past its limit")
         << kKeywords << keywords.left(370) << "[Keywords] Unable to save the file. Cut off the text.";
+    QTest::newRow("loaded non-ASCII Category")
+        << int(FieldId::kCategory) << "Sp\u00e9"
+        << "Unable to save the file. Only US-ASCII characters are allowed in Category.";
+    // A structure member: the artwork's date in the second entry, as a loaded file can bring it.
+    QTest::newRow("artwork date in another form")
+        << int(FieldId::kArtworkDateCreated) << "14.12.2026"
+        << Messages::NotADateSave(QStringLiteral("Artwork or Object / Date Created"));
+    QTest::newRow("artwork date and time")
+        << int(FieldId::kArtworkDateCreated) << "2026-12-14T09:30:15+01:00" << QString();
 }
 
 void TestEditView::validateBeforeSave() {
@@ -706,7 +731,13 @@ void TestEditView::validateBeforeSave() {
     QFETCH(QString, text);
     QFETCH(QString, message);
 
-    form_->Layout()->SetTextOf(fieldId, text);
+    const int kindId = Catalogue::KindOfMember(fieldId);
+    if (kindId >= 0) {
+        const int index = Catalogue::PropertyIndexOf(fieldId);
+        form_->Entries(kindId) = EntryList{{{index, QStringLiteral("1642")}}, {{index, text}}};
+    } else {
+        form_->Layout()->SetTextOf(fieldId, text);
+    }
     QCOMPARE(form_->ValidateBeforeSave(), message.isEmpty());
     if (message.isEmpty()) {
         QVERIFY(MessageBox::shown().isEmpty());
