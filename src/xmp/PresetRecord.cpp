@@ -1,6 +1,7 @@
 #include "xmp/PresetRecord.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <iterator>
@@ -36,6 +37,35 @@ int SuppCat1Index() {
 int SuppCat2Index() {
     static const int index = Catalogue::PropertyIndexOf(FieldId::kSupplementalCategory2);
     return index;
+}
+
+// Whether saving the joined text gives these very items again: no item holds a separator or is
+// blank at an end, none is empty, and (for a top-level list, whose saving drops repeats) none
+// comes twice. Most lists are such, and they are saved from their text, without a copy of them.
+bool SplitGivesItems(const QStringList& items, bool dropsRepeats) {
+    for (const QString& item : items) {
+        if (item.isEmpty() || item.front() == u' ' || item.front() == u'\t' || item.back() == u' ' ||
+            item.back() == u'\t')
+            return false;
+        for (QChar c : item)
+            if (c == u',' || c == u'\n' || c == u'\r' || c == QChar::LineSeparator) return false;
+    }
+    if (dropsRepeats && items.size() > 1) {
+        QSet<QStringView> seen;
+        seen.reserve(items.size());
+        for (const QString& item : items) {
+            const qsizetype before = seen.size();
+            seen.insert(QStringView(item));
+            if (seen.size() == before) return false;
+        }
+    }
+    return true;
+}
+
+// A top-level list is saved without repeats; a list inside a structure keeps every piece.
+bool DropsRepeats(int propertyIndex) {
+    const PropertyDescriptor* d = PropertyTable::Find(propertyIndex);
+    return d && !d->isStructField;
 }
 
 bool AnyHoldsComma(const QStringList& items) {
@@ -205,7 +235,7 @@ bool PresetRecord::FillFromFile(XMPMetaFile& document, const QString& path) {
                             it->second =
                                 ConvertLineBreaks(CutItemsOnLoad(items->second, member.lengthLimit, AsRead, cut));
                             if (cut) cutMembers.append(position);
-                            if (!it->second.isEmpty()) {
+                            if (!it->second.isEmpty() && !SplitGivesItems(items->second, false)) {
                                 QHash<QString, QStringList>& loaded = loadedMembers_[it->first];
                                 if (!loaded.contains(it->second)) loaded.insert(it->second, items->second);
                                 if (AnyHoldsComma(items->second)) commaMembers.append(position);
@@ -241,7 +271,7 @@ bool PresetRecord::FillFromFile(XMPMetaFile& document, const QString& path) {
                     value = CutItemsOnLoad(items, row.lengthLimit,
                                            row.multiLine ? ConvertMultiLineBreaks : ConvertLineBreaks, cut);
                     if (cut) NoteShortened(row.fieldId, 0);
-                    if (!value.isEmpty()) {
+                    if (!value.isEmpty() && !SplitGivesItems(items, DropsRepeats(row.propertyIndex))) {
                         loadedLists_.insert(row.fieldId, LoadedList{value, items});
                         if (AnyHoldsComma(items)) NoteCommaItems(row.fieldId, 0);
                     }
@@ -429,7 +459,8 @@ Outcome PresetRecord::CheckPresetFile(const QString& path) {
             if (!document.IsUsable() || !document.Wrapper().GetListItems(row.propertyIndex, items)) continue;
             value = ConvertLineBreaks(items.join(QStringLiteral(", ")));
             raw.SetText(row.fieldId, value);
-            raw.loadedLists_.insert(row.fieldId, LoadedList{value, items});
+            if (!SplitGivesItems(items, DropsRepeats(row.propertyIndex)))
+                raw.loadedLists_.insert(row.fieldId, LoadedList{value, items});
         } else if (document.GetValue(row.propertyIndex, value)) {
             raw.SetText(row.fieldId, ConvertLineBreaks(value));
         }
