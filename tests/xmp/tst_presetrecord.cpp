@@ -380,6 +380,12 @@ private slots:
                  QStringList{"Rembrandt, Harmenszoon van Rijn"});
         // What the check of a file on disk (cart, export) sees is what a save of it writes.
         QVERIFY(PresetRecord::CheckPresetFile(path).ok());
+        // The other fields of Location Created share its structure with the Location ID.
+        PresetRecord again;
+        QVERIFY(again.FillFromFile(document, path));
+        QCOMPARE(again.Text(FieldId::kTakenCity), QStringLiteral("Amsterdam"));
+        QCOMPARE(again.Text(FieldId::kTakenLocationId), QStringLiteral("urn:loc:1,2"));
+        QCOMPARE(again.Entries(FieldId::kArtworkOrObject), loaded.Entries(FieldId::kArtworkOrObject));
     }
 
     // A list over its limit keeps whole items, never the part of an item before its comma.
