@@ -40,6 +40,8 @@ inline PresetRecord FullPreset(int seed, int entriesPerKind, const QString& pres
                         entry[index] = Catalogue::StoredValueAt(Catalogue::ChoiceListOf(member.fieldId), 1 + n % 5);
                     else if (member.fieldId == FieldId::kShownCountryCode)
                         entry[index] = QStringLiteral("DEU");
+                    else if (member.fieldId == FieldId::kArtworkDateCreated)
+                        entry[index] = QStringLiteral("1642-07-%1").arg(10 + n % 18);
                     else
                         entry[index] = Words(seed + index + n, 40);
                 }
@@ -82,6 +84,8 @@ inline PresetRecord ListHeavyPreset(int seed, int entriesPerKind, int textLength
                 entry[index] = Catalogue::StoredValueAt(Catalogue::ChoiceListOf(member.fieldId), 1 + n % 3);
             else if (member.fieldId == FieldId::kShownCountryCode)
                 entry[index] = QStringLiteral("DEU");
+            else if (member.fieldId == FieldId::kArtworkDateCreated)
+                entry[index] = QStringLiteral("1642-07-%1").arg(10 + n % 18);
             else
                 entry[index] = Words(seed + index + n, textLength);
             entries.append(entry);

@@ -7,7 +7,6 @@
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
@@ -15,6 +14,7 @@
 #include <optional>
 
 #include "BuildSettings.h"
+#include "app/ProfileFile.h"
 #include "widgets/Shell.h"
 
 namespace {
@@ -48,25 +48,6 @@ bool IsFollowedRedirect(const QNetworkReply& reply, int status) {
         default:
             return false;
     }
-}
-
-// One key of one section of a profile file, matched without regard to case; empty when absent.
-QString ReadProfileString(const QString& path, const QString& section, const QString& key) {
-    if (!QFileInfo(path).isFile()) return QString();
-    QSettings settings(path, QSettings::IniFormat);
-    for (const QString& group : settings.childGroups()) {
-        if (group.compare(section, Qt::CaseInsensitive) != 0) continue;
-        settings.beginGroup(group);
-        for (const QString& name : settings.childKeys()) {
-            if (name.compare(key, Qt::CaseInsensitive) != 0) continue;
-            const QVariant value = settings.value(name);
-            // The INI reader splits a value at unquoted commas; an address may well hold one.
-            if (value.typeId() == QMetaType::QStringList) return value.toStringList().join(QLatin1Char(','));
-            return value.toString();
-        }
-        settings.endGroup();
-    }
-    return QString();
 }
 
 // The workers' threads, owned here: each is deleted once it has finished, at the next start or
@@ -143,7 +124,7 @@ void UpdateCheck::ResetWindowSettings() {
 
 QString UpdateCheck::ReadAddress(const QStringList& settingsFiles, const QString& defaultAddress) {
     for (const QString& path : settingsFiles) {
-        const QString value = ReadProfileString(path, kSection, kKey).left(kAddressLimit);
+        const QString value = ProfileFile::ReadString(path, kSection, kKey).left(kAddressLimit);
         if (!value.isEmpty()) return value;
     }
     return defaultAddress;

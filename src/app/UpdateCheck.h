@@ -43,9 +43,9 @@ public:
     static void SetWindowSettings(const Settings& settings);
     static void ResetWindowSettings();
 
-    // Section "NewVersion", key "url" of the first file that gives a non-empty value, cut to
-    // kAddressLimit characters; section and key are matched without regard to case, as profile files
-    // are on the reference platform. Falls back to `defaultAddress`.
+    // Section "NewVersion", key "url" of the first file that gives a non-empty value, read as it is
+    // written (ProfileFile: a ";" or a backslash is part of the address) and cut to kAddressLimit
+    // characters. Falls back to `defaultAddress`.
     static QString ReadAddress(const QStringList& settingsFiles, const QString& defaultAddress);
 
     // Moves `check` (which must have no parent) to a thread of its own and starts it there. Setting

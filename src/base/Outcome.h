@@ -22,6 +22,7 @@ struct Outcome {
         NameTooLongForCart,  // the file name would make a cart path too long
         FieldsShortened,     // text cut to the fields' limits on loading (`fields`)
         NoMetadata,          // a photo without IPTC or XMP metadata, loaded as an empty preset
+        CommaInListItems,    // list items that hold a comma, which an edit of the field splits (`fields`)
 
         // Saving a preset.
         InsideCart,       // the target lies in the cart folder, which only the cart writes
@@ -31,6 +32,7 @@ struct Outcome {
         OtherExtension,   // the preset would be written beside the file under another extension
         NotUsAscii,       // a US-ASCII field holds another character (`fieldId`)
         CutOff,           // a list field does not fit its limit once joined (`fieldId`)
+        NotADate,         // a date field holds no XMP date (`fieldId`, the member's when in a structure)
         SaveFailed,       // the toolkit refused a value, or the file could not be written
 
         // The cart.
@@ -61,7 +63,7 @@ struct Outcome {
     qint64 size = 0;     // a size in bytes the message names (TooLarge)
     int count = 0;       // a count the message names (LosesProperties)
     QString detail;      // what the message quotes: the reason of a refused slot
-    QStringList fields;  // the labels of the fields it concerns (FieldsShortened)
+    QStringList fields;  // the labels of the fields it concerns (FieldsShortened, CommaInListItems)
     QString message;     // the product's text for it; empty for None
 
     bool ok() const { return problem == Problem::None; }

@@ -372,7 +372,8 @@ const QVector<KindData>& KindTable() {
                RowType::Line, 100},
               {FieldId::kArtworkDateCreated, kControlText, QStringLiteral("Date Created"),
                QStringLiteral(
-                   "Enter the date and optionally the time when the artwork or object in this image was created"),
+                   "Enter the date and optionally the time when the artwork or object in this image was created, "
+                   "as YYYY-MM-DD (or YYYY-MM, YYYY), a time as T14:30 or T14:30:15 and a zone as Z or +01:00"),
                RowType::Line, 100},
               {FieldId::kArtworkCircaDateCreated, kControlText, QStringLiteral("Circa Date Created"),
                QStringLiteral("Enter the approximate date or range of dates associated with the creation and "
@@ -545,15 +546,19 @@ const QVector<QPair<int, int>>& PropertyPairs() {
     return pairs;
 }
 
-// The fields with rules beyond their length limit. The three country codes share both rules: a
-// code the file holds that could not be typed (too long, or not only letters) loads as empty, so
-// every path that reads a preset (the form, the editor, captoria-cli) accepts what it shows.
+// The fields with rules beyond their length limit. The three country codes are typed as letters,
+// shown in upper case. The form's two codes also take the load rule: they go into the camera's
+// IIM record, which has room for an ISO code only, so a code that could not be typed (too long, or
+// not only letters) loads as empty. Location Shown's code lives in XMP alone, where files of the
+// IPTC's own making hold region codes such as "R22": an entry keeps the code the file holds, cut to
+// its limit like any member, and captoria-cli takes back whatever a load keeps.
 const QVector<QPair<int, unsigned>>& RuleTable() {
     static const QVector<QPair<int, unsigned>> rules = {
         {FieldId::kPresetName, kRuleUsAsciiOnly},
+        {FieldId::kArtworkDateCreated, kRuleXmpDate},
         {FieldId::kCountryCode, kRuleCountryCode | kRuleCountryCodeOnLoad},
         {FieldId::kTakenCountryCode, kRuleCountryCode | kRuleCountryCodeOnLoad},
-        {FieldId::kShownCountryCode, kRuleCountryCode | kRuleCountryCodeOnLoad},
+        {FieldId::kShownCountryCode, kRuleCountryCode},
         {FieldId::kKeywords, kRuleListField},
         {FieldId::kPersonShown, kRuleListField},
         {FieldId::kOrganisationName, kRuleListField},

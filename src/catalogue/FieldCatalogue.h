@@ -30,7 +30,8 @@ enum FieldRule : unsigned {
     kNoRule = 0,
     // Printable US-ASCII (0x20 to 0x7E) only: filtered while typing and pasting, checked before saving.
     kRuleUsAsciiOnly = 1u << 0,
-    // Letters only, shown in upper case: filtered while typing, refused by captoria-cli.
+    // Letters only, shown in upper case: filtered while typing; refused by captoria-cli where the
+    // load rule below holds too (what a load keeps, captoria-cli takes back).
     kRuleCountryCode = 1u << 1,
     // On loading, a text longer than the field's limit or with anything but letters loads as empty,
     // and letters load in upper case.
@@ -38,6 +39,9 @@ enum FieldRule : unsigned {
     // Saved as list items and read back joined with ", ": checked before saving against the limit
     // in the joined form, which may be longer than what was typed.
     kRuleListField = 1u << 3,
+    // Stored in XMP as a date: only the XMP date forms (DateText::IsXmpDate) are taken, by the form
+    // (typing, the check before saving) and by captoria-cli.
+    kRuleXmpDate = 1u << 4,
 };
 
 // Bits 8 to 11 of a field id tell its family.

@@ -28,6 +28,9 @@ inline const QString kUnableToSave = QStringLiteral("Unable to save the file.");
 inline const QString kNoMetadata = QStringLiteral("'%s' holds no IPTC or XMP metadata.");
 inline const QString kShortenedOnLoad =
     QStringLiteral("Text that was too long was cut off in these fields (lists keep their whole items only):\n%s");
+inline const QString kCommaItemsOnLoad = QStringLiteral(
+    "Items in these lists hold a comma. They are saved as they are unless you change the field; a changed "
+    "field is saved split at every comma:\n%s");
 inline const QString kClearConfirm = QStringLiteral("Your edits will be discarded. Do you want to continue?");
 inline const QString kReplaceConfirm = QStringLiteral("%s already exists.\nDo you want to replace it?");
 inline const QString kReplaceLosesProperties = QStringLiteral(
@@ -46,6 +49,9 @@ inline const QString kUsAscii = QStringLiteral("Only US-ASCII characters are all
 inline const QString kUsAsciiSave =
     QStringLiteral("Unable to save the file. Only US-ASCII characters are allowed in %s.");
 inline const QString kCutOff = QStringLiteral("Unable to save the file. Cut off the text.");
+inline const QString kNotADate = QStringLiteral(
+    "%s takes a date as YYYY-MM-DD (or YYYY-MM, YYYY), optionally with a time as T14:30, T14:30:15 or "
+    "T14:30:15.5 and a zone as Z or +01:00.");
 inline const QString kCharacterNotKept = QStringLiteral("%s cannot keep the character %c; remove it from the text.");
 
 // Cart.
@@ -112,6 +118,9 @@ inline QString NoMetadata(const QString& name) {
 inline QString ShortenedOnLoad(const QStringList& labels) {
     return QString(kShortenedOnLoad).replace(QStringLiteral("%s"), labels.join(QLatin1Char('\n')));
 }
+inline QString CommaItemsOnLoad(const QStringList& labels) {
+    return QString(kCommaItemsOnLoad).replace(QStringLiteral("%s"), labels.join(QLatin1Char('\n')));
+}
 inline QString ReplaceConfirm(const QString& name) {
     return QString(kReplaceConfirm).replace(QStringLiteral("%s"), name);
 }
@@ -132,6 +141,12 @@ inline QString CharacterNotKept(const QString& label, QChar character) {
         .replace(QStringLiteral("%s"), label)
         .replace(QStringLiteral("%c"),
                  QStringLiteral("U+%1").arg(character.unicode(), 4, 16, QLatin1Char('0')).toUpper());
+}
+inline QString NotADate(const QString& label) {
+    return QString(kNotADate).replace(QStringLiteral("%s"), label);
+}
+inline QString NotADateSave(const QString& label) {
+    return kUnableToSave + QLatin1Char(' ') + NotADate(label);
 }
 inline QString CutOff(const QString& label) {
     return QStringLiteral("[") + label + QStringLiteral("] ") + kCutOff;

@@ -88,9 +88,9 @@ QString FullPath(const QString& path) {
 }
 
 // Fills the record as opening the file in the window would; prints the product's message when the
-// file cannot be read, and a warning for fields cut on loading. With `cartNotes`, the notes that
-// only matter for the cart (a name too long for it, a file too large) are printed in their place
-// too, as failures. Nothing when the file cannot be read.
+// file cannot be read, and a warning for fields cut on loading and for list items with commas. With `cartNotes`, the
+// notes that only matter for the cart (a name too long for it, a file too large) are printed in their place too, as
+// failures. Nothing when the file cannot be read.
 std::optional<PresetRules::Opened> LoadPreset(XMPMetaFile& document, PresetRecord& record, const QString& path,
                                               QTextStream& err, bool cartNotes = false) {
     const PresetRules::Opened opened = PresetRules::Open(document, record, FullPath(path));
@@ -98,6 +98,7 @@ std::optional<PresetRules::Opened> LoadPreset(XMPMetaFile& document, PresetRecor
         switch (note.problem) {
             case Outcome::Problem::NoMetadata:
             case Outcome::Problem::FieldsShortened:
+            case Outcome::Problem::CommaInListItems:
                 err << kTool << ": warning: " << QString(note.message).replace(u'\n', QStringLiteral("\n  ")) << "\n";
                 break;
             case Outcome::Problem::Unreadable:

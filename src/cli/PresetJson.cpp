@@ -7,6 +7,7 @@
 #include <QJsonParseError>
 #include <QVector>
 
+#include "catalogue/DateText.h"
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Messages.h"
 #include "catalogue/TextRules.h"
@@ -149,12 +150,18 @@ bool CheckText(const QString& key, int fieldId, const QString& label, bool multi
         error = key + QStringLiteral(": ") + Messages::UsAscii(Catalogue::LabelOf(fieldId));
         return false;
     }
-    if (rules & kRuleCountryCode) {
+    // A code that loads as it stands (Location Shown's) is taken as a load keeps it, so that show
+    // and new agree; the codes that a load empties unless they are letters take letters only.
+    if ((rules & kRuleCountryCode) && (rules & kRuleCountryCodeOnLoad)) {
         if (!TextRules::IsAsciiLetters(text)) {
             error = key + QStringLiteral(": a country code takes letters A-Z only, not ") + Quoted(text);
             return false;
         }
         text = text.toUpper();
+    }
+    if ((rules & kRuleXmpDate) && !DateText::IsXmpDate(text)) {
+        error = key + QStringLiteral(": ") + Messages::NotADate(label);
+        return false;
     }
     if (limit > 0 && text.size() > limit) {
         error =

@@ -25,10 +25,10 @@ int MemberIndexOfKey(int kindId, const QString& key);  // -1 when the kind has n
 
 // Sets one form field from a text the user gave, with the form's input rules: the length limit,
 // printable US-ASCII in the Preset Name, letters only (shown upper case) in the country codes,
-// line breaks only in multi-line fields, no character that a field cannot keep (the control
-// characters other than tab, DEL, U+FFFE, U+FFFF: TextRules::IsKeptInField), and for choice
-// fields a stored value or a display text of the list. An empty text clears the field. False leaves the record
-// unchanged and says why in `error`, which names the key.
+// line breaks only in multi-line fields, an XMP date in a date field (DateText), no character that a field cannot keep
+// (the control characters other than tab, DEL, U+FFFE, U+FFFF: TextRules::IsKeptInField), and for choice fields a
+// stored value or a display text of the list. An empty text clears the field. False leaves the record unchanged and
+// says why in `error`, which names the key.
 bool ApplyField(PresetRecord& record, int fieldId, const QString& value, QString& error);
 
 // The same for one member of a structure entry.

@@ -132,6 +132,7 @@ void IPTCEditViewDialog::ClearForm() {
         }
     }
     for (EntryList& list : entries_) list.clear();
+    loaded_ = PresetRecord();
     // A document that cannot start empty fails the next save, which reports it.
     Document().Reset();
 }
@@ -162,6 +163,7 @@ bool IPTCEditViewDialog::ValidateBeforeSave() {
 
 PresetRecord IPTCEditViewDialog::ToRecord() const {
     PresetRecord record;
+    record.KeepLoadedItems(loaded_);
     for (const FlatRow& row : Catalogue::FormRows()) {
         switch (row.controlKind) {
             case kControlEditButton:
@@ -179,6 +181,8 @@ PresetRecord IPTCEditViewDialog::ToRecord() const {
 }
 
 void IPTCEditViewDialog::FromRecord(const PresetRecord& record) {
+    loaded_ = PresetRecord();
+    loaded_.KeepLoadedItems(record);
     for (const FlatRow& row : Catalogue::FormRows()) {
         switch (row.controlKind) {
             case kControlEditButton:

@@ -47,7 +47,9 @@ public:
     qint64 DataSize() const { return dataSize_; }
     void SetDataSize(qint64 size) { dataSize_ = size; }
 
-    // The values of the controls and entry lists as a record, and back.
+    // The values of the controls and entry lists as a record, and back. The record given keeps
+    // the items of its loaded lists for the form's later records (ClearForm drops them), so that a
+    // list whose text nobody changed is saved exactly as it was loaded.
     PresetRecord ToRecord() const;
     void FromRecord(const PresetRecord& record);
 
@@ -99,6 +101,7 @@ private:
     // Made on first use: starting the toolkit is work that no start-up needs.
     std::unique_ptr<XMPMetaFile> document_;
     QHash<int, EntryList> entries_;
+    PresetRecord loaded_;  // the lists' items as loaded
     int contentOverflow_ = 0;
     qint64 dataSize_ = -1;
 };

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QValidator>
 
+#include "catalogue/DateText.h"
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Messages.h"
 #include "catalogue/TextRules.h"
@@ -63,6 +64,18 @@ public:
         if (!TextRules::IsAsciiLetters(input)) return Invalid;
         input = input.toUpper();
         return Acceptable;
+    }
+};
+
+// Keeps a date field to what can still become an XMP date while it is typed into; whether it is a
+// whole date is the check before saving, which names the field.
+class XmpDateValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int&) const override {
+        if (DateText::IsXmpDate(input)) return Acceptable;
+        return DateText::CanBecomeXmpDate(input) ? Intermediate : Invalid;
     }
 };
 
@@ -162,7 +175,9 @@ InputFilter::InputFilter(QWidget* form) : QObject(form), form_(form) {}
 void InputFilter::Attach(QLineEdit* field, int fieldId) {
     if (!field) return;
     const unsigned rules = Catalogue::RulesOf(fieldId);
-    if (rules & kRuleCountryCode) {
+    if (rules & kRuleXmpDate) {
+        field->setValidator(new XmpDateValidator(field));
+    } else if (rules & kRuleCountryCode) {
         field->setValidator(new CountryCodeValidator(field));
         field->installEventFilter(this);
     } else if (rules & kRuleUsAsciiOnly) {
@@ -245,7 +260,7 @@ bool InputFilter::RefusePaste(QLineEdit* field, QClipboard::Mode mode) {
             Beep();
             return true;
         case ClipboardText::NotAscii:
-            ShowRefusal(field, Messages::UsAscii(Catalogue::LabelOf(FieldId::kPresetName)));
+            ShowRefusal(field, Messages::UsAscii(Catalogue::LabelOf(ControlId(field))));
             return true;
         case ClipboardText::None:
         default:
@@ -256,7 +271,7 @@ bool InputFilter::RefusePaste(QLineEdit* field, QClipboard::Mode mode) {
 bool InputFilter::RefuseTyped(QLineEdit* field, const QString& characters) {
     for (QChar c : characters) {
         if (c.unicode() >= 0x80) {
-            ShowRefusal(field, Messages::UsAscii(Catalogue::LabelOf(FieldId::kPresetName)));
+            ShowRefusal(field, Messages::UsAscii(Catalogue::LabelOf(ControlId(field))));
             return true;
         }
     }

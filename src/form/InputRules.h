@@ -11,9 +11,9 @@ class QLineEdit;
 class QMenu;
 class QWidget;
 
-// The rules of the fields that take more than their length limit: the Preset Name takes printable
-// US-ASCII only and has its own context menu; the two country-code fields take letters only, shown
-// in upper case.
+// The rules of the fields that take more than their length limit: the Preset Name and the Category
+// take printable US-ASCII only and have their own context menu; the country-code fields take
+// letters only, shown in upper case; a date field takes only what can still become an XMP date.
 namespace InputRules {
 
 // Commands of the Preset Name's context menu, by their menu ids.
@@ -56,7 +56,7 @@ int ShowPresetNameMenu(QLineEdit* field, const QPoint& globalPos);
 // Carries out one menu command on the field.
 void RunMenuCommand(QLineEdit* field, int command);
 
-// The keyboard, mouse and paste filter of the three fields. Installed on each of them by the form.
+// The keyboard, mouse and paste filter of the fields with rules. Installed on each of them by the form.
 class InputFilter : public QObject {
     Q_OBJECT
 
@@ -65,7 +65,7 @@ public:
     explicit InputFilter(QWidget* form);
 
     // Puts the field under the typing rules the catalogue gives its id (US-ASCII only, country
-    // code); fields without such rules are left alone.
+    // code, XMP date); fields without such rules are left alone.
     void Attach(QLineEdit* field, int fieldId);
 
 protected:

@@ -47,6 +47,14 @@ Opened Open(XMPMetaFile& document, PresetRecord& record, const QString& path) {
         note.fields = shortened;
         opened.notes.append(note);
     }
+    // Such items are saved as loaded until their field is changed; then the text is split at every
+    // comma, which nobody should do unaware.
+    const QStringList withCommas = record.FieldsWithCommaItems();
+    if (!withCommas.isEmpty()) {
+        Outcome note = Problem(Outcome::Problem::CommaInListItems, Messages::CommaItemsOnLoad(withCommas), path);
+        note.fields = withCommas;
+        opened.notes.append(note);
+    }
     if (!opened.photo && opened.size > kPresetSizeLimit) {
         opened.notes.append(
             Problem(Outcome::Problem::TooLarge, Messages::LoadTooLarge(opened.size), path).WithSize(opened.size));

@@ -22,9 +22,9 @@ struct Opened {
     bool photo = false;  // a photo: the values make a new, unsaved preset
     qint64 size = -1;    // the file's size in bytes; -1 when it is no regular file
     // In the order the window shows them: NameTooLongForCart (found before reading), then either
-    // Unreadable, or NoMetadata (a photo that holds none, read as an empty preset), FieldsShortened
-    // and, for a preset, TooLarge. A photo's size does not count:
-    // its values are saved as a new preset first.
+    // Unreadable, or NoMetadata (a photo that holds none, read as an empty preset), FieldsShortened,
+    // CommaInListItems and, for a preset, TooLarge. A photo's size does not count: its values are
+    // saved as a new preset first.
     Outcomes notes;
 
     // Whether the file as it lies on disk may go into the cart as it is.

@@ -1,11 +1,13 @@
 #include "xmp/PresetRecord.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <iterator>
 
 #include "base/FileKinds.h"
+#include "catalogue/DateText.h"
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Messages.h"
 #include "catalogue/TextRules.h"
@@ -16,7 +18,8 @@
 
 namespace {
 
-// Lists are saved item by item, split at the commas of the text, and read back joined with ", ".
+// Lists are saved item by item, split at the commas of the text (or as loaded, while the text is
+// the one loaded), and read back joined with ", ".
 bool IsListProperty(int propertyIndex) {
     const PropertyDescriptor* d = propertyIndex >= 0 ? PropertyTable::Find(propertyIndex) : nullptr;
     return d && (d->innerIsList || (d->isArray && !d->isStructField && !d->singleItem));
@@ -36,9 +39,70 @@ int SuppCat2Index() {
     return index;
 }
 
+// Whether saving the joined text gives these very items again: no item holds a separator or is
+// blank at an end, none is empty, and (for a top-level list, whose saving drops repeats) none
+// comes twice. Most lists are such, and they are saved from their text, without a copy of them.
+bool SplitGivesItems(const QStringList& items, bool dropsRepeats) {
+    for (const QString& item : items) {
+        if (item.isEmpty() || item.front() == u' ' || item.front() == u'\t' || item.back() == u' ' ||
+            item.back() == u'\t')
+            return false;
+        for (QChar c : item)
+            if (c == u',' || c == u'\n' || c == u'\r' || c == QChar::LineSeparator) return false;
+    }
+    if (dropsRepeats && items.size() > 1) {
+        QSet<QStringView> seen;
+        seen.reserve(items.size());
+        for (const QString& item : items) {
+            const qsizetype before = seen.size();
+            seen.insert(QStringView(item));
+            if (seen.size() == before) return false;
+        }
+    }
+    return true;
+}
+
+// A top-level list is saved without repeats; a list inside a structure keeps every piece.
+bool DropsRepeats(int propertyIndex) {
+    const PropertyDescriptor* d = PropertyTable::Find(propertyIndex);
+    return d && !d->isStructField;
+}
+
+bool AnyHoldsComma(const QStringList& items) {
+    for (const QString& item : items)
+        if (item.contains(u',')) return true;
+    return false;
+}
+
+QString AsRead(const QString& text) {
+    return text;
+}
+
 const EntryList& EmptyEntryList() {
     static const EntryList empty;
     return empty;
+}
+
+// "Kind / Member" for a member of a structure kind, the field's label for any other field.
+QString LabelOf(int fieldId, int memberId) {
+    QString label = Catalogue::LabelOf(fieldId);
+    if (memberId != 0) {
+        const CatalogueSection& kind = Catalogue::StructureKind(fieldId);
+        for (const FieldRow& member : kind.left + kind.right)
+            if (member.fieldId == memberId) label += QStringLiteral(" / ") + member.label;
+    }
+    return label;
+}
+
+bool HasDateMember(const FieldInfo& row) {
+    return std::any_of(row.members.begin(), row.members.end(),
+                       [](const MemberInfo& member) { return (member.rules & kRuleXmpDate) != 0; });
+}
+
+// A date field, or date member `memberId` of kind `fieldId`, that holds no XMP date.
+Outcome DateProblem(int fieldId, int memberId) {
+    return Outcome::Failure(Outcome::Problem::NotADate, Messages::NotADateSave(LabelOf(fieldId, memberId)))
+        .ForField(memberId != 0 ? memberId : fieldId);
 }
 
 // The outcome of a save check for one field, with the message that names it.
@@ -96,6 +160,9 @@ void PresetRecord::SetEntries(int kindId, const EntryList& entries) {
 
 void PresetRecord::Clear() {
     shortened_.clear();
+    commaItems_.clear();
+    loadedLists_.clear();
+    loadedMembers_.clear();
     texts_.clear();
     choices_.clear();
     entries_.clear();
@@ -112,6 +179,25 @@ QString PresetRecord::CutOnLoad(const QString& text, int limit, bool isList, boo
     return kept;
 }
 
+QString PresetRecord::CutItemsOnLoad(QStringList& items, int limit, QString (*convert)(const QString&), bool& cut) {
+    const QString whole = convert(items.join(QStringLiteral(", ")));
+    if (limit <= 0 || whole.size() <= limit) return whole;
+    cut = true;
+    // The longest run of first items that fits: more items never make the text shorter, so the
+    // search halves the range, which keeps a list of many thousands of items quick.
+    qsizetype fits = 0;
+    qsizetype tooMany = items.size();
+    while (tooMany - fits > 1) {
+        const qsizetype middle = fits + (tooMany - fits) / 2;
+        if (convert(items.first(middle).join(QStringLiteral(", "))).size() <= limit)
+            fits = middle;
+        else
+            tooMany = middle;
+    }
+    items.resize(fits);
+    return convert(items.join(QStringLiteral(", ")));
+}
+
 bool PresetRecord::FillFromFile(XMPMetaFile& document, const QString& path) {
     // A file of another program may hold a property in another form; that reads as no value,
     // without the toolkit's own words on the terminal.
@@ -123,12 +209,18 @@ bool PresetRecord::FillFromFile(XMPMetaFile& document, const QString& path) {
         switch (row.controlKind) {
             case kControlEditButton: {
                 EntryList list;
-                if (!document.GetStructEntries(row.memberIndexes, list)) break;
+                QVector<EntryItems> listItems;
+                if (!document.IsUsable() || !document.Wrapper().GetStructEntries(row.memberIndexes, list, &listItems))
+                    break;
                 // Members are cut before the conversion, the form's text fields after it. Only the
                 // fields an entry holds are visited; cuts are noted in the kind's member order.
                 QVarLengthArray<int, 8> cutMembers;
-                for (StructuredEntry& entry : list) {
+                QVarLengthArray<int, 8> commaMembers;
+                for (qsizetype e = 0; e < list.size(); ++e) {
+                    StructuredEntry& entry = list[e];
+                    EntryItems& entryItems = listItems[e];
                     cutMembers.clear();
+                    commaMembers.clear();
                     for (auto it = entry.begin(); it != entry.end();) {
                         const int position = row.MemberPosition(it->first);
                         if (position < 0) {
@@ -138,6 +230,16 @@ bool PresetRecord::FillFromFile(XMPMetaFile& document, const QString& path) {
                         const MemberInfo& member = row.members[position];
                         if (member.rules & kRuleCountryCodeOnLoad) {
                             it->second = CountryCodeLoadRule(it->second);
+                        } else if (const auto items = entryItems.find(it->first); items != entryItems.end()) {
+                            bool cut = false;
+                            it->second =
+                                ConvertLineBreaks(CutItemsOnLoad(items->second, member.lengthLimit, AsRead, cut));
+                            if (cut) cutMembers.append(position);
+                            if (!it->second.isEmpty() && !SplitGivesItems(items->second, false)) {
+                                QHash<QString, QStringList>& loaded = loadedMembers_[it->first];
+                                if (!loaded.contains(it->second)) loaded.insert(it->second, items->second);
+                                if (AnyHoldsComma(items->second)) commaMembers.append(position);
+                            }
                         } else {
                             bool cut = false;
                             it->second = ConvertLineBreaks(
@@ -149,6 +251,8 @@ bool PresetRecord::FillFromFile(XMPMetaFile& document, const QString& path) {
                     }
                     std::sort(cutMembers.begin(), cutMembers.end());
                     for (int position : cutMembers) NoteShortened(row.fieldId, row.members[position].fieldId);
+                    std::sort(commaMembers.begin(), commaMembers.end());
+                    for (int position : commaMembers) NoteCommaItems(row.fieldId, row.members[position].fieldId);
                 }
                 list.erase(std::remove_if(list.begin(), list.end(), [](const StructuredEntry& e) { return e.empty(); }),
                            list.end());
@@ -160,6 +264,20 @@ bool PresetRecord::FillFromFile(XMPMetaFile& document, const QString& path) {
                 SetChoicePosition(row.fieldId, Catalogue::PositionOf(*row.choices, ConvertLineBreaks(value)));
                 break;
             default:
+                if (IsListProperty(row.propertyIndex) && document.IsUsable()) {
+                    QStringList items;
+                    document.Wrapper().GetListItems(row.propertyIndex, items);
+                    bool cut = false;
+                    value = CutItemsOnLoad(items, row.lengthLimit,
+                                           row.multiLine ? ConvertMultiLineBreaks : ConvertLineBreaks, cut);
+                    if (cut) NoteShortened(row.fieldId, 0);
+                    if (!value.isEmpty() && !SplitGivesItems(items, DropsRepeats(row.propertyIndex))) {
+                        loadedLists_.insert(row.fieldId, LoadedList{value, items});
+                        if (AnyHoldsComma(items)) NoteCommaItems(row.fieldId, 0);
+                    }
+                    SetText(row.fieldId, value);
+                    break;
+                }
                 document.GetValue(row.propertyIndex, value);
                 value = row.multiLine ? ConvertMultiLineBreaks(value) : ConvertLineBreaks(value);
                 if (row.rules & kRuleCountryCodeOnLoad) {
@@ -206,7 +324,14 @@ bool PresetRecord::FillDocument(XMPMetaFile& document) const {
             switch (row.controlKind) {
                 case kControlEditButton: {
                     const auto it = entries_.constFind(row.fieldId);
-                    if (it != entries_.constEnd()) document.SetStructEntries(it.value());
+                    if (it == entries_.constEnd()) break;
+                    if (loadedMembers_.isEmpty()) {
+                        document.SetStructEntries(it.value());
+                    } else {
+                        document.Wrapper().SetStructEntries(it.value(), [this](int index, const QString& text) {
+                            return LoadedItemsOfMember(index, text);
+                        });
+                    }
                     break;
                 }
                 case kControlChoice: {
@@ -217,7 +342,7 @@ bool PresetRecord::FillDocument(XMPMetaFile& document) const {
                 default: {
                     const auto it = texts_.constFind(row.fieldId);
                     if (it != texts_.constEnd() && !it.value().isEmpty())
-                        document.SetValue(row.propertyIndex, it.value());
+                        WriteText(document, row.fieldId, row.propertyIndex, it.value());
                     break;
                 }
             }
@@ -226,6 +351,27 @@ bool PresetRecord::FillDocument(XMPMetaFile& document) const {
         return false;
     }
     return true;
+}
+
+void PresetRecord::WriteText(XMPMetaFile& document, int fieldId, int propertyIndex, const QString& text) const {
+    const auto loaded = loadedLists_.constFind(fieldId);
+    if (loaded != loadedLists_.constEnd() && loaded->text == text && document.IsUsable()) {
+        document.Wrapper().SetListItems(propertyIndex, loaded->items);
+        return;
+    }
+    document.SetValue(propertyIndex, text);
+}
+
+const QStringList* PresetRecord::LoadedItemsOfMember(int propertyIndex, const QString& text) const {
+    const auto member = loadedMembers_.constFind(propertyIndex);
+    if (member == loadedMembers_.constEnd()) return nullptr;
+    const auto items = member->constFind(text);
+    return items == member->constEnd() ? nullptr : &items.value();
+}
+
+void PresetRecord::KeepLoadedItems(const PresetRecord& loaded) {
+    loadedLists_ = loaded.loadedLists_;
+    loadedMembers_ = loaded.loadedMembers_;
 }
 
 Outcomes PresetRecord::CheckBeforeSave(XMPMetaFile& document, bool stopAtFirst) const {
@@ -237,10 +383,31 @@ Outcomes PresetRecord::CheckBeforeSave(XMPMetaFile& document, bool stopAtFirst) 
     }
     QString readBack;
     for (const FieldInfo& row : Rows()) {
-        if (!(row.rules & (kRuleUsAsciiOnly | kRuleListField))) continue;
+        if (row.controlKind == kControlEditButton) {
+            // A date member is named once, however many entries hold a text that is no date.
+            for (const MemberInfo& member : row.members) {
+                if (!(member.rules & kRuleXmpDate)) continue;
+                const EntryList& entries = Entries(row.fieldId);
+                const bool wrong = std::any_of(entries.begin(), entries.end(), [&](const StructuredEntry& entry) {
+                    const auto found = entry.find(member.propertyIndex);
+                    return found != entry.end() && !found->second.isEmpty() && !DateText::IsXmpDate(found->second);
+                });
+                if (!wrong) continue;
+                problems.append(DateProblem(row.fieldId, member.fieldId));
+                if (stopAtFirst) return problems;
+            }
+            continue;
+        }
+        if (!(row.rules & (kRuleUsAsciiOnly | kRuleListField | kRuleXmpDate))) continue;
         const auto it = texts_.constFind(row.fieldId);
         if (it == texts_.constEnd() || it.value().isEmpty()) continue;
         const QString& text = it.value();
+        if ((row.rules & kRuleXmpDate) && !DateText::IsXmpDate(text)) {
+            problems.append(DateProblem(row.fieldId, 0));
+            if (stopAtFirst) return problems;
+            continue;
+        }
+        if (!(row.rules & (kRuleUsAsciiOnly | kRuleListField))) continue;
         if ((row.rules & kRuleUsAsciiOnly) && !TextRules::IsPrintableAscii(text)) {
             problems.append(FieldProblem(Outcome::Problem::NotUsAscii, row.fieldId));
             if (stopAtFirst) return problems;
@@ -249,7 +416,7 @@ Outcomes PresetRecord::CheckBeforeSave(XMPMetaFile& document, bool stopAtFirst) 
         // Lists are saved as items and read back joined with ", ", which can make them longer than
         // what was typed; the limit holds for the text a later load would show.
         try {
-            document.SetValue(row.propertyIndex, text);
+            WriteText(document, row.fieldId, row.propertyIndex, text);
         } catch (const XmpError&) {
             problems.append(FieldProblem(Outcome::Problem::SaveFailed, row.fieldId));
             if (stopAtFirst) return problems;
@@ -290,9 +457,25 @@ Outcome PresetRecord::CheckLoadedPreset(XMPMetaFile& document, qint64 size, cons
     // file itself does not.
     PresetRecord raw;
     QString value;
+    QStringList items;
+    EntryList entries;
     for (const FieldInfo& row : Rows()) {
-        if (!(row.rules & (kRuleUsAsciiOnly | kRuleListField))) continue;
-        if (document.GetValue(row.propertyIndex, value)) raw.SetText(row.fieldId, ConvertLineBreaks(value));
+        if (row.controlKind == kControlEditButton) {
+            if (HasDateMember(row) && document.GetStructEntries(row.memberIndexes, entries))
+                raw.SetEntries(row.fieldId, entries);
+            continue;
+        }
+        if (!(row.rules & (kRuleUsAsciiOnly | kRuleListField | kRuleXmpDate))) continue;
+        if (IsListProperty(row.propertyIndex)) {
+            // Its items as they are, as a save of the loaded preset writes them.
+            if (!document.IsUsable() || !document.Wrapper().GetListItems(row.propertyIndex, items)) continue;
+            value = ConvertLineBreaks(items.join(QStringLiteral(", ")));
+            raw.SetText(row.fieldId, value);
+            if (!SplitGivesItems(items, DropsRepeats(row.propertyIndex)))
+                raw.loadedLists_.insert(row.fieldId, LoadedList{value, items});
+        } else if (document.GetValue(row.propertyIndex, value)) {
+            raw.SetText(row.fieldId, ConvertLineBreaks(value));
+        }
     }
     return raw.ValidateBeforeSave(document);
 }
@@ -354,17 +537,22 @@ void PresetRecord::NoteShortened(int fieldId, int memberId) {
     if (!shortened_.contains(field)) shortened_.append(field);
 }
 
+void PresetRecord::NoteCommaItems(int fieldId, int memberId) {
+    const QPair<int, int> field{fieldId, memberId};
+    if (!commaItems_.contains(field)) commaItems_.append(field);
+}
+
 QStringList PresetRecord::ShortenedFields() const {
+    return LabelsOf(shortened_);
+}
+
+QStringList PresetRecord::FieldsWithCommaItems() const {
+    return LabelsOf(commaItems_);
+}
+
+QStringList PresetRecord::LabelsOf(const QVector<QPair<int, int>>& fields) const {
     QStringList labels;
-    for (const auto& [fieldId, memberId] : shortened_) {
-        QString label = Catalogue::LabelOf(fieldId);
-        if (memberId != 0) {
-            const CatalogueSection& kind = Catalogue::StructureKind(fieldId);
-            for (const FieldRow& member : kind.left + kind.right)
-                if (member.fieldId == memberId) label += QStringLiteral(" / ") + member.label;
-        }
-        labels.append(label);
-    }
+    for (const auto& [fieldId, memberId] : fields) labels.append(LabelOf(fieldId, memberId));
     return labels;
 }
 

@@ -12,6 +12,11 @@
 // The values of one preset as plain data: text per text field, the selected position per choice
 // field (-1 = none) and the entry lists of the six structure kinds. It owns the file-level rules of
 // filling and writing a preset so the form and captoria-cli share them.
+//
+// A list shows its items joined with ", " and is saved split at the commas of its text, which
+// would turn an item such as "Washington, D.C." into two. So a load keeps the items of every list
+// (and list member) beside the joined text, and a save writes them back exactly as loaded for as
+// long as the field's text is still the one loaded; only a changed text is split.
 class PresetRecord {
 public:
     PresetRecord();
@@ -39,6 +44,14 @@ public:
     // ("Keywords", "Location Shown / City"); empty when everything fitted.
     QStringList ShortenedFields() const;
 
+    // The labels of the list fields and list members whose loaded items hold a comma, in the same
+    // form: an edit of their text saves it split at every comma.
+    QStringList FieldsWithCommaItems() const;
+
+    // Takes the loaded items of `loaded` (the record a load filled) as this record's own, so that a
+    // record built afresh from the same values saves the lists as loaded. The values stay as they are.
+    void KeepLoadedItems(const PresetRecord& loaded);
+
     // Resets the document, writes every value in catalogue order (supplemental categories keep
     // their positions) and saves to `path`: the document's result, SaveFailed as well when the
     // toolkit refuses a value or the path is empty.
@@ -48,7 +61,8 @@ public:
     // another program keeps there that a preset has no field for. 0 when the file does not read.
     int PropertiesLostFrom(const QString& path) const;
 
-    // The checks before saving: US-ASCII Preset Name (NotUsAscii), and list fields that still fit
+    // The checks before saving, in catalogue order: the US-ASCII fields (NotUsAscii), the date
+    // fields and date members (NotADate: only the XMP date forms), and list fields that still fit
     // their limit once joined (CutOff), each naming its field; SaveFailed when the toolkit refuses
     // a value or cannot start. Leaves the document holding the values it set.
     Outcome ValidateBeforeSave(XMPMetaFile& document) const;
@@ -58,7 +72,7 @@ public:
     Outcomes CheckBeforeSave(XMPMetaFile& document, bool stopAtFirst) const;
 
     // The checks of Save on a preset file as it lies on disk, before loading cuts anything: the
-    // first failure (TooLarge above 53,248 bytes, NotUsAscii, CutOff); ok when it passes, and
+    // first failure (TooLarge above 53,248 bytes, NotUsAscii, NotADate, CutOff); ok when it passes, and
     // Unreadable when the file does not read as a preset. The cart and the export use it, so that
     // no card gets a preset that the window would refuse to save.
     static Outcome CheckPresetFile(const QString& path);
@@ -79,6 +93,7 @@ public:
     // item, and empty when not even the first fits.
     static QString CutListToLength(const QString& text, int limit);
 
+    // Compares the values only, not the loaded items kept beside them.
     bool operator==(const PresetRecord& other) const;
     bool operator!=(const PresetRecord& other) const { return !(*this == other); }
 
@@ -86,12 +101,30 @@ private:
     // The checks of CheckPresetFile on a preset of `size` bytes that the document has read; `file`
     // names it in the messages.
     static Outcome CheckLoadedPreset(XMPMetaFile& document, qint64 size, const QString& file);
+
+    // The items as loaded, for the text they were loaded as.
+    struct LoadedList {
+        QString text;
+        QStringList items;
+    };
+
     // Resets the document and writes every value into it; false when the toolkit refuses.
     bool FillDocument(XMPMetaFile& document) const;
+    // Writes one text field: the loaded items while the text is the one loaded, else the text.
+    void WriteText(XMPMetaFile& document, int fieldId, int propertyIndex, const QString& text) const;
+    const QStringList* LoadedItemsOfMember(int propertyIndex, const QString& text) const;
     static QString CutOnLoad(const QString& text, int limit, bool isList, bool& cut);
+    // The first items whose joined text, converted by `convert`, fits `limit`; `items` keeps them.
+    static QString CutItemsOnLoad(QStringList& items, int limit, QString (*convert)(const QString&), bool& cut);
     void NoteShortened(int fieldId, int memberId);
+    void NoteCommaItems(int fieldId, int memberId);
+    QStringList LabelsOf(const QVector<QPair<int, int>>& fields) const;
 
-    QVector<QPair<int, int>> shortened_;  // (field or kind id, member id or 0) cut by the last load
+    QVector<QPair<int, int>> shortened_;   // (field or kind id, member id or 0) cut by the last load
+    QVector<QPair<int, int>> commaItems_;  // the same for lists whose loaded items hold a comma
+    QHash<int, LoadedList> loadedLists_;   // by field id
+    // By member property index: the loaded items of each text that member was loaded as.
+    QHash<int, QHash<QString, QStringList>> loadedMembers_;
     QHash<int, QString> texts_;
     QHash<int, int> choices_;
     QHash<int, EntryList> entries_;

@@ -164,8 +164,9 @@ bool ReadItems(const XmpMeta& meta, Scratch& s, const char* schema, bool allItem
 // Field F of item `item` of the array of structures named by the descriptor (or of the structure
 // itself, when a file holds a single structure where we write an array). `itemExists` is the
 // caller's answer to whether A[item] exists, when it already knows it.
-bool ReadStructField(const XmpMeta& meta, Scratch& s, int propertyIndex, const PropertyDescriptor& d, int item,
-                     QByteArrayView& value, const bool* itemExists = nullptr) {
+// The path of that field, in `s.path`; false when it cannot be composed.
+bool StructFieldPath(const XmpMeta& meta, Scratch& s, int propertyIndex, const PropertyDescriptor& d, int item,
+                     const bool* itemExists = nullptr) {
     const char* schema = d.schema.constData();
     std::string& path = s.path;
     path.assign(d.arrayName.constData(), static_cast<size_t>(d.arrayName.size()));
@@ -177,6 +178,14 @@ bool ReadStructField(const XmpMeta& meta, Scratch& s, int propertyIndex, const P
     const QByteArray* suffix = s.FieldSuffix(propertyIndex, d);
     if (!suffix) return false;
     path.append(suffix->constData(), static_cast<size_t>(suffix->size()));
+    return true;
+}
+
+bool ReadStructField(const XmpMeta& meta, Scratch& s, int propertyIndex, const PropertyDescriptor& d, int item,
+                     QByteArrayView& value, const bool* itemExists = nullptr) {
+    const char* schema = d.schema.constData();
+    std::string& path = s.path;
+    if (!StructFieldPath(meta, s, propertyIndex, d, item, itemExists)) return false;
 
     if (d.innerForm == 0) return PeekSimple(meta, schema, path.c_str(), value);
     // "x-default", else the first item; an empty alternative or another kind of node gives false.
@@ -273,8 +282,9 @@ void WriteList(XmpMeta& meta, Scratch& s, const PropertyDescriptor& d, const QBy
 }
 
 // `itemExists`: the caller knows that A[item] exists already (it wrote an earlier field of it).
+// `asItems`: the items a list member is written as, in place of the pieces of `value`.
 void WriteStructField(XmpMeta& meta, Scratch& s, int propertyIndex, const PropertyDescriptor& d, int item,
-                      const QByteArray& value, bool itemExists = false) {
+                      const QByteArray& value, bool itemExists = false, const QStringList* asItems = nullptr) {
     const char* schema = d.schema.constData();
     std::string& path = s.path;
     path.assign(d.arrayName.constData(), static_cast<size_t>(d.arrayName.size()));
@@ -300,6 +310,9 @@ void WriteStructField(XmpMeta& meta, Scratch& s, int propertyIndex, const Proper
         meta.SetProperty(schema, path.c_str(), value.constData());
     } else if (d.innerForm == kArrayAlt) {
         meta.SetLocalizedText(schema, path.c_str(), "x-default", "x-default", value.constData());
+    } else if (asItems) {
+        for (const QString& text : *asItems)
+            meta.AppendArrayItem(schema, path.c_str(), d.innerForm, ToolkitText(text).constData());
     } else {
         // Members keep every piece, empty ones included, so positions within the list survive.
         ForEachPiece(value, [&](QByteArrayView raw) {
@@ -334,8 +347,10 @@ void StoreMember(std::vector<StructuredEntry>& entries, int item, int index, QBy
 // `entries[m - 1]` for item m. Each member reads exactly what reading its field path on its own
 // gives (a plain text, the "x-default" text of a language alternative, or the items of a list
 // joined with ", "). Answers the number of items; 0 when the property is missing or no array.
+// With `items`, the items of each list member go to `(*items)[m - 1]` as well.
 int ReadStructArray(const XmpMeta& meta, Scratch& s, const QVector<StructMember>& members,
-                    const PropertyDescriptor& array, std::vector<StructuredEntry>& entries) {
+                    const PropertyDescriptor& array, std::vector<StructuredEntry>& entries,
+                    std::vector<EntryItems>* items) {
     const char* schema = array.schema.constData();
     XmpWalk walk(meta, schema, array.arrayName.constData());
     if (!walk.Next() || !(walk.Options() & XMP_PROP_VALUE_IS_ARRAY)) return 0;
@@ -351,8 +366,15 @@ int ReadStructArray(const XmpMeta& meta, Scratch& s, const QVector<StructMember>
     qsizetype listPathLength = 0;        // length of that member's field path
     int listItems = 0;                   // its items read so far
     bool listBroken = false;             // an item of it is not plain text: it has no value
+    QStringList listTexts;               // its items, when `items` asks for them
     const auto finishList = [&] {
-        if (list && !listBroken && listItems > 0) StoreMember(entries, item - 1, list->index, s.joined);
+        if (list && !listBroken && listItems > 0) {
+            StoreMember(entries, item - 1, list->index, s.joined);
+            if (items && list->d->innerIsList && !s.joined.isEmpty()) {
+                if (items->size() < static_cast<size_t>(item)) items->resize(static_cast<size_t>(item));
+                (*items)[static_cast<size_t>(item) - 1][list->index] = listTexts;
+            }
+        }
         list = nullptr;
     };
 
@@ -386,6 +408,7 @@ int ReadStructArray(const XmpMeta& meta, Scratch& s, const QVector<StructMember>
             }
             if (listItems > 0) s.joined += kListSeparator;
             s.joined += walk.Value();
+            if (items) listTexts.append(QString::fromUtf8(walk.Value()));
             ++listItems;
             continue;
         }
@@ -417,6 +440,7 @@ int ReadStructArray(const XmpMeta& meta, Scratch& s, const QVector<StructMember>
             listItems = 0;
             listBroken = false;
             s.joined.resize(0);
+            listTexts.clear();
         } else {
             walk.SkipSubtree();  // a list member stored in another form has no value
         }
@@ -488,7 +512,64 @@ void XMPMetaWrapper::SetValue(int propertyIndex, const QString& value) {
     }
 }
 
-bool XMPMetaWrapper::GetStructEntries(const QVector<int>& memberIndexes, EntryList& list) const {
+namespace {
+
+// A list field: a top-level array of texts, or a structure field that holds one.
+bool IsList(const PropertyDescriptor* d) {
+    return d && (d->isStructField ? d->innerIsList : d->isArray && !d->singleItem);
+}
+
+}  // namespace
+
+bool XMPMetaWrapper::GetListItems(int propertyIndex, QStringList& items) const {
+    items.clear();
+    const PropertyDescriptor* d = DescriptorOf(propertyIndex);
+    if (!IsList(d)) return false;
+    XmpScratch& s = *scratch_;
+    if (d->isStructField) {
+        if (!StructFieldPath(*meta_, s, propertyIndex, *d, d->itemIndex)) return false;
+    } else {
+        s.path.assign(d->path.constData(), static_cast<size_t>(d->path.size()));
+    }
+    const size_t base = s.path.size();
+    // As ReadItems: the first missing item ends the list, an item that is not text voids it.
+    for (int item = 1;; ++item) {
+        s.path.resize(base);
+        AppendIndex(s.path, item);
+        QByteArrayView text;
+        uint32_t options = 0;
+        if (!meta_->PeekProperty(d->schema.constData(), s.path.c_str(), text, options)) break;
+        if (options & kCompositeMask) {
+            items.clear();
+            return false;
+        }
+        items.append(QString::fromUtf8(text));
+    }
+    return !items.isEmpty();
+}
+
+void XMPMetaWrapper::SetListItems(int propertyIndex, const QStringList& items) {
+    const PropertyDescriptor* d = DescriptorOf(propertyIndex);
+    if (!IsList(d)) return;
+    XmpScratch& s = *scratch_;
+    try {
+        if (d->isStructField) {
+            WriteStructField(*meta_, s, propertyIndex, *d, d->itemIndex, QByteArray(), false, &items);
+            return;
+        }
+        for (const QString& item : items) {
+            meta_->AppendArrayItem(d->schema.constData(), d->path.constData(), d->arrayForm,
+                                   ToolkitText(item).constData());
+            s.NoteWrite(d->schema, d->path, 1);
+        }
+    } catch (...) {
+        s.Forget();
+        throw;
+    }
+}
+
+bool XMPMetaWrapper::GetStructEntries(const QVector<int>& memberIndexes, EntryList& list,
+                                      QVector<EntryItems>* items) const {
     QVector<StructMember> members;
     for (int index : memberIndexes) {
         const PropertyDescriptor* d = DescriptorOf(index);
@@ -501,27 +582,34 @@ bool XMPMetaWrapper::GetStructEntries(const QVector<int>& memberIndexes, EntryLi
     // Members of one kind share their array; should they name more than one, the entries take item
     // m of each, and the list ends where the shortest array does.
     std::vector<StructuredEntry> entries;
-    int items = -1;
+    std::vector<EntryItems> entryItems;
+    int itemCount = -1;
     for (int i = 0; i < members.size(); ++i) {
         const PropertyDescriptor& d = *members[i].d;
         bool walked = false;
         for (int j = 0; j < i && !walked; ++j)
             walked = members[j].d->schema == d.schema && members[j].d->arrayName == d.arrayName;
         if (walked) continue;
-        const int count = ReadStructArray(*meta_, s, members, d, entries);
-        items = items < 0 ? count : std::min(items, count);
+        const int count = ReadStructArray(*meta_, s, members, d, entries, items ? &entryItems : nullptr);
+        itemCount = itemCount < 0 ? count : std::min(itemCount, count);
     }
 
     EntryList result;
-    const int read = std::min(items, static_cast<int>(entries.size()));  // items beyond hold no text
-    for (int item = 0; item < read; ++item)
-        if (!entries[static_cast<size_t>(item)].empty()) result.append(std::move(entries[static_cast<size_t>(item)]));
+    QVector<EntryItems> resultItems;
+    const int read = std::min(itemCount, static_cast<int>(entries.size()));  // items beyond hold no text
+    for (int item = 0; item < read; ++item) {
+        const size_t at = static_cast<size_t>(item);
+        if (entries[at].empty()) continue;
+        result.append(std::move(entries[at]));
+        if (items) resultItems.append(at < entryItems.size() ? std::move(entryItems[at]) : EntryItems());
+    }
     if (result.isEmpty()) return false;
     list = std::move(result);
+    if (items) *items = std::move(resultItems);
     return true;
 }
 
-void XMPMetaWrapper::SetStructEntries(const EntryList& list) {
+void XMPMetaWrapper::SetStructEntries(const EntryList& list, const ItemsOf& itemsOf) {
     XmpScratch& s = *scratch_;
     try {
         int item = 0;
@@ -538,7 +626,8 @@ void XMPMetaWrapper::SetStructEntries(const EntryList& list) {
                 const PropertyDescriptor* d = DescriptorOf(index);
                 if (!d || !d->isStructField) continue;
                 const bool sameItem = previous && previous->schema == d->schema && previous->arrayName == d->arrayName;
-                WriteStructField(*meta_, s, index, *d, item, ToolkitText(text), sameItem);
+                const QStringList* asItems = itemsOf && d->innerIsList ? itemsOf(index, text) : nullptr;
+                WriteStructField(*meta_, s, index, *d, item, ToolkitText(text), sameItem, asItems);
                 previous = d;
             }
         }

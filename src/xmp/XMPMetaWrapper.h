@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QVector>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -38,10 +39,22 @@ public:
     // Writes one form field. Indexes above 117 are ignored.
     void SetValue(int propertyIndex, const QString& value);
 
+    // The items of a list field (an array of texts, at the top or in a structure) as the file holds them, where
+    // GetValue joins them with ", ". False, `items` empty, when there is no value or the field is
+    // no such list.
+    bool GetListItems(int propertyIndex, QStringList& items) const;
+    // Writes a list field item by item exactly as given, where SetValue splits a text at its commas.
+    void SetListItems(int propertyIndex, const QStringList& items);
+
     // Reads every item of one structure kind; replaces `list` only when at least one entry was read.
-    bool GetStructEntries(const QVector<int>& memberIndexes, EntryList& list) const;
+    // With `items`, it is replaced as well: per entry of `list`, the items of its list members.
+    bool GetStructEntries(const QVector<int>& memberIndexes, EntryList& list,
+                          QVector<EntryItems>* items = nullptr) const;
+    // What a list member should be written as, for its property index and text: the items to write
+    // as they are, or null to split the text at its commas.
+    using ItemsOf = std::function<const QStringList*(int propertyIndex, const QString& text)>;
     // Writes every entry of one structure kind; entries without any member are dropped.
-    void SetStructEntries(const EntryList& list);
+    void SetStructEntries(const EntryList& list, const ItemsOf& itemsOf = {});
 
     // For XMPMetaFile: replace the metadata object with one parsed from `bytes` (false leaves it as it
     // was), serialise it with the preset settings, and give access to the object itself.

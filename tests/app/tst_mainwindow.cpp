@@ -42,6 +42,7 @@
 #include "widgets/FileDialog.h"
 #include "widgets/MessageBox.h"
 #include "widgets/Shell.h"
+#include "xmp/XMPMetaFile.h"
 
 namespace {
 
@@ -184,6 +185,7 @@ private slots:
     void loadLimits_data();
     void loadLimits();
     void loadNamesShortenedFields();
+    void saveKeepsListItemsWithCommas();
     void stateTable_data();
     void stateTable();
     void openCommand();
@@ -688,6 +690,36 @@ void TestMainWindow::loadNamesShortenedFields() {
     QCOMPARE(MessageBox::shown().last().icon, MessageBox::Icon::Warning);
     const QString keywords = window.Form()->ToRecord().Text(FieldId::kKeywords);
     QVERIFY2(keywords.endsWith(QLatin1String(", volcanic")), qPrintable(keywords));
+}
+
+// A list whose text nobody touched is saved exactly as loaded: "Washington, D.C." stays one
+// keyword. Loading names the fields whose items hold a comma, so that an edit of one is conscious.
+void TestMainWindow::saveKeepsListItemsWithCommas() {
+    const QString path = InDir(QStringLiteral("Capital.xmp"));
+    QVERIFY(QFile::copy(QStringLiteral(CAPTORIA_TEST_DATA "/xmp/comma-items.xmp"), path));
+    IPTCMainDialog window(QString(), kTallScreen);
+    QVERIFY(window.LoadPresetFile(path));
+    QCOMPARE(ShownTexts(),
+             (QStringList{Messages::kLoadConfirm, Messages::CommaItemsOnLoad({"Keywords", "Person shown", "Location ID",
+                                                                              "Artwork or Object / Creator"})}));
+    QCOMPARE(MessageBox::shown().last().icon, MessageBox::Icon::Warning);
+
+    TypeInto(window, FieldId::kCity, QStringLiteral(" Mitte"));
+    FileDialog::setNextFileName(InDir(QStringLiteral("Capital saved.xmp")));
+    GuiTest::ModalWatch cartWindow([](QWidget* modal) { CloseCartWindow(modal); });
+    window.OnSaveCart();
+    QVERIFY(cartWindow.ran());
+
+    XMPMetaFile saved;
+    QVERIFY(saved.Load(InDir(QStringLiteral("Capital saved.xmp"))));
+    QString city;
+    QVERIFY(saved.GetValue(Catalogue::PropertyIndexOf(FieldId::kCity), city));
+    QCOMPARE(city, QStringLiteral("Berlin Mitte"));
+    QStringList items;
+    QVERIFY(saved.Wrapper().GetListItems(Catalogue::PropertyIndexOf(FieldId::kKeywords), items));
+    QCOMPARE(items, (QStringList{"Washington, D.C.", "Paris"}));
+    QVERIFY(saved.Wrapper().GetListItems(Catalogue::PropertyIndexOf(FieldId::kPersonShown), items));
+    QCOMPARE(items, (QStringList{"Smith, John", "Doe, Jane"}));
 }
 
 // ---- The state each outcome leaves ----

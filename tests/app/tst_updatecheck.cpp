@@ -202,6 +202,19 @@ void TestUpdateCheck::readAddress_data() {
         << QByteArray("[NewVersion]\nurl=https://b.example.com/\n") << "https://a.example.com/";
     QTest::newRow("a comma stays in the address") << QByteArray("[NewVersion]\nurl=https://a.example.com/?v=1,2\n")
                                                   << QByteArray() << "https://a.example.com/?v=1,2";
+    // Read as written, as profile files are on the reference platform: no comment after the
+    // value, no escapes, no quoting rules but quotes around the whole value.
+    QTest::newRow("a semicolon stays in the address") << QByteArray("[NewVersion]\nurl=https://h.example.com/dl;v=2\n")
+                                                      << QByteArray() << "https://h.example.com/dl;v=2";
+    QTest::newRow("a backslash and a hash stay") << QByteArray("[NewVersion]\nurl=https://h.example.com/a\\b#top\n")
+                                                 << QByteArray() << "https://h.example.com/a\\b#top";
+    QTest::newRow("blanks around key and value, quotes around the value")
+        << QByteArray(
+               "\xEF\xBB\xBF; comment\n[ NewVersion ]\n;url=https://c.example.com/\n  url =  \"https://"
+               "a.example.com/x y\"  \n")
+        << QByteArray() << "https://a.example.com/x y";
+    QTest::newRow("the first section of the name counts")
+        << QByteArray("[NewVersion]\nother=1\n[NewVersion]\nurl=https://a.example.com/\n") << QByteArray() << fallback;
     QTest::newRow("cut to 259 characters") << QByteArray("[NewVersion]\nurl=https://a.example.com/" + longValue + "\n")
                                            << QByteArray() << QString("https://a.example.com/" + longValue).left(259);
 }

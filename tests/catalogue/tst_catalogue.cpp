@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QtTest>
 
+#include "catalogue/DateText.h"
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Vocabularies.h"
 
@@ -75,6 +76,8 @@ private slots:
     void helpTexts();
     void fieldRules_data();
     void fieldRules();
+    void xmpDates_data();
+    void xmpDates();
 
     // ---- controlled vocabularies ----
     void choiceTableKeys_data();
@@ -218,7 +221,7 @@ void TestCatalogue::formRow_data() {
     QTest::newRow("ISO Country Code") << 0x7117 << "ISO Country Code" << 0 << 3 << 3;
     QTest::newRow("Country ISO - Code") << 0x711E << "Country ISO - Code" << 0 << 3 << 3;
     QTest::newRow("Location Shown") << 0x7204 << "Location Shown" << 2 << 2 << 100;
-    QTest::newRow("Category") << 0x712C << "Category" << 0 << 2 << 100;  // not 3
+    QTest::newRow("Category") << 0x712C << "Category" << 0 << 2 << 3;  // as its help text says
     QTest::newRow("Urgency") << 0x7401 << "Urgency" << 3 << 2 << 100;
     QTest::newRow("Address") << 0x7130 << "Address" << 0 << 0 << 2000;
     QTest::newRow("Copyright Owners") << 0x7205 << "Copyright Owners" << 2 << 2 << 100;
@@ -498,9 +501,10 @@ void TestCatalogue::rowTypeSizes() {
 void TestCatalogue::fieldRules_data() {
     QTest::addColumn<unsigned>("rule");
     QTest::addColumn<QList<int>>("fields");
-    QTest::newRow("US-ASCII only") << unsigned(kRuleUsAsciiOnly) << QList<int>{0x7141};
+    QTest::newRow("US-ASCII only") << unsigned(kRuleUsAsciiOnly) << QList<int>{0x712C, 0x7141};
+    QTest::newRow("XMP date") << unsigned(kRuleXmpDate) << QList<int>{0x7158};
     QTest::newRow("country code") << unsigned(kRuleCountryCode) << QList<int>{0x7117, 0x711E, 0x7125};
-    QTest::newRow("country code on load") << unsigned(kRuleCountryCodeOnLoad) << QList<int>{0x7117, 0x711E, 0x7125};
+    QTest::newRow("country code on load") << unsigned(kRuleCountryCodeOnLoad) << QList<int>{0x7117, 0x711E};
     QTest::newRow("list field") << unsigned(kRuleListField)
                                 << QList<int>{0x7106, 0x7107, 0x7108, 0x7109, 0x710A, 0x710B, 0x7118, 0x713C};
 }
@@ -515,6 +519,48 @@ void TestCatalogue::fieldRules() {
     QCOMPARE(withRule, fields);
     // Every field with a rule is a text field, so its rule has something to act on.
     for (int id : fields) QVERIFY(IsTextFieldId(id));
+}
+
+// What a date field takes: whole XMP dates only, and on the way there while typing, every start
+// of one.
+void TestCatalogue::xmpDates_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("date");
+    QTest::addColumn<bool>("canBecome");
+    const auto row = [](const char* text, bool date, bool canBecome) {
+        QTest::newRow(*text ? text : "empty") << QString::fromLatin1(text) << date << canBecome;
+    };
+    row("", false, true);
+    row("2", false, true);
+    row("2026", true, true);
+    row("2026-1", false, true);
+    row("2026-12", true, true);
+    row("2026-12-14", true, true);
+    row("2026-12-14T", false, true);
+    row("2026-12-14T09:3", false, true);
+    row("2026-12-14T09:30", true, true);
+    row("2026-12-14T09:30:15.", false, true);
+    row("2026-12-14T09:30:15.123", true, true);
+    row("2026-12-14T09:30+01:", false, true);
+    row("2026-12-14T09:30-05:30", true, true);
+    row("2026-12-14T09:30:15Z", true, true);
+    row("2024-02-29", true, true);
+    row("2025-02-29", false, false);
+    row("2026-04-31", false, false);
+    row("14.12.2026", false, false);
+    row("14.", false, false);
+    row("2026-13", false, false);
+    row("2026-12-14 09:30", false, false);
+    row("2026-12-14T25", false, false);
+    row("2026-12-14T09:60", false, false);
+    row("2026-12-14T09:30Z+01:00", false, false);
+    row("2026-12-14Z", false, false);
+}
+
+void TestCatalogue::xmpDates() {
+    QFETCH(QString, text);
+    QTEST(DateText::IsXmpDate(text), "date");
+    QTEST(DateText::CanBecomeXmpDate(text), "canBecome");
 }
 
 void TestCatalogue::helpTexts() {

@@ -24,6 +24,7 @@
 #include "support/CliRun.h"
 #include "support/TempHome.h"
 #include "support/TestFiles.h"
+#include "xmp/XMPMetaFile.h"
 
 namespace {
 
@@ -316,6 +317,27 @@ private slots:
         QCOMPARE(again.err, QString());  // what was cut once is not cut again
     }
 
+    // The IPTC's reference files hold region codes in Location Shown; show prints them as the
+    // file holds them and new writes them back. The form's own codes still load as empty.
+    void locationShownKeepsRegionCodes() {
+        const CliResult shown =
+            Run({QStringLiteral("show"), QStringLiteral("--json"), CAPTORIA_TEST_DATA "/xmp/region-codes.xmp"});
+        QCOMPARE(shown.status, kExitOk);
+        const QJsonObject preset = ParseObject(shown.out);
+        const QJsonArray entries = preset.value("structures").toObject().value("Iptc4xmpExt:LocationShown").toArray();
+        QCOMPARE(entries.size(), 3);
+        QCOMPARE(entries.at(0).toObject().value("Iptc4xmpExt:CountryCode").toString(), QStringLiteral("R22"));
+        QCOMPARE(entries.at(1).toObject().value("Iptc4xmpExt:CountryCode").toString(), QStringLiteral("deu"));
+        QCOMPARE(entries.at(2).toObject().value("Iptc4xmpExt:CountryCode").toString(), QStringLiteral("Ger"));
+        QVERIFY(!preset.value("fields").toObject().contains("Iptc4xmpCore:CountryCode"));
+        QVERIFY(!preset.value("fields").toObject().contains("Iptc4xmpExt:LocationCreated/Iptc4xmpExt:CountryCode"));
+
+        const QString copy = Path(QStringLiteral("regions.xmp"));
+        QCOMPARE(Run({"new", "--from-json", WriteJson("regions.json", shown.out.toUtf8()), "-o", copy}).status,
+                 kExitOk);
+        QCOMPARE(Run({QStringLiteral("show"), QStringLiteral("--json"), copy}).out, shown.out);
+    }
+
     void newThenShowRoundTrips() {
         const QByteArray json = ReadFile(QStringLiteral(CAPTORIA_TEST_DATA "/cli/new-input.json"));
         QVERIFY(!json.isEmpty());
@@ -377,9 +399,18 @@ private slots:
             << QByteArray("{\"structures\": {\"plus:Licensor\": [{}, {\"plus:LicensorCity\": \"" +
                           QByteArray(101, 'k') + "\"}]}}")
             << "plus:Licensor[2]/plus:LicensorCity: the text has 101 characters";
-        QTest::newRow("member code")
-            << QByteArray("{\"structures\": {\"Iptc4xmpExt:LocationShown\": [{\"Iptc4xmpExt:CountryCode\": \"F-R\"}]}}")
-            << "Iptc4xmpExt:LocationShown[1]/Iptc4xmpExt:CountryCode: a country code";
+        QTest::newRow("member code over limit")
+            << QByteArray(
+                   "{\"structures\": {\"Iptc4xmpExt:LocationShown\": [{\"Iptc4xmpExt:CountryCode\": \"R22X\"}]}}")
+            << "Iptc4xmpExt:LocationShown[1]/Iptc4xmpExt:CountryCode: the text has 4 characters";
+        QTest::newRow("date in another form")
+            << QByteArray(
+                   "{\"structures\": {\"Iptc4xmpExt:ArtworkOrObject\": [{\"Iptc4xmpExt:AODateCreated\": "
+                   "\"1642\"}, {\"Iptc4xmpExt:AODateCreated\": \"14.12.2026\"}]}}")
+            << "Iptc4xmpExt:ArtworkOrObject[2]/Iptc4xmpExt:AODateCreated: " + Messages::NotADate("Date Created");
+        QTest::newRow("category over its 3 characters")
+            << QByteArray("{\"fields\": {\"photoshop:Category\": \"SPOR\"}}")
+            << "photoshop:Category: the text has 4 characters, more than the limit of 3";
         QTest::newRow("unknown telephone type")
             << QByteArray("{\"structures\": {\"plus:Licensor\": [{\"plus:LicensorTelephoneType1\": \"mobile\"}]}}")
             << "plus:Licensor[1]/plus:LicensorTelephoneType1: unknown value 'mobile'";
@@ -597,6 +628,8 @@ private slots:
             << QStringList{"photoshop:City=Kiel", "photoshop:Urgency=9"} << "photoshop:Urgency: unknown value '9'";
         QTest::newRow("country code") << QStringList{"Iptc4xmpCore:CountryCode=de1"}
                                       << "Iptc4xmpCore:CountryCode: a country code";
+        QTest::newRow("non-ASCII category") << QStringList{QStringLiteral("photoshop:Category=Spé")}
+                                            << "photoshop:Category: " + Messages::UsAscii("Category");
         QTest::newRow("keywords too long once joined")
             << QStringList{"dc:subject=" + QString(180, u'a') + "," + QString(180, u'b') + ",c,d,e,f,g,h"}
             << Messages::CutOff("Keywords");
@@ -617,6 +650,42 @@ private slots:
 
     // A raw converter's sidecar holds far more than a preset keeps: set refuses to drop it
     // silently and says how much would go, unless told to.
+    // set and new --from save a list whose text nobody changed exactly as loaded: "Washington,
+    // D.C." stays one keyword, "Smith, John" one person. Loading says which fields hold such items.
+    void listItemsWithCommasSurviveSetAndNew_data() {
+        QTest::addColumn<QStringList>("command");  // %fixture, %copy
+        QTest::addColumn<QString>("written");
+        QTest::newRow("set another field") << QStringList{"set", "%copy", "photoshop:City=Paris"} << "%copy";
+        QTest::newRow("new from the preset") << QStringList{"new", "--from", "%fixture", "-o", "%made"} << "%made";
+    }
+    void listItemsWithCommasSurviveSetAndNew() {
+        QFETCH(QStringList, command);
+        QFETCH(QString, written);
+        const QString fixture = QStringLiteral(CAPTORIA_TEST_DATA "/xmp/comma-items.xmp");
+        const QString copy = Path(QStringLiteral("commas.xmp"));
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(fixture, copy));
+        const auto place = [&](QString arg) {
+            return arg.replace("%fixture", fixture).replace("%copy", copy).replace("%made", Path("made.xmp"));
+        };
+        for (QString& arg : command) arg = place(arg);
+        const CliResult r = Run(command);
+        QVERIFY2(r.status == kExitOk, qPrintable(r.err));
+        QCOMPARE(r.err, QStringLiteral("captoria-cli: warning: ") +
+                            Messages::CommaItemsOnLoad(
+                                {"Keywords", "Person shown", "Location ID", "Artwork or Object / Creator"})
+                                .replace(QLatin1String("\n"), QLatin1String("\n  ")) +
+                            "\n");
+
+        XMPMetaFile saved;
+        QVERIFY(saved.Load(place(written)));
+        QStringList items;
+        QVERIFY(saved.Wrapper().GetListItems(14, items));
+        QCOMPARE(items, (QStringList{"Washington, D.C.", "Paris"}));
+        QVERIFY(saved.Wrapper().GetListItems(15, items));
+        QCOMPARE(items, (QStringList{"Smith, John", "Doe, Jane"}));
+    }
+
     void setOnAnotherProgramsFile() {
         const QString path = Path(QStringLiteral("IMG_0042.xmp"));
         QVERIFY(QFile::copy(QStringLiteral(CAPTORIA_TEST_DATA "/xmp/raw-converter-sidecar.xmp"), path));
@@ -816,16 +885,20 @@ private slots:
         nonAscii.replace("Harbour Series", "Hafen Süd");
         QTest::newRow("non-ASCII name") << nonAscii << int(kExitFailure)
                                         << QStringList{Messages::UsAsciiSave("Preset Name")};
-        // Items that hold commas load as one text and are saved again as more, shorter items, which
-        // read back longer than the limit.
-        QByteArray longKeywords = SampleBytes();
+        // Items that hold commas are saved as they were loaded, so they read back as long as they
+        // loaded and pass; loading says which lists hold them.
+        QByteArray commaKeywords = SampleBytes();
         QByteArray items;
         for (int i = 0; i < 40; ++i)
             items += "<rdf:li>k" + QByteArray::number(i) + ",m" + QByteArray::number(i) + "</rdf:li>";
-        longKeywords.replace("<rdf:li>harbour</rdf:li>", items);
-        QTest::newRow("every failure") << longKeywords.replace("Harbour Series", "Hafen Süd") << int(kExitFailure)
-                                       << QStringList{Messages::UsAsciiSave("Preset Name"),
-                                                      Messages::CutOff("Keywords")};
+        commaKeywords.replace("<rdf:li>harbour</rdf:li>", items);
+        const QString commaNote =
+            QStringLiteral("captoria-cli: warning: ") + Messages::CommaItemsOnLoad({"Keywords"}).replace("\n", "\n  ");
+        QTest::newRow("every failure") << commaKeywords.replace("Harbour Series", "Hafen Süd")
+                                              .replace("photoshop:City=", "photoshop:Category=\"Spé\" photoshop:City=")
+                                       << int(kExitFailure)
+                                       << QStringList{commaNote, Messages::UsAsciiSave("Preset Name"),
+                                                      Messages::UsAsciiSave("Category")};
         const QByteArray large = LargePacket(700);
         QVERIFY(large.size() > 53248);
         QTest::newRow("over 52KB") << large << int(kExitFailure) << QStringList{Messages::LoadTooLarge(large.size())};

@@ -794,6 +794,15 @@ void TestEditView::validateBeforeSave_data() {
     keywords.remove(0, 1);
     QTest::newRow("list that grows past its limit")
         << kKeywords << keywords.left(370) << "[Keywords] Unable to save the file. Cut off the text.";
+    QTest::newRow("loaded non-ASCII Category")
+        << int(FieldId::kCategory) << "Sp\u00e9"
+        << "Unable to save the file. Only US-ASCII characters are allowed in Category.";
+    // A structure member: the artwork's date in the second entry, as a loaded file can bring it.
+    QTest::newRow("artwork date in another form")
+        << int(FieldId::kArtworkDateCreated) << "14.12.2026"
+        << Messages::NotADateSave(QStringLiteral("Artwork or Object / Date Created"));
+    QTest::newRow("artwork date and time")
+        << int(FieldId::kArtworkDateCreated) << "2026-12-14T09:30:15+01:00" << QString();
 }
 
 void TestEditView::validateBeforeSave() {
@@ -801,7 +810,13 @@ void TestEditView::validateBeforeSave() {
     QFETCH(QString, text);
     QFETCH(QString, message);
 
-    form_->Layout()->SetTextOf(fieldId, text);
+    const int kindId = Catalogue::KindOfMember(fieldId);
+    if (kindId >= 0) {
+        const int index = Catalogue::PropertyIndexOf(fieldId);
+        form_->Entries(kindId) = EntryList{{{index, QStringLiteral("1642")}}, {{index, text}}};
+    } else {
+        form_->Layout()->SetTextOf(fieldId, text);
+    }
     QCOMPARE(form_->ValidateBeforeSave(), message.isEmpty());
     if (message.isEmpty()) {
         QVERIFY(MessageBox::shown().isEmpty());

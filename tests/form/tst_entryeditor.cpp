@@ -92,6 +92,7 @@ private slots:
     void cancelAndEscape();
     void enterNeverCloses();
     void countryCodeTypingRule();
+    void dateTypingRule();
     void telephoneTypes();
     void unmatchedTypeIsKept();
     void pageLayout();
@@ -358,6 +359,31 @@ void TestEntryEditor::countryCodeTypingRule() {
     QCOMPARE(code->text(), QStringLiteral("DE"));
     QTest::keyClicks(code, QStringLiteral("u-x"));
     QCOMPARE(code->text(), QStringLiteral("DEU"));
+}
+
+// The artwork's date takes only what can still become an XMP date; a date another program wrote
+// in its own form is shown as it is, for the user to mend (the check before saving names it).
+void TestEntryEditor::dateTypingRule() {
+    const int dateIndex = Catalogue::PropertyIndexOf(FieldId::kArtworkDateCreated);
+    EntryList list{Entry({{FieldId::kArtworkDateCreated, QStringLiteral("14.12.2026")}})};
+    CTabViewDialog editor(nullptr, kArtworkOrObject, list);
+    QLineEdit* loaded = Field(editor.Page(0), FieldId::kArtworkDateCreated);
+    QCOMPARE(loaded->text(), QStringLiteral("14.12.2026"));
+
+    editor.AddTab();
+    QLineEdit* date = Field(editor.CurrentPage(), FieldId::kArtworkDateCreated);
+    QVERIFY(date != loaded);
+    QTest::keyClicks(date, QStringLiteral("14.12.2026"));
+    QCOMPARE(date->text(), QStringLiteral("1412"));
+    date->clear();
+    QTest::keyClicks(date, QStringLiteral("2026-12-14T09:30:15.5+01:00"));
+    QCOMPARE(date->text(), QStringLiteral("2026-12-14T09:30:15.5+01:00"));
+    date->clear();
+    QTest::keyClicks(date, QStringLiteral("2026-02-30"));
+    QCOMPARE(date->text(), QStringLiteral("2026-02-3"));
+    editor.accept();
+    QCOMPARE(list.size(), 2);
+    QCOMPARE(list.first().at(dateIndex), QStringLiteral("14.12.2026"));
 }
 
 void TestEntryEditor::telephoneTypes() {

@@ -105,6 +105,8 @@ private slots:
         QTest::newRow("over 52KB") << "big.xmp" << LargePacket(700) << true << false << false << Problems{P::TooLarge};
         QTest::newRow("lists cut on loading")
             << "lists.xmp" << Fixture("long-lists.xmp") << true << false << true << Problems{P::FieldsShortened};
+        QTest::newRow("list items with commas")
+            << "commas.xmp" << Fixture("comma-items.xmp") << true << false << true << Problems{P::CommaInListItems};
         QTest::newRow("not XMP") << "d.xmp" << QByteArray("hello") << false << false << false
                                  << Problems{P::Unreadable};
         QTest::newRow("a preset under another extension")
@@ -145,6 +147,11 @@ private slots:
         }
         if (notes.contains(P::TooLarge)) QCOMPARE(opened.notes.last().message, Messages::LoadTooLarge(content.size()));
         if (notes.contains(P::FieldsShortened)) QVERIFY(!opened.notes.last().fields.isEmpty());
+        if (notes.contains(P::CommaInListItems)) {
+            const QStringList fields{"Keywords", "Person shown", "Location ID", "Artwork or Object / Creator"};
+            QCOMPARE(opened.notes.last().fields, fields);
+            QCOMPARE(opened.notes.last().message, Messages::CommaItemsOnLoad(fields));
+        }
     }
 
     void planSave_data() {

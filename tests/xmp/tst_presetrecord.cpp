@@ -36,6 +36,7 @@ QString SampleText(int fieldId) {
     if (fieldId == kCountryCode || fieldId == kLocationCountryCode || fieldId == FieldId::kShownCountryCode)
         return QStringLiteral("DEU");
     if (fieldId == kPresetName) return QStringLiteral("Harbour series 7");
+    if (fieldId == FieldId::kCategory) return QStringLiteral("SPO");
     if (d && (d->innerIsList || (d->isArray && !d->isStructField && !d->singleItem)))
         return QStringLiteral("first %1, second %1").arg(index);
     if (Catalogue::LengthLimitOf(fieldId) >= 2000)
@@ -212,8 +213,9 @@ private slots:
         QCOMPARE(PresetRecord::CountryCodeLoadRule(text), expected);
     }
 
-    // The load rule applies to the three country codes (the form's two and the Location Shown
-    // member) and to no other field, so a loaded code always passes the typing rule again.
+    // The load rule applies to the form's two country codes and to no other field, so a loaded
+    // code there always passes the typing rule again. Location Shown's code keeps what the file
+    // holds (region codes such as "R22", letters as written), cut to its limit like any member.
     void countryCodesOnLoad() {
         const int shownCode = Catalogue::PropertyIndexOf(FieldId::kShownCountryCode);
         const int shownCity = Catalogue::PropertyIndexOf(FieldId::kShownCity);
@@ -231,9 +233,11 @@ private slots:
         QCOMPARE(record.Text(kCountryCode), QStringLiteral("FRA"));
         QCOMPARE(record.Text(kLocationCountryCode), QString());
         QCOMPARE(record.Text(FieldId::kCountry), QStringLiteral("fra"));
-        // An entry left without any value is no entry, as in the document.
-        const EntryList expected{{{shownCity, QStringLiteral("Vik")}}, {{shownCode, QStringLiteral("ISL")}}};
+        const EntryList expected{{{shownCode, QStringLiteral("R22")}, {shownCity, QStringLiteral("Vik")}},
+                                 {{shownCode, QStringLiteral("r22")}},
+                                 {{shownCode, QStringLiteral("isl")}}};
         QCOMPARE(record.Entries(kLocationShown), expected);
+        QCOMPARE(record.ShortenedFields(), QStringList{QStringLiteral("Location Shown / Country ISO - Code")});
     }
 
     void cutsOnLoad() {
@@ -308,6 +312,95 @@ private slots:
             WriteRaw(QStringLiteral("short.xmp"), [](XMPMetaFile& d) { d.SetValue(14, QStringLiteral("one, two")); });
         QVERIFY(record.FillFromFile(document, path));
         QCOMPARE(record.ShortenedFields(), QStringList());
+    }
+
+    // Items as the saved file holds them: a top-level list, the Location ID of Location Created
+    // (a list inside a structure), or a list member of the first entry of a kind.
+    static QStringList SavedItems(const QString& path, int propertyIndex, int kindId = 0) {
+        XMPMetaFile document;
+        QStringList items;
+        if (!document.Load(path)) return {QStringLiteral("(unreadable)")};
+        if (kindId == 0) {
+            document.Wrapper().GetListItems(propertyIndex, items);
+            return items;
+        }
+        EntryList entries;
+        QVector<EntryItems> entryItems;
+        if (!document.Wrapper().GetStructEntries(Catalogue::MemberIndexes(kindId), entries, &entryItems)) return {};
+        const auto found = entryItems.first().find(propertyIndex);
+        return found == entryItems.first().end() ? QStringList() : found->second;
+    }
+
+    // Items that hold a comma ("Washington, D.C.", "Smith, John") are saved as they were loaded
+    // while their field's text is the one loaded; only a changed text is split at its commas. A
+    // record built afresh from the same values (as the window builds one on Save) keeps them too.
+    void listItemsWithCommasSurviveASave_data() {
+        QTest::addColumn<QString>("change");  // what is done to the loaded record before saving
+        QTest::addColumn<QStringList>("keywords");
+        QTest::newRow("another field changed") << "city" << QStringList{"Washington, D.C.", "Paris"};
+        QTest::newRow("record built afresh") << "afresh" << QStringList{"Washington, D.C.", "Paris"};
+        QTest::newRow("changed and changed back") << "back" << QStringList{"Washington, D.C.", "Paris"};
+        QTest::newRow("list changed: split at its commas") << "keywords" << QStringList{"Washington", "D.C.", "Rome"};
+    }
+    void listItemsWithCommasSurviveASave() {
+        QFETCH(QString, change);
+        XMPMetaFile document;
+        PresetRecord loaded;
+        QVERIFY(loaded.FillFromFile(document, QStringLiteral(CAPTORIA_TEST_DATA "/xmp/comma-items.xmp")));
+        QCOMPARE(loaded.Text(kKeywords), QStringLiteral("Washington, D.C., Paris"));
+        QCOMPARE(loaded.FieldsWithCommaItems(),
+                 (QStringList{"Keywords", "Person shown", "Location ID", "Artwork or Object / Creator"}));
+
+        PresetRecord record = loaded;
+        if (change == QLatin1String("city")) {
+            record.SetText(FieldId::kCity, QStringLiteral("Paris"));
+        } else if (change == QLatin1String("afresh")) {
+            record = PresetRecord();
+            for (const FieldInfo& row : Catalogue::FormFields()) {
+                if (row.controlKind == kControlEditButton)
+                    record.SetEntries(row.fieldId, loaded.Entries(row.fieldId));
+                else if (row.controlKind != kControlChoice)
+                    record.SetText(row.fieldId, loaded.Text(row.fieldId));
+            }
+            record.KeepLoadedItems(loaded);
+        } else if (change == QLatin1String("back")) {
+            record.SetText(kKeywords, QStringLiteral("Washington"));
+            record.SetText(kKeywords, loaded.Text(kKeywords));
+        } else {
+            record.SetText(kKeywords, QStringLiteral("Washington, D.C., Rome"));
+        }
+        QVERIFY(record.ValidateBeforeSave(document).ok());
+        const QString path = PathFor(QStringLiteral("commas.xmp"));
+        QVERIFY(record.WriteToFile(document, path).ok());
+
+        QTEST(SavedItems(path, 14), "keywords");
+        QCOMPARE(SavedItems(path, 15), (QStringList{"Smith, John", "Doe, Jane"}));
+        QCOMPARE(SavedItems(path, Catalogue::PropertyIndexOf(FieldId::kTakenLocationId)), QStringList{"urn:loc:1,2"});
+        QCOMPARE(SavedItems(path, Catalogue::PropertyIndexOf(FieldId::kArtworkCreator), FieldId::kArtworkOrObject),
+                 QStringList{"Rembrandt, Harmenszoon van Rijn"});
+        // What the check of a file on disk (cart, export) sees is what a save of it writes.
+        QVERIFY(PresetRecord::CheckPresetFile(path).ok());
+        // The other fields of Location Created share its structure with the Location ID.
+        PresetRecord again;
+        QVERIFY(again.FillFromFile(document, path));
+        QCOMPARE(again.Text(FieldId::kTakenCity), QStringLiteral("Amsterdam"));
+        QCOMPARE(again.Text(FieldId::kTakenLocationId), QStringLiteral("urn:loc:1,2"));
+        QCOMPARE(again.Entries(FieldId::kArtworkOrObject), loaded.Entries(FieldId::kArtworkOrObject));
+    }
+
+    // A list over its limit keeps whole items, never the part of an item before its comma.
+    void cutKeepsWholeItemsThatHoldCommas() {
+        // The limit falls after "Smith," of the second item.
+        const QString first(Catalogue::LengthLimitOf(kPersonShown) - 10, u'a');
+        const QString path = WriteRaw(QStringLiteral("cut-commas.xmp"), [&](XMPMetaFile& d) {
+            d.Wrapper().SetListItems(15, {first, QStringLiteral("Smith, ") + QString(20, u'j')});
+        });
+        XMPMetaFile document;
+        PresetRecord record;
+        QVERIFY(record.FillFromFile(document, path));
+        QCOMPARE(record.Text(kPersonShown), first);
+        QCOMPARE(record.ShortenedFields(), QStringList{"Person shown"});
+        QCOMPARE(record.FieldsWithCommaItems(), QStringList());
     }
 
     void choiceLoadsOnExactMatchOnly_data() {
@@ -430,18 +523,53 @@ private slots:
         QTest::newRow("model age, bare commas") << FieldId::kModelAge << bareCommaList(149, 2) << "";
         // Fields outside the list are not checked here.
         QTest::newRow("long caption") << kCaption << QString(2500, u'c') << "";
+        QTest::newRow("category in ASCII") << FieldId::kCategory << "SPO"
+                                           << "";
+        QTest::newRow("category with an accent")
+            << FieldId::kCategory << QStringLiteral("Spé") << Messages::UsAsciiSave(QStringLiteral("Category"));
+        // A date member, checked in every entry of its kind, named with its kind.
+        const QString notADate = Messages::NotADateSave(QStringLiteral("Artwork or Object / Date Created"));
+        const int date = FieldId::kArtworkDateCreated;
+        for (const char* good :
+             {"1642", "1642-07", "1642-07-14", "2026-12-14T09:30", "2026-12-14T09:30:15", "2026-12-14T09:30:15.25",
+              "2026-12-14T09:30Z", "2026-12-14T09:30:15+01:00", "2024-02-29T23:59:59.999-05:30"})
+            QTest::newRow(qPrintable(QStringLiteral("date %1").arg(good))) << date << good << "";
+        for (const char* bad :
+             {"14.12.2026", "14/12/2026", "2026-12-14 09:30", "2026-13", "2026-02-30", "2025-02-29", "2026-12-14T24:00",
+              "2026-12-14T09", "2026-12-14T09:30+1", "2026-12-14T09:30:15.", "26-12-14", "about 1642", "1642-07-14Z"})
+            QTest::newRow(qPrintable(QStringLiteral("date %1").arg(bad))) << date << bad << notADate;
     }
     void validateBeforeSave() {
         QFETCH(int, fieldId);
         QFETCH(QString, text);
         QFETCH(QString, message);
         PresetRecord record;
-        record.SetText(fieldId, text);
+        const int kindId = Catalogue::KindOfMember(fieldId);
+        if (kindId >= 0) {
+            // The member in the second entry: the first holds a good date.
+            const int index = Catalogue::PropertyIndexOf(fieldId);
+            record.SetEntries(kindId, {{{index, QStringLiteral("2026")}}, {{index, text}}});
+        } else {
+            record.SetText(fieldId, text);
+        }
         XMPMetaFile document;
         const Outcome check = record.ValidateBeforeSave(document);
         QCOMPARE(check.ok(), message.isEmpty());
         QCOMPARE(check.message, message);
         if (!check.ok()) QCOMPARE(check.fieldId, fieldId);
+    }
+
+    // A file that another program wrote with a date in another form is refused where the window
+    // would refuse to save it: the cart and the export check files with this.
+    void presetFileWithADateOfAnotherForm() {
+        const int date = Catalogue::PropertyIndexOf(FieldId::kArtworkDateCreated);
+        const QString path = WriteRaw(QStringLiteral("dated.xmp"), [&](XMPMetaFile& d) {
+            d.SetStructEntries({{{date, QStringLiteral("14.12.2026")}}});
+        });
+        const Outcome check = PresetRecord::CheckPresetFile(path);
+        QCOMPARE(check.problem, Outcome::Problem::NotADate);
+        QCOMPARE(check.fieldId, FieldId::kArtworkDateCreated);
+        QCOMPARE(check.message, Messages::NotADateSave(QStringLiteral("Artwork or Object / Date Created")));
     }
 
     void validateStopsAtFirstFailureCheckReportsAll() {
