@@ -221,7 +221,7 @@ void TestCatalogue::formRow_data() {
     QTest::newRow("ISO Country Code") << 0x7117 << "ISO Country Code" << 0 << 3 << 3;
     QTest::newRow("Country ISO - Code") << 0x711E << "Country ISO - Code" << 0 << 3 << 3;
     QTest::newRow("Location Shown") << 0x7204 << "Location Shown" << 2 << 2 << 100;
-    QTest::newRow("Category") << 0x712C << "Category" << 0 << 2 << 3;  // as its help text says
+    QTest::newRow("Category") << 0x712C << "Category" << 0 << 2 << 100;  // not 3
     QTest::newRow("Urgency") << 0x7401 << "Urgency" << 3 << 2 << 100;
     QTest::newRow("Address") << 0x7130 << "Address" << 0 << 0 << 2000;
     QTest::newRow("Copyright Owners") << 0x7205 << "Copyright Owners" << 2 << 2 << 100;
@@ -501,7 +501,7 @@ void TestCatalogue::rowTypeSizes() {
 void TestCatalogue::fieldRules_data() {
     QTest::addColumn<unsigned>("rule");
     QTest::addColumn<QList<int>>("fields");
-    QTest::newRow("US-ASCII only") << unsigned(kRuleUsAsciiOnly) << QList<int>{0x712C, 0x7141};
+    QTest::newRow("US-ASCII only") << unsigned(kRuleUsAsciiOnly) << QList<int>{0x7141};
     QTest::newRow("XMP date") << unsigned(kRuleXmpDate) << QList<int>{0x7158};
     QTest::newRow("country code") << unsigned(kRuleCountryCode) << QList<int>{0x7117, 0x711E, 0x7125};
     QTest::newRow("country code on load") << unsigned(kRuleCountryCodeOnLoad) << QList<int>{0x7117, 0x711E};

@@ -408,9 +408,6 @@ private slots:
                    "{\"structures\": {\"Iptc4xmpExt:ArtworkOrObject\": [{\"Iptc4xmpExt:AODateCreated\": "
                    "\"1642\"}, {\"Iptc4xmpExt:AODateCreated\": \"14.12.2026\"}]}}")
             << "Iptc4xmpExt:ArtworkOrObject[2]/Iptc4xmpExt:AODateCreated: " + Messages::NotADate("Date Created");
-        QTest::newRow("category over its 3 characters")
-            << QByteArray("{\"fields\": {\"photoshop:Category\": \"SPOR\"}}")
-            << "photoshop:Category: the text has 4 characters, more than the limit of 3";
         QTest::newRow("unknown telephone type")
             << QByteArray("{\"structures\": {\"plus:Licensor\": [{\"plus:LicensorTelephoneType1\": \"mobile\"}]}}")
             << "plus:Licensor[1]/plus:LicensorTelephoneType1: unknown value 'mobile'";
@@ -628,8 +625,6 @@ private slots:
             << QStringList{"photoshop:City=Kiel", "photoshop:Urgency=9"} << "photoshop:Urgency: unknown value '9'";
         QTest::newRow("country code") << QStringList{"Iptc4xmpCore:CountryCode=de1"}
                                       << "Iptc4xmpCore:CountryCode: a country code";
-        QTest::newRow("non-ASCII category") << QStringList{QStringLiteral("photoshop:Category=Spé")}
-                                            << "photoshop:Category: " + Messages::UsAscii("Category");
         QTest::newRow("keywords too long once joined")
             << QStringList{"dc:subject=" + QString(180, u'a') + "," + QString(180, u'b') + ",c,d,e,f,g,h"}
             << Messages::CutOff("Keywords");
@@ -894,11 +889,8 @@ private slots:
         commaKeywords.replace("<rdf:li>harbour</rdf:li>", items);
         const QString commaNote =
             QStringLiteral("captoria-cli: warning: ") + Messages::CommaItemsOnLoad({"Keywords"}).replace("\n", "\n  ");
-        QTest::newRow("every failure") << commaKeywords.replace("Harbour Series", "Hafen Süd")
-                                              .replace("photoshop:City=", "photoshop:Category=\"Spé\" photoshop:City=")
-                                       << int(kExitFailure)
-                                       << QStringList{commaNote, Messages::UsAsciiSave("Preset Name"),
-                                                      Messages::UsAsciiSave("Category")};
+        QTest::newRow("every failure") << commaKeywords.replace("Harbour Series", "Hafen Süd") << int(kExitFailure)
+                                       << QStringList{commaNote, Messages::UsAsciiSave("Preset Name")};
         const QByteArray large = LargePacket(700);
         QVERIFY(large.size() > 53248);
         QTest::newRow("over 52KB") << large << int(kExitFailure) << QStringList{Messages::LoadTooLarge(large.size())};

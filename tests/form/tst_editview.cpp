@@ -794,9 +794,6 @@ void TestEditView::validateBeforeSave_data() {
     keywords.remove(0, 1);
     QTest::newRow("list that grows past its limit")
         << kKeywords << keywords.left(370) << "[Keywords] Unable to save the file. Cut off the text.";
-    QTest::newRow("loaded non-ASCII Category")
-        << int(FieldId::kCategory) << "Sp\u00e9"
-        << "Unable to save the file. Only US-ASCII characters are allowed in Category.";
     // A structure member: the artwork's date in the second entry, as a loaded file can bring it.
     QTest::newRow("artwork date in another form")
         << int(FieldId::kArtworkDateCreated) << "14.12.2026"

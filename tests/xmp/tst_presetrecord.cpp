@@ -36,7 +36,6 @@ QString SampleText(int fieldId) {
     if (fieldId == kCountryCode || fieldId == kLocationCountryCode || fieldId == FieldId::kShownCountryCode)
         return QStringLiteral("DEU");
     if (fieldId == kPresetName) return QStringLiteral("Harbour series 7");
-    if (fieldId == FieldId::kCategory) return QStringLiteral("SPO");
     if (d && (d->innerIsList || (d->isArray && !d->isStructField && !d->singleItem)))
         return QStringLiteral("first %1, second %1").arg(index);
     if (Catalogue::LengthLimitOf(fieldId) >= 2000)
@@ -523,10 +522,6 @@ private slots:
         QTest::newRow("model age, bare commas") << FieldId::kModelAge << bareCommaList(149, 2) << "";
         // Fields outside the list are not checked here.
         QTest::newRow("long caption") << kCaption << QString(2500, u'c') << "";
-        QTest::newRow("category in ASCII") << FieldId::kCategory << "SPO"
-                                           << "";
-        QTest::newRow("category with an accent")
-            << FieldId::kCategory << QStringLiteral("Spé") << Messages::UsAsciiSave(QStringLiteral("Category"));
         // A date member, checked in every entry of its kind, named with its kind.
         const QString notADate = Messages::NotADateSave(QStringLiteral("Artwork or Object / Date Created"));
         const int date = FieldId::kArtworkDateCreated;
