@@ -140,4 +140,76 @@ inline QByteArray RawFile(const QByteArray& packet) {
     return tiff + packet;
 }
 
+// A TIFF ("MM", big-endian, one directory at 8) whose only entry, tag 700, holds `packet`.
+inline QByteArray BigEndianTiff(const QByteArray& packet) {
+    QByteArray tiff("MM\0*\0\0\0\x08", 8);
+    auto be16 = [&tiff](quint16 v) { tiff.append(char(v >> 8)).append(char(v & 0xFF)); };
+    auto be32 = [&tiff](quint32 v) {
+        for (int shift = 24; shift >= 0; shift -= 8) tiff.append(char((v >> shift) & 0xFF));
+    };
+    be16(1);
+    be16(700);
+    be16(1);  // BYTE
+    be32(quint32(packet.size()));
+    be32(8 + 2 + 12 + 4);
+    be32(0);
+    return tiff + packet;
+}
+
+// A PNG of one grey pixel whose iTXt chunk "XML:com.adobe.xmp" holds `packet`, uncompressed.
+inline QByteArray Png(const QByteArray& packet) {
+    const auto crc32 = [](const QByteArray& bytes) {
+        quint32 crc = 0xFFFFFFFFu;
+        for (char c : bytes) {
+            crc ^= static_cast<unsigned char>(c);
+            for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return crc ^ 0xFFFFFFFFu;
+    };
+    const auto be32 = [](quint32 v) {
+        QByteArray out;
+        for (int shift = 24; shift >= 0; shift -= 8) out.append(char((v >> shift) & 0xFF));
+        return out;
+    };
+    const auto chunk = [&](const char* type, const QByteArray& data) {
+        const QByteArray typed = QByteArray(type) + data;
+        return be32(quint32(data.size())) + typed + be32(crc32(typed));
+    };
+    const QByteArray header = be32(1) + be32(1) + QByteArray("\x08\x00\x00\x00\x00", 5);
+    const QByteArray pixels("\x78\x01\x01\x02\x00\xFD\xFF\x00\x80\x00\x81\x00\x81", 13);  // zlib: filter 0, 0x80
+    return QByteArray("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", header) +
+           chunk("iTXt", QByteArray("XML:com.adobe.xmp\0\0\0\0\0", 22) + packet) + chunk("IDAT", pixels) +
+           chunk("IEND", QByteArray());
+}
+
+// A JPEG whose main packet names extended XMP that holds `packet`, in chunks of at most 65,000
+// bytes: the one place of a JPEG where a packet larger than a segment can stand.
+inline QByteArray JpegWithExtendedXmp(const QByteArray& packet) {
+    const QByteArray guid("0123456789ABCDEF0123456789ABCDEF");
+    const QByteArray main =
+        QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) +
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description rdf:about=\"\" xmlns:xmpNote=\"http://ns.adobe.com/xmp/note/\" "
+        "xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\" photoshop:City=\"Kiel\" xmpNote:HasExtendedXMP=\"" +
+        guid + "\"/></rdf:RDF></x:xmpmeta>";
+    const auto be16 = [](int v) { return QByteArray(1, char((v >> 8) & 0xFF)) + char(v & 0xFF); };
+    const auto be32 = [](quint32 v) {
+        QByteArray out;
+        for (int shift = 24; shift >= 0; shift -= 8) out.append(char((v >> shift) & 0xFF));
+        return out;
+    };
+    QByteArray jpeg("\xFF\xD8", 2);
+    jpeg += QByteArray("\xFF\xE1", 2) + be16(int(main.size()) + 2) + main;
+    constexpr int kChunk = 65000;
+    for (int at = 0; at < packet.size(); at += kChunk) {
+        const QByteArray data = packet.mid(at, kChunk);
+        const QByteArray segment = QByteArray("http://ns.adobe.com/xmp/extension/\0", 35) + guid +
+                                   be32(quint32(packet.size())) + be32(quint32(at)) + data;
+        jpeg += QByteArray("\xFF\xE1", 2) + be16(int(segment.size()) + 2) + segment;
+    }
+    // A minimal scan: start of scan, one byte of data, end of image.
+    jpeg += QByteArray("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00\x00\xFF\xD9", 13);
+    return jpeg;
+}
+
 }  // namespace DeepPackets

@@ -62,6 +62,8 @@ private slots:
     void toolkitCallsReachTheBound();
     void deepPacketsAreRefused_data();
     void deepPacketsAreRefused();
+    void deepPacketsInPhotosAreRefused_data();
+    void deepPacketsInPhotosAreRefused();
     void packetAtTheBoundLoads_data();
     void packetAtTheBoundLoads();
     void otherParsersAreNotBounded_data();
@@ -145,6 +147,63 @@ void TestParseDepth::deepPacketsAreRefused() {
     document.SetValue(13, QStringLiteral("Before"));
     const ParseDepthGuard::Tally before = ParseDepthGuard::ThreadTally();
     QVERIFY(!document.Load(path));
+    QCOMPARE(Headline(document), QStringLiteral("Before"));
+    QCOMPARE(ParseDepthGuard::ThreadTally().refused > before.refused, byTheBound);
+}
+
+// The same shapes where photos keep their packet: a JPEG's extended XMP (the only place there
+// large enough), a TIFF's tag 700 and a PNG's text chunk. A photo's packet has no start-of-file
+// check, so every shape that the toolkit reads at all reaches the bound.
+void TestParseDepth::deepPacketsInPhotosAreRefused_data() {
+    QTest::addColumn<QByteArray>("photo");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("byTheBound");
+    const struct {
+        const char* name;
+        QByteArray packet;
+        bool byTheBound;
+    } shapes[] = {
+        {"instructions holding end tags", Encoded(DeepPackets::InstructionsHoldingEndTags(), Encoding::Utf8), true},
+        {"UTF-16BE, names ending in byte 0x2F", DeepPackets::NamesEndingInSlashByte(), true},
+        {"UTF-16LE, values holding byte 0x22", DeepPackets::ValuesHoldingQuoteByte(), true},
+        {"comment holding the root's end", Encoded(DeepPackets::CommentHoldingRootEnd(), Encoding::Utf8), true},
+        {"fake packet trailer inside", Encoded(DeepPackets::FakeTrailerInside(), Encoding::Utf8), true},
+        {"no x:xmpmeta or packet header", Encoded(DeepPackets::WithoutRoot(), Encoding::Utf8), true},
+        {"plain, UTF-8", Plain(Encoding::Utf8), true},
+        {"plain, UTF-32BE", Plain(Encoding::Utf32BE), false},
+    };
+    for (const auto& shape : shapes) {
+        QTest::addRow("%s, JPEG", shape.name)
+            << DeepPackets::JpegWithExtendedXmp(shape.packet) << "deep.jpg" << shape.byTheBound;
+        QTest::addRow("%s, TIFF", shape.name)
+            << DeepPackets::BigEndianTiff(shape.packet) << "deep.tif" << shape.byTheBound;
+        QTest::addRow("%s, PNG", shape.name) << DeepPackets::Png(shape.packet) << "deep.png" << shape.byTheBound;
+        // The kind is judged by the content: a PNG named as a raw file is still read as a PNG.
+        QTest::addRow("%s, PNG named .dng", shape.name)
+            << DeepPackets::Png(shape.packet) << "deep.dng" << shape.byTheBound;
+    }
+}
+
+void TestParseDepth::deepPacketsInPhotosAreRefused() {
+    QFETCH(QByteArray, photo);
+    QFETCH(QString, name);
+    QFETCH(bool, byTheBound);
+    // The same container around a shallow packet loads, so the refusal is the depth's.
+    QByteArray shallow =
+        name.endsWith(QLatin1String(".jpg"))
+            ? DeepPackets::JpegWithExtendedXmp(Encoded(DeepPackets::Preset(DeepPackets::Bags(20)), Encoding::Utf8))
+        : name.endsWith(QLatin1String(".tif"))
+            ? DeepPackets::BigEndianTiff(Encoded(DeepPackets::Preset(DeepPackets::Bags(20)), Encoding::Utf8))
+            : DeepPackets::Png(Encoded(DeepPackets::Preset(DeepPackets::Bags(20)), Encoding::Utf8));
+    QVERIFY(WriteFile(Path(name), shallow));
+    XMPMetaFile document;
+    QVERIFY(document.Load(Path(name)));
+    QCOMPARE(Headline(document), QStringLiteral("Loaded"));
+
+    QVERIFY(WriteFile(Path(name), photo));
+    document.SetValue(13, QStringLiteral("Before"));
+    const ParseDepthGuard::Tally before = ParseDepthGuard::ThreadTally();
+    QVERIFY(!document.Load(Path(name)));
     QCOMPARE(Headline(document), QStringLiteral("Before"));
     QCOMPARE(ParseDepthGuard::ThreadTally().refused > before.refused, byTheBound);
 }
