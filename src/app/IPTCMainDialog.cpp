@@ -14,7 +14,6 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QShortcut>
-#include <QStandardPaths>
 #include <QStyle>
 #include <QWheelEvent>
 #include <climits>
@@ -23,6 +22,7 @@
 #include "BuildSettings.h"
 #include "app/CAboutDlg.h"
 #include "app/IPTCLicenseDialog.h"
+#include "app/SaveSuggestion.h"
 #include "app/UpdateCheck.h"
 #include "base/FileKinds.h"
 #include "base/PathText.h"
@@ -58,8 +58,10 @@ IPTCMainDialog::IPTCMainDialog(const QString& commandLinePath, int fullScreenCli
                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       driveQueries_(driveQueries),
       commandLinePath_(commandLinePath) {
-    const QStringList documents = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation);
-    if (!documents.isEmpty()) defaultFolder_ = documents.first();
+    {
+        const QSettings settings{QString::fromLatin1(kSettingsOrganization), QString::fromLatin1(kSettingsApplication)};
+        defaultFolder_ = SaveSuggestion::StartFolder(settings.value(QLatin1String(kLastFolderKey)).toString());
+    }
 
     setWindowTitle(Messages::kCaption);
     CreateControls();
@@ -95,7 +97,7 @@ IPTCMainDialog::IPTCMainDialog(const QString& commandLinePath, int fullScreenCli
     // Setting up the network and its TLS library is no part of opening the window.
     QMetaObject::invokeMethod(this, &IPTCMainDialog::StartUpdateCheckWhenReady, Qt::QueuedConnection);
 
-    cartButton_->setEnabled(false);
+    SetCartState(false);
 
     if (FileKinds::IsPreset(commandLinePath_)) {
         // A path typed in a terminal is relative to where it was typed; the cart copies it later.
@@ -330,9 +332,15 @@ void IPTCMainDialog::UpdateTitle(const QString& path) {
     setWindowTitle(TitleFor(path));
 }
 
-void IPTCMainDialog::SetCartState(bool cartEnabled) {
-    cartButton_->setEnabled(cartEnabled);
-    saveCartButton_->setEnabled(!cartEnabled);
+void IPTCMainDialog::SetCartState(bool presetInCartReach) {
+    presetInCartReach_ = presetInCartReach;
+    saveCartButton_->setEnabled(!presetInCartReach);
+}
+
+void IPTCMainDialog::RememberFolder(const QString& folder) {
+    defaultFolder_ = folder;
+    QSettings settings{QString::fromLatin1(kSettingsOrganization), QString::fromLatin1(kSettingsApplication)};
+    settings.setValue(QLatin1String(kLastFolderKey), folder);
 }
 
 void IPTCMainDialog::MarkModified() {
@@ -365,7 +373,10 @@ bool IPTCMainDialog::LoadPresetFile(const QString& path) {
         const QScopedValueRollback<bool> quiet(ignoreEdits_, true);
         form_->FromRecord(record);
     }
-    defaultFolder_ = opened.read ? PathText::Folder(path) : QString();
+    if (opened.read)
+        RememberFolder(PathText::Folder(path));
+    else
+        defaultFolder_.clear();
     for (const Outcome& note : opened.notes) {
         LoadMessage(note.Is(Outcome::Problem::Unreadable) ? MessageBox::Icon::Error : MessageBox::Icon::Warning,
                     note.message);
@@ -409,7 +420,9 @@ bool IPTCMainDialog::Confirm(const Outcome& question) {
 
 void IPTCMainDialog::OnSaveCart() {
     if (!form_->ValidateBeforeSave()) return;
-    const QString chosen = FileDialog::GetSaveFileName(this, defaultFolder_, kPresetFilter, kPresetSuffix);
+    const QString chosen =
+        FileDialog::GetSaveFileName(this, defaultFolder_, kPresetFilter, kPresetSuffix,
+                                    SaveSuggestion::FileNameFor(form_->ToRecord().Text(FieldId::kPresetName)));
     if (chosen.isEmpty()) return;
 
     // The preset is always written with the ".xmp" extension; everything below, and the cart
@@ -436,10 +449,12 @@ void IPTCMainDialog::OnSaveCart() {
     }
 
     // The next save starts where this one succeeded, never in a folder that was refused.
-    defaultFolder_ = PathText::Folder(plan.target);
+    RememberFolder(PathText::Folder(plan.target));
     currentProbePath_ = CartStore::CartProbePath(PathText::FileName(plan.target));
     currentPresetPath_ = plan.target;
     UpdateTitle(plan.target);
+    unsavedChanges_ = false;
+    SetCartState(true);
     OnCart();
 }
 
@@ -457,11 +472,14 @@ void IPTCMainDialog::OnClear() {
 }
 
 void IPTCMainDialog::OnCart() {
-    IPTCExportFileCartDialog cart(currentPresetPath_, false, lastCartRow_, this);
+    // The cart copies the file on disk, so only a preset saved as the form shows it can be copied;
+    // without one the window still shows the slots and empties them.
+    const QString preset = presetInCartReach_ && !unsavedChanges_ ? currentPresetPath_ : QString();
+    const int row =
+        preset.isEmpty() ? lastCartRow_ : IPTCExportFileCartDialog::RowForPreset(PathText::FileName(preset));
+    IPTCExportFileCartDialog cart(preset, false, row, this);
     cart.exec();
     lastCartRow_ = cart.SelectedRow();
-    unsavedChanges_ = false;
-    SetCartState(true);
 }
 
 void IPTCMainDialog::OnExport() {
@@ -470,7 +488,13 @@ void IPTCMainDialog::OnExport() {
 }
 
 void IPTCMainDialog::OnUpdates() {
-    Shell::OpenUrl(updateUrl_);
+    OpenPage(updateUrl_);
+}
+
+void IPTCMainDialog::OpenPage(const QString& address) {
+    // An address that Shell refuses is no page to send the user to, by hand or otherwise.
+    if (Shell::OpenUrl(address) || !Shell::IsWebAddress(address)) return;
+    MessageBox::Show(this, Messages::PageNotOpened(address), MessageBox::Icon::Information, MessageBox::Buttons::Ok);
 }
 
 void IPTCMainDialog::ShowUpdatesButton() {
@@ -490,10 +514,10 @@ void IPTCMainDialog::OnSysCommand(int id) {
             break;
         }
         case kMenuHelp:
-            Shell::OpenUrl(QString::fromUtf8(BuildSettings::kHelpUrl));
+            OpenPage(QString::fromUtf8(BuildSettings::kHelpUrl));
             break;
         case kMenuLicenseAgreement:
-            Shell::OpenUrl(QString::fromUtf8(BuildSettings::kLicenseUrl));
+            OpenPage(QString::fromUtf8(BuildSettings::kLicenseUrl));
             break;
         default:
             break;

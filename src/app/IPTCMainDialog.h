@@ -100,8 +100,8 @@ public:
     // The update check found a newer version: show the Updates button until the application ends.
     void ShowUpdatesButton();
 
-    // An edit in the form or the structured-entry editor: the preset has unsaved changes, Cart is
-    // disabled and Save/Cart enabled. Connected to the form's Modified signal.
+    // An edit in the form or the structured-entry editor: the preset has unsaved changes, the cart
+    // window's Copy to Cart is disabled and Save/Cart enabled. Connected to the form's Modified signal.
     void MarkModified();
 
     IPTCEditViewDialog* Form() const { return form_; }
@@ -137,6 +137,8 @@ public:
     static constexpr const char* kSettingsApplication = "Captoria";
     static constexpr const char* kGeometryKey = "MainWindow/geometry";
     static constexpr const char* kMaximizedKey = "MainWindow/maximized";
+    // The folder of the last preset opened or saved, where the next Open or Save starts.
+    static constexpr const char* kLastFolderKey = "MainWindow/lastFolder";
 
 protected:
     bool event(QEvent* event) override;
@@ -160,7 +162,13 @@ private:
     // Lays out the form, the scroll bar and the button strip for the window's current size and
     // keeps the scroll model in step with the form's height.
     void ArrangeForSize();
-    void SetCartState(bool cartEnabled);
+    // Whether the form shows a saved preset that the cart can take; Save/Cart is enabled while not.
+    // Cart itself is always enabled.
+    void SetCartState(bool presetInCartReach);
+    // The folder of a preset just opened or saved: the next dialog starts there, in this run and the next.
+    void RememberFolder(const QString& folder);
+    // Opens a page in the browser; without one, says so and shows the address to copy.
+    void OpenPage(const QString& address);
     // Asks the question of a save's plan, No being the default; true for Yes.
     bool Confirm(const Outcome& question);
     // A message of the load: shown at once, or kept for the window's first showing while
@@ -178,6 +186,7 @@ private:
     int lastCartRow_ = 0;
     bool exportMode_ = false;
     bool unsavedChanges_ = false;
+    bool presetInCartReach_ = false;
     QIcon appIcon_;
     QString updateUrl_;
     QString defaultFolder_;

@@ -9,6 +9,7 @@
 #include <QList>
 #include <cerrno>
 
+#include "base/FileKinds.h"
 #include "base/PathText.h"
 #include "base/PosixFile.h"
 #include "base/StepHook.h"
@@ -218,6 +219,25 @@ Outcome ExportCartToCard(const QString& root, const MountCheck& mounted) {
     // Whatever the slots gave, files that went anywhere but the mounted card are no export.
     if (!StillTheCard(rootFd.get(), root, mounted)) return CardExport::UnableToExport();
     return outcome;
+}
+
+int PresetCountOnCard(const QString& root) {
+    const Fd rootFd = OpenRoot(root);
+    if (!rootFd.valid()) return 0;
+    const Fd privateFd = OpenLevel(rootFd.get(), kPrivateName, false);
+    const Fd quvo = privateFd.valid() ? OpenLevel(privateFd.get(), kQuvoName, false) : Fd();
+    const Fd camera = quvo.valid() ? OpenLevel(quvo.get(), kCameraName, false, O_RDONLY) : Fd();
+    QList<QByteArray> names;
+    if (!camera.valid() || !PosixFile::EntryNames(camera.get(), names)) return 0;
+    int count = 0;
+    for (const QByteArray& name : names) {
+        struct stat info {};
+        if (FileKinds::IsPreset(QFile::decodeName(name)) &&
+            ::fstatat(camera.get(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
+            ++count;
+        }
+    }
+    return count;
 }
 
 bool IsMountPoint(const QString& path, const QString& mountInfo) {

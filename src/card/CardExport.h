@@ -82,6 +82,10 @@ Outcome CheckCartForCard();
 // other files in it end the export with CardChanged.
 Outcome ExportCartToCard(const QString& root, const MountCheck& mounted = {});
 
+// How many presets (regular ".xmp" files, links not followed) the camera folder of the card mounted at
+// `root` holds now; 0 when it has no camera folder or the folder cannot be read. Nothing is created.
+int PresetCountOnCard(const QString& root);
+
 // Whether `path` is where a file system is mounted, by the mount table at `mountInfo`. Symbolic
 // links in `path` are resolved first; a trailing "/" does not matter.
 bool IsMountPoint(const QString& path, const QString& mountInfo = QStringLiteral("/proc/self/mountinfo"));

@@ -39,6 +39,9 @@ inline const QString kReplaceLosesProperties = QStringLiteral(
 // Main window.
 inline const QString kExitConfirm =
     QStringLiteral("Your changes will not be saved. Do you want to exit the application?");
+// Help, the licence agreement or an update's page, when no browser took the address; "%s" is the
+// address, left on a line of its own so that it can be selected and copied.
+inline const QString kPageNotOpened = QStringLiteral("The page could not be opened. Its address is:\r\n%s");
 
 // Structured-entry editor.
 inline const QString kRemoveTabConfirm = QStringLiteral("Do you want to remove the tab?");
@@ -73,6 +76,8 @@ inline const QString kCartRemoveCleanupFailed = QStringLiteral(
 // "%s" is the path of the lock file (or of the guard beside it) that is no lock.
 inline const QString kCartLockDamaged =
     QStringLiteral("The cart's lock file \"%s\" is damaged. Please delete it and try again.");
+// Copy to Cart's tooltip while the form holds no saved preset to copy.
+inline const QString kCopyNeedsSave = QStringLiteral("Save the preset first to copy it to the cart.");
 
 // Export to a memory card.
 inline const QString kExportUnsaved =
@@ -95,6 +100,14 @@ inline const QString kExportCardInUse =
 inline const QString kExportCardChanged = QStringLiteral(
     "Unable to export. The camera folder on the card was changed by another program during the export. Please "
     "check the card and export again.");
+// Exporting an empty cart empties the card's camera folder; "%n" is how many presets it holds.
+inline const QString kExportEmptyCart =
+    QStringLiteral("The cart is empty. The %n presets on the card will be removed.");
+inline const QString kExportEmptyCartOne = QStringLiteral("The cart is empty. The preset on the card will be removed.");
+// The drive window's line about the chosen card; "%n" is how many presets its camera folder holds.
+inline const QString kCardHoldsPresets = QStringLiteral("The card holds %n presets.");
+inline const QString kCardHoldsOnePreset = QStringLiteral("The card holds 1 preset.");
+inline const QString kCardHoldsNoPresets = QStringLiteral("The card holds no presets.");
 
 // Helpers that fill the placeholders.
 // A cart slot's time as the cart window and "cart list" show it, in local time; empty for none.
@@ -174,6 +187,18 @@ inline QString CartRemoveInUse() {
 // `lead` is kCartCopyFailed or kCartRemoveFailed.
 inline QString CartLockDamaged(const QString& lead, const QString& path) {
     return lead + QLatin1Char(' ') + QString(kCartLockDamaged).replace(QStringLiteral("%s"), path);
+}
+inline QString PageNotOpened(const QString& address) {
+    return QString(kPageNotOpened).replace(QStringLiteral("%s"), address);
+}
+inline QString ExportEmptyCart(int presets) {
+    if (presets == 1) return kExportEmptyCartOne;
+    return QString(kExportEmptyCart).replace(QStringLiteral("%n"), QString::number(presets));
+}
+inline QString CardHoldsPresets(int presets) {
+    if (presets == 0) return kCardHoldsNoPresets;
+    if (presets == 1) return kCardHoldsOnePreset;
+    return QString(kCardHoldsPresets).replace(QStringLiteral("%n"), QString::number(presets));
 }
 
 }  // namespace Messages

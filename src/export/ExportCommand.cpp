@@ -4,6 +4,7 @@
 
 #include "card/CardExport.h"
 #include "card/LinuxDriveQueries.h"
+#include "cart/CartListing.h"
 #include "catalogue/Messages.h"
 #include "export/IPTCExportDialog.h"
 #include "export/IPTCExportFileCartDialog.h"
@@ -62,6 +63,17 @@ void OnExport(QWidget* owner, const State& state, const DriveQueries* queries) {
         IPTCExportDialog drives(owner, queries);
         if (drives.exec() != QDialog::Accepted) return;
         root = drives.DriveRoot();
+    }
+
+    // An empty cart empties the card: the presets already there are named before they go, and
+    // Cancel, the default, leaves the card as it is.
+    if (!CartStore::ListSlots().anyEntry) {
+        const int onCard = CardExport::PresetCountOnCard(root);
+        if (onCard > 0 &&
+            MessageBox::Show(owner, Messages::ExportEmptyCart(onCard), MessageBox::Icon::Warning,
+                             MessageBox::Buttons::OkCancel, MessageBox::Answer::Cancel) != MessageBox::Answer::Ok) {
+            return;
+        }
     }
 
     // The same steps as captoria-cli export, so the window and the command line end alike.

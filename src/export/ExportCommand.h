@@ -6,7 +6,8 @@ class DriveQueries;
 class QWidget;
 
 // The Export command of the main window: the unsaved-edits question, the cart window in export
-// mode as confirmation, the drive window, then the card steps, each failure ending the command with
+// mode as confirmation, the drive window, the question before an empty cart empties a card that
+// holds presets, then the card steps, each failure ending the command with
 // its message. The main window keeps the editing state and hands it in.
 namespace ExportCommand {
 

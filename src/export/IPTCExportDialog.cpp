@@ -27,6 +27,7 @@ IPTCExportDialog::IPTCExportDialog(QWidget* parent, const DriveQueries* queries)
     queries_ = queries;
     CreateControls();
     FillDriveList(*queries);
+    ShowCardCount();
     note_->setText(MessageBox::DisplayText(kNoteText));
     // A card put in or taken out while the window is open shows at once.
     auto* watcher = new MountWatcher(queries->MountTablePath(), this);
@@ -63,6 +64,11 @@ void IPTCExportDialog::CreateControls() {
     driveList_->setGeometry(listRect.x(), listRect.y(), listRect.width(),
                             qMin(listRect.height(), driveList_->sizeHint().height()));
 
+    // Between the closed list and the buttons; it follows the chosen drive.
+    cardCount_ = new QLabel(this);
+    cardCount_->setTextFormat(Qt::PlainText);
+    units.Place(cardCount_, kCardCountId, 7, 66, 167, 8);
+
     exportButton_ = new QPushButton(QStringLiteral("Export"), this);
     units.Place(exportButton_, kExportButtonId, 71, 78, 50, 14);
     exportButton_->setEnabled(false);
@@ -72,6 +78,7 @@ void IPTCExportDialog::CreateControls() {
 
     connect(exportButton_, &QPushButton::clicked, this, &IPTCExportDialog::OnExport);
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(driveList_, &QComboBox::currentIndexChanged, this, &IPTCExportDialog::ShowCardCount);
 }
 
 void IPTCExportDialog::FillDriveList(const DriveQueries& queries) {
@@ -93,6 +100,14 @@ void IPTCExportDialog::RefreshDriveList() {
     FillDriveList(*queries_);
     const int again = chosen.isValid() ? driveList_->findData(chosen) : -1;
     if (again >= 0) driveList_->setCurrentIndex(again);
+    // Also when the same drive stays chosen: the card in it may be another one now.
+    ShowCardCount();
+}
+
+void IPTCExportDialog::ShowCardCount() {
+    const QVariant root = driveList_->currentData();
+    cardCount_->setText(root.isValid() ? Messages::CardHoldsPresets(CardExport::PresetCountOnCard(root.toString()))
+                                       : QString());
 }
 
 void IPTCExportDialog::OnExport() {

@@ -9,7 +9,8 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 
-// The drive window of the export: lists the drives that can take presets and, on Export, makes
+// The drive window of the export: lists the drives that can take presets, says how many presets the
+// chosen one holds (an export replaces them all) and, on Export, makes
 // sure the camera folder exists on the chosen one, as long as the drive is still mounted. It closes
 // with Accepted only through Export.
 class IPTCExportDialog : public QDialog {
@@ -21,6 +22,7 @@ public:
         kNoteId = 1015,
         kDriveListId = 1014,
         kExportButtonId = 1017,
+        kCardCountId = 1016,
         kCancelId = 2,
     };
 
@@ -46,6 +48,8 @@ private:
     void FillDriveList(const DriveQueries& queries);
     // Scans again after a mount or an unmount, keeping the chosen drive when it is still there.
     void RefreshDriveList();
+    // Says how many presets the chosen card holds now; empty while no card is chosen.
+    void ShowCardCount();
 
     std::unique_ptr<DriveQueries> ownQueries_;
     const DriveQueries* queries_ = nullptr;
@@ -53,6 +57,7 @@ private:
     QString destinationPath_;
 
     QLabel* note_ = nullptr;
+    QLabel* cardCount_ = nullptr;
     QComboBox* driveList_ = nullptr;
     QPushButton* exportButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;

@@ -68,6 +68,8 @@ IPTCExportFileCartDialog::IPTCExportFileCartDialog(const QString& presetPath, bo
         presetTimeText_ = presetPath_.isEmpty() ? QString() : TimeText(QFileInfo(presetPath_).lastModified());
         presetFileName_ = PathText::FileName(presetPath_);
         presetName_->setText(presetFileName_);
+        // The window also opens before anything was saved, to look at the cart and empty slots.
+        if (presetPath_.isEmpty()) copyToCart_->setToolTip(Messages::kCopyNeedsSave);
     }
 
     list_->scrollTo(list_->model()->index(selectedRow_, 0));
@@ -227,8 +229,19 @@ int IPTCExportFileCartDialog::CurrentSelection() const {
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
+int IPTCExportFileCartDialog::RowForPreset(const QString& presetFileName) {
+    const SlotListing listing = ListSlots();
+    int firstEmpty = -1;
+    for (int row = 0; row < listing.entries.size(); ++row) {
+        const QString& held = listing.entries.at(row).fileName;
+        if (!presetFileName.isEmpty() && held == presetFileName) return row;
+        if (held.isEmpty() && firstEmpty < 0) firstEmpty = row;
+    }
+    return firstEmpty >= 0 ? firstEmpty : 0;
+}
+
 void IPTCExportFileCartDialog::SetButtonsEnabled(bool enabled) {
-    copyToCart_->setEnabled(enabled);
+    copyToCart_->setEnabled(enabled && !presetPath_.isEmpty());
     remove_->setEnabled(enabled);
 }
 

@@ -46,7 +46,12 @@ public:
     // an invalid time.
     static QString TimeText(const QDateTime& time);
 
-    // `presetPath` is the preset last loaded or saved (may be empty); `initialRow` (0 to 19) is the
+    // The row to select for copying the preset named `presetFileName`: the slot that already holds a
+    // file of that name, else the first empty slot, else slot 1.
+    static int RowForPreset(const QString& presetFileName);
+
+    // `presetPath` is the saved preset that Copy to Cart copies; empty when the form holds none, and
+    // then Copy to Cart stays disabled and its tooltip says why. `initialRow` (0 to 19) is the
     // row selected when the window opens, normally the one selected the last time.
     IPTCExportFileCartDialog(const QString& presetPath, bool exportMode, int initialRow, QWidget* parent = nullptr);
 

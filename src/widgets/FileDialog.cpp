@@ -31,6 +31,7 @@ QString Ask(const FileDialog::Request& request) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setDefaultSuffix(request.defaultSuffix);
+        if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
     }
     if (dialog.exec() != QDialog::Accepted) return QString();
     const QStringList files = dialog.selectedFiles();
@@ -44,8 +45,8 @@ QString FileDialog::GetOpenFileName(QWidget* owner, const QString& folder, const
 }
 
 QString FileDialog::GetSaveFileName(QWidget* owner, const QString& folder, const QString& filter,
-                                    const QString& defaultSuffix) {
-    return Ask(Request{Mode::Save, folder, filter, defaultSuffix, owner});
+                                    const QString& defaultSuffix, const QString& fileName) {
+    return Ask(Request{Mode::Save, folder, filter, defaultSuffix, owner, fileName});
 }
 
 void FileDialog::setTestMode(bool on) {

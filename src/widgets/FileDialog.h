@@ -18,6 +18,7 @@ public:
         QString filter;
         QString defaultSuffix;
         QPointer<QWidget> owner;
+        QString fileName;  // the name proposed in the folder; empty for none
     };
 
     // Asks for a file to open, starting in `folder` (empty: the platform's choice). `filter` is in
@@ -25,10 +26,11 @@ public:
     // accepted; the caller's read reports them. Returns the full path, or empty when cancelled.
     static QString GetOpenFileName(QWidget* owner, const QString& folder, const QString& filter);
 
-    // Asks for a file to save to. The platform confirms before an existing file is replaced, and a
-    // name typed without an extension gets `defaultSuffix` (without the dot). Empty when cancelled.
+    // Asks for a file to save to, proposing `fileName` (a name without folder; empty: none) in
+    // `folder`. The platform confirms before an existing file is replaced, and a name typed without
+    // an extension gets `defaultSuffix` (without the dot). Empty when cancelled.
     static QString GetSaveFileName(QWidget* owner, const QString& folder, const QString& filter,
-                                   const QString& defaultSuffix);
+                                   const QString& defaultSuffix, const QString& fileName = QString());
 
     // Test hooks, switched on by the GUI test support library only.
     static void setTestMode(bool on);

@@ -108,6 +108,9 @@ MessageBox::Answer MessageBox::Show(QWidget* owner, const QString& text, Icon ic
     // Texts carry file names, and a name may hold "<b>" or "&lt;"; Qt would guess such a text to be
     // rich text and show it formatted.
     box.setTextFormat(Qt::PlainText);
+    // A text may hold what the user must type elsewhere (a page's address, a path): it can be
+    // selected and copied.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     for (Answer answer : offered) box.addButton(ToQt(answer));
     box.setDefaultButton(ToQt(defaultButton));
     // A box that cannot be cancelled still closes with Escape, as the platform's boxes do.

@@ -7,6 +7,7 @@ namespace {
 
 struct TestState {
     bool on = false;
+    bool fails = false;
     QStringList opened;
 };
 
@@ -28,6 +29,7 @@ bool Shell::OpenUrl(const QString& address) {
     if (!IsWebAddress(address)) return false;
     const QUrl url(address.trimmed(), QUrl::StrictMode);
     if (State().on) {
+        if (State().fails) return false;
         State().opened.append(url.toString());
         return true;
     }
@@ -43,6 +45,10 @@ bool Shell::testMode() {
 const QStringList& Shell::openedUrls() {
     return State().opened;
 }
+void Shell::setOpenFails(bool fails) {
+    State().fails = fails;
+}
 void Shell::clearTestState() {
     State().opened.clear();
+    State().fails = false;
 }

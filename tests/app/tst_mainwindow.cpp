@@ -9,6 +9,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QProcess>
@@ -25,6 +26,7 @@
 #include "BuildSettings.h"
 #include "app/CCaptoriaApp.h"
 #include "app/IPTCMainDialog.h"
+#include "app/SaveSuggestion.h"
 #include "app/UpdateCheck.h"
 #include "card/CardExport.h"
 #include "cart/CartListing.h"
@@ -141,6 +143,27 @@ void CloseCartWindow(QWidget* modal, int row = -1) {
     static_cast<QDialog*>(modal)->reject();
 }
 
+// Opens the cart window with Cart and closes it again without a change. 1: its Copy to Cart can copy
+// the form's preset; 0: Copy to Cart is disabled and its tooltip says why; -1: anything else (Cart
+// disabled, no window, a tooltip that does not fit).
+int CopyToCart(IPTCMainDialog& window) {
+    bool enabled = false;
+    QString tip;
+    GuiTest::ModalWatch cartWindow([&](QWidget* modal) {
+        if (auto* copy = FindControlAs<QPushButton>(modal, IPTCExportFileCartDialog::kIdCopyToCart)) {
+            enabled = copy->isEnabled();
+            tip = copy->toolTip();
+        }
+        CloseCartWindow(modal);
+    });
+    if (!FindControlAs<QPushButton>(&window, IPTCMainDialog::kCartId)->isEnabled()) return -1;
+    window.OnCart();
+    if (!cartWindow.ran()) return -1;
+    if (enabled && tip.isEmpty()) return 1;
+    if (!enabled && tip == Messages::kCopyNeedsSave) return 0;
+    return -1;
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Start)
@@ -172,6 +195,8 @@ private slots:
     void layoutAtStart();
     void windowMenu();
     void updatesButton();
+    void pagesWithoutABrowser_data();
+    void pagesWithoutABrowser();
     void titleRule_data();
     void titleRule();
     void fitToScreen_data();
@@ -205,6 +230,13 @@ private slots:
     void saveTooLarge();
     void saveStopsWhenChecksFail();
     void cartWindowAfterSave();
+    void cartOpensBeforeAnySave();
+    void cartPreselectsTheSlotOfThePreset_data();
+    void cartPreselectsTheSlotOfThePreset();
+    void saveNameRule_data();
+    void saveNameRule();
+    void saveProposesThePresetName();
+    void dialogsStartInTheLastFolder();
     void exportHandsOverTheWindowState_data();
     void exportHandsOverTheWindowState();
     void exportOffersTheDrivesTheWindowWasGiven();
@@ -376,7 +408,7 @@ void TestMainWindow::layoutAtStart() {
     const Expected buttons[] = {
         {1011, "Clear", "Clear all fields", true, true},
         {1012, "Open", "Load IPTC metadata from an XMP file", true, true},
-        {1013, "Cart", "Copy multiple preset files to the Cart before exporting.", false, true},
+        {1013, "Cart", "Copy multiple preset files to the Cart before exporting.", true, true},
         {1009, "Updates", "A newer version of this application is available", true, false},
         {1008, "Save/Cart", "Save IPTC metadata to an XMP file", true, true},
         {1010, "Export", "Export the IPTC metadata to a memory card for transfer to camera", true, true},
@@ -414,7 +446,8 @@ void TestMainWindow::layoutAtStart() {
     QCOMPARE(window.LastCartRow(), 0);
     QVERIFY(!window.ExportMode());
     QVERIFY(window.CurrentPresetPath().isEmpty());
-    QCOMPARE(window.DefaultFolder(), QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation).value(0));
+    // A fresh home has no documents folder: the dialogs start in the home folder itself.
+    QCOMPARE(window.DefaultFolder(), QDir::homePath());
     QVERIFY(window.DefaultFolder().startsWith(scope_->home().path()));
 }
 
@@ -456,6 +489,47 @@ void TestMainWindow::updatesButton() {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(GuiTest::ClickControl(&window, 1009));
     QCOMPARE(Shell::openedUrls(), QStringList{"https://captoria.example.com/download/"});
+}
+
+void TestMainWindow::pagesWithoutABrowser_data() {
+    QTest::addColumn<int>("command");  // a window-menu command; 0 for the Updates button
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("browser");
+    const QString help = QString::fromUtf8(BuildSettings::kHelpUrl);
+    const QString licence = QString::fromUtf8(BuildSettings::kLicenseUrl);
+    const QString update = QStringLiteral("https://captoria.example.com/download/?v=2");
+    for (const bool browser : {true, false}) {
+        const char* how = browser ? " with a browser" : " without a browser";
+        QTest::addRow("Help%s", how) << int(IPTCMainDialog::kMenuHelp) << help << browser;
+        QTest::addRow("licence agreement%s", how) << int(IPTCMainDialog::kMenuLicenseAgreement) << licence << browser;
+        QTest::addRow("Updates%s", how) << 0 << update << browser;
+    }
+}
+
+// A page that no browser opened is named in a box, so its address can be copied by hand.
+void TestMainWindow::pagesWithoutABrowser() {
+    QFETCH(int, command);
+    QFETCH(QString, address);
+    QFETCH(bool, browser);
+    QVERIFY(Shell::IsWebAddress(address));
+    IPTCMainDialog window(QString(), kTallScreen);
+    window.SetUpdateUrl(address);
+    Shell::setOpenFails(!browser);
+    if (command)
+        window.OnSysCommand(command);
+    else
+        window.OnUpdates();
+
+    QCOMPARE(Shell::openedUrls(), browser ? QStringList{address} : QStringList{});
+    QCOMPARE(ShownTexts(), browser ? QStringList{} : QStringList{Messages::PageNotOpened(address)});
+    if (!browser) {
+        const MessageBox::Shown& shown = MessageBox::shown().first();
+        QVERIFY(shown.text.contains(address));
+        // The address stands alone on its line, nothing glued to it to copy along.
+        QVERIFY(MessageBox::DisplayText(shown.text).split(QLatin1Char('\n')).contains(address));
+        QCOMPARE(shown.owner.data(), &window);
+        QCOMPARE(shown.buttons, MessageBox::Buttons::Ok);
+    }
 }
 
 // ---- Title ----
@@ -674,8 +748,8 @@ void TestMainWindow::loadLimits() {
     QCOMPARE(window.CurrentPresetPath(), path);
     QCOMPARE(window.Form()->DataSize(), QFileInfo(path).size());
     QVERIFY(!window.UnsavedChanges());
-    QCOMPARE(Button(&window, 1013)->isEnabled(), cartEnabled);
     QCOMPARE(Button(&window, 1008)->isEnabled(), !cartEnabled);
+    QCOMPARE(CopyToCart(window), int(cartEnabled));
 }
 
 // Lists too long for the form keep their whole items; one message names every field that lost text.
@@ -783,7 +857,7 @@ void TestMainWindow::stateTable() {
     const QString headlineBefore = Headline(*window);
     const QString pathBefore = window->CurrentPresetPath();
     const bool unsavedBefore = window->UnsavedChanges();
-    const bool cartBefore = Button(window.get(), 1013)->isEnabled();
+    const bool cartBefore = !Button(window.get(), 1008)->isEnabled();
     const QString titleBefore = window->windowTitle();
     const QString folderBefore = window->DefaultFolder();
     QCOMPARE(unsavedBefore, start == Start::Edited);
@@ -842,7 +916,6 @@ void TestMainWindow::stateTable() {
     QCOMPARE(window->CurrentPresetPath(), path == After::FromPath ? target : pathBefore);
     QCOMPARE(window->UnsavedChanges(), unsaved == After::Unchanged ? unsavedBefore : unsaved == After::True);
     const bool cartEnabled = cart == After::Unchanged ? cartBefore : cart == After::Enabled;
-    QCOMPARE(Button(window.get(), 1013)->isEnabled(), cartEnabled);
     QCOMPARE(Button(window.get(), 1008)->isEnabled(), !cartEnabled);
     QCOMPARE(window->windowTitle(), title == After::Unchanged ? titleBefore
                                     : title == After::Caption ? QStringLiteral("Captoria")
@@ -850,6 +923,7 @@ void TestMainWindow::stateTable() {
     QCOMPARE(window->DefaultFolder(), folder == After::Unchanged ? folderBefore
                                       : folder == After::Empty   ? QString()
                                                                  : QFileInfo(target).path());
+    QCOMPARE(CopyToCart(*window), int(cartEnabled));
 
     // What the form holds afterwards.
     switch (outcome) {
@@ -885,7 +959,7 @@ void TestMainWindow::photoLoadsAsANewPreset() {
     QCOMPARE(window.Form()->ToRecord().Text(FieldId::kCity), QStringLiteral("Hamburg"));  // from the IPTC block
     QCOMPARE(window.CurrentPresetPath(), QString());
     QVERIFY(window.UnsavedChanges());
-    QVERIFY(!Button(&window, 1013)->isEnabled());
+    QCOMPARE(CopyToCart(window), 0);
 
     // Save asks for a name; the photo's own name still makes an .xmp.
     FileDialog::setNextFileName(photo);
@@ -943,10 +1017,10 @@ void TestMainWindow::editsReportToTheWindow() {
     {
         auto window = LoadedWindow();
         QVERIFY(window);
-        QVERIFY(Button(window.get(), 1013)->isEnabled());
+        QCOMPARE(CopyToCart(*window), 1);
         TypeInto(*window, kHeadlineId, QStringLiteral("x"));
         QVERIFY(window->UnsavedChanges());
-        QVERIFY(!Button(window.get(), 1013)->isEnabled());
+        QCOMPARE(CopyToCart(*window), 0);
         QVERIFY(Button(window.get(), 1008)->isEnabled());
     }
 }
@@ -1102,13 +1176,15 @@ void TestMainWindow::saveNameLength() {
     TypeInto(window, kHeadlineId, QStringLiteral("Long"));
     const QString chosen = InDir(NameForProbeLength(probeLength, ".xmp"));
     FileDialog::setNextFileName(chosen);
-    GuiTest::ModalWatch cartWindow([](QWidget* modal) { CloseCartWindow(modal); }, saved ? 10000 : 300);
-    window.OnSaveCart();
+    {
+        GuiTest::ModalWatch cartWindow([](QWidget* modal) { CloseCartWindow(modal); }, saved ? 10000 : 300);
+        window.OnSaveCart();
+    }
 
     QCOMPARE(QFileInfo::exists(chosen), saved);
     QCOMPARE(ShownTexts(), saved ? QStringList{} : QStringList{Messages::kSaveNameTooLong});
     QCOMPARE(window.CurrentPresetPath(), saved ? chosen : QString());
-    QCOMPARE(Button(&window, 1013)->isEnabled(), saved);
+    QCOMPARE(CopyToCart(window), int(saved));
 }
 
 void TestMainWindow::saveTooLarge() {
@@ -1171,19 +1247,193 @@ void TestMainWindow::cartWindowAfterSave() {
     QVERIFY(!Button(&window, 1008)->isEnabled());
     QVERIFY(CartStore::ListSlots().entries.at(2).fileName.isEmpty());
 
-    // Cart opens the window again at that row, with the preset saved last.
+    // Cart opens the window again with the preset saved last, at the first empty slot since no slot
+    // holds it yet.
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     GuiTest::ModalWatch again([](QWidget* modal) {
         auto* list = FindControlAs<QAbstractItemView>(modal, IPTCExportFileCartDialog::kIdList);
         QVERIFY(list);
-        QVERIFY(list->selectionModel()->isRowSelected(2, QModelIndex()));
+        QVERIFY(list->selectionModel()->isRowSelected(0, QModelIndex()));
         QVERIFY(GuiTest::ClickControl(modal, IPTCExportFileCartDialog::kIdCopyToCart));
         QVERIFY(GuiTest::ClickControl(modal, IPTCExportFileCartDialog::kIdOk));
     });
     QVERIFY(GuiTest::ClickControl(&window, 1013));
     QTRY_VERIFY(again.ran());
-    QCOMPARE(CartStore::ListSlots().entries.at(2).fileName, QStringLiteral("Cart.xmp"));
+    QCOMPARE(CartStore::ListSlots().entries.at(0).fileName, QStringLiteral("Cart.xmp"));
+}
+
+// Before anything was saved the cart can be looked at and emptied; only Copy to Cart waits for a save.
+void TestMainWindow::cartOpensBeforeAnySave() {
+    WriteFile(CartStore::SlotFolderPath(3) + QStringLiteral("/old.xmp"), MinimalPreset("old"));
+    IPTCMainDialog window(QString(), kTallScreen);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(Button(&window, IPTCMainDialog::kCartId)->isEnabled());
+    bool copyEnabled = true;
+    QString copyTip;
+    QString presetName = QStringLiteral("?");
+    GuiTest::ModalWatch cartWindow([&](QWidget* modal) {
+        auto* list = FindControlAs<QAbstractItemView>(modal, IPTCExportFileCartDialog::kIdList);
+        QVERIFY(list);
+        QVERIFY(GuiTest::ClickRow(list, 2));
+        QPushButton* copy = Button(modal, IPTCExportFileCartDialog::kIdCopyToCart);
+        copyEnabled = copy->isEnabled();
+        copyTip = copy->toolTip();
+        presetName = FindControlAs<QLabel>(modal, IPTCExportFileCartDialog::kIdPresetName)->text();
+        QVERIFY(Button(modal, IPTCExportFileCartDialog::kIdRemove)->isEnabled());
+        QVERIFY(GuiTest::ClickControl(modal, IPTCExportFileCartDialog::kIdRemove));
+        QVERIFY(GuiTest::ClickControl(modal, IPTCExportFileCartDialog::kIdOk));
+    });
+    QVERIFY(GuiTest::ClickControl(&window, IPTCMainDialog::kCartId));
+    QTRY_VERIFY(cartWindow.ran());
+    QVERIFY(!copyEnabled);
+    QCOMPARE(copyTip, QStringLiteral("Save the preset first to copy it to the cart."));
+    QCOMPARE(presetName, QString());
+    QVERIFY(CartStore::ListSlots().entries.at(2).fileName.isEmpty());
+    // Looking at the cart saves nothing: the form is as it was.
+    QVERIFY(!window.UnsavedChanges());
+    QVERIFY(Button(&window, 1008)->isEnabled());
+    QVERIFY(MessageBox::shown().isEmpty());
+}
+
+void TestMainWindow::cartPreselectsTheSlotOfThePreset_data() {
+    QTest::addColumn<QStringList>("cart");  // file names of slots 1, 2, ...; "" for an empty slot
+    QTest::addColumn<int>("row");
+    QStringList full;
+    for (int slot = 1; slot <= CartStore::kSlotCount; ++slot) full << QStringLiteral("other%1.xmp").arg(slot);
+    QStringList fullWithMine = full;
+    fullWithMine.last() = QStringLiteral("Mine.xmp");
+    QTest::newRow("empty cart") << QStringList{} << 0;
+    QTest::newRow("first slots taken") << QStringList{"a.xmp", "b.xmp"} << 2;
+    QTest::newRow("a gap before the last taken") << QStringList{"a.xmp", "", "c.xmp"} << 1;
+    QTest::newRow("a slot holds the name") << QStringList{"a.xmp", "", "", "", "Mine.xmp"} << 4;
+    QTest::newRow("the name in another case is another file") << QStringList{"mine.xmp"} << 1;
+    QTest::newRow("full cart") << full << 0;
+    QTest::newRow("full cart, the name last") << fullWithMine << 19;
+}
+
+// A saved preset opens the cart at the slot that holds its name, else at the first empty slot, else
+// at slot 1, whether the cart comes after Save or from Cart, and whichever row was chosen last.
+void TestMainWindow::cartPreselectsTheSlotOfThePreset() {
+    QFETCH(QStringList, cart);
+    QFETCH(int, row);
+    for (int slot = 1; slot <= cart.size(); ++slot) {
+        if (!cart.at(slot - 1).isEmpty())
+            WriteFile(CartStore::SlotFolderPath(slot) + QLatin1Char('/') + cart.at(slot - 1), MinimalPreset("s"));
+    }
+    IPTCMainDialog window(QString(), kTallScreen);
+    TypeInto(window, kHeadlineId, QStringLiteral("Mine"));
+    FileDialog::setNextFileName(InDir("Mine.xmp"));
+    QList<int> selected;
+    const auto readSelection = [&](QWidget* modal) {
+        auto* list = FindControlAs<QAbstractItemView>(modal, IPTCExportFileCartDialog::kIdList);
+        const QModelIndexList rows = list ? list->selectionModel()->selectedRows() : QModelIndexList{};
+        selected << (rows.size() == 1 ? rows.first().row() : -1);
+        // The next opening must not simply repeat the row chosen here.
+        CloseCartWindow(modal, row == 7 ? 8 : 7);
+    };
+    {
+        GuiTest::ModalWatch afterSave(readSelection);
+        window.OnSaveCart();
+        QVERIFY(afterSave.ran());
+    }
+    {
+        GuiTest::ModalWatch fromCart(readSelection);
+        window.OnCart();
+        QVERIFY(fromCart.ran());
+    }
+    QCOMPARE(selected, (QList<int>{row, row}));
+    QVERIFY(MessageBox::shown().isEmpty());
+}
+
+void TestMainWindow::saveNameRule_data() {
+    QTest::addColumn<QString>("presetName");
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("plain") << "Wedding"
+                           << "Wedding.xmp";
+    QTest::newRow("every reserved character") << "a/b\\c:d*e?f\"g<h>i|j"
+                                              << "a_b_c_d_e_f_g_h_i_j.xmp";
+    QTest::newRow("control characters") << QStringLiteral("tab\there\nnew\x7f") << "tab_here_new_.xmp";
+    QTest::newRow("spaces trimmed") << "  Studio 2  "
+                                    << "Studio 2.xmp";
+    QTest::newRow("dots and accents stay")
+        << QString::fromUtf8("Caf\xC3\xA9 v1.2") << QString::fromUtf8("Caf\xC3\xA9 v1.2.xmp");
+    QTest::newRow("only reserved characters") << "::"
+                                              << "__.xmp";
+    QTest::newRow("only spaces") << "   "
+                                 << "";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestMainWindow::saveNameRule() {
+    QFETCH(QString, presetName);
+    QTEST(SaveSuggestion::FileNameFor(presetName), "fileName");
+}
+
+// Save proposes the Preset Name as the file name, in the folder the dialogs start in; without a
+// Preset Name it proposes nothing.
+void TestMainWindow::saveProposesThePresetName() {
+    IPTCMainDialog window(QString(), kTallScreen);
+    window.OnSaveCart();
+    QCOMPARE(FileDialog::requests().size(), 1);
+    QCOMPARE(FileDialog::requests().last().fileName, QString());
+
+    TypeInto(window, kPresetNameId, QStringLiteral(" Ann & Ben: 5/6 "));
+    window.OnSaveCart();
+    QCOMPARE(FileDialog::requests().size(), 2);
+    const FileDialog::Request& request = FileDialog::requests().last();
+    QCOMPARE(request.mode, FileDialog::Mode::Save);
+    QCOMPARE(request.fileName, QStringLiteral("Ann & Ben_ 5_6.xmp"));
+    QCOMPARE(request.folder, window.DefaultFolder());
+    QCOMPARE(request.folder, QDir::homePath());
+}
+
+// The dialogs start where the last Open or Save succeeded, in this run and the next; a folder that
+// is gone since gives way to the documents folder, or the home folder without one.
+void TestMainWindow::dialogsStartInTheLastFolder() {
+    const QString documents = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation).value(0);
+    QVERIFY(documents.startsWith(QDir::homePath()));
+    QVERIFY(!QFileInfo::exists(documents));
+    const auto startFolder = [] {
+        IPTCMainDialog window(QString(), kTallScreen);
+        window.OnOpen();
+        return FileDialog::requests().last().folder;
+    };
+    QCOMPARE(startFolder(), QDir::homePath());
+    QVERIFY(QDir().mkpath(documents));
+    QCOMPARE(startFolder(), documents);
+
+    // A save remembers its folder.
+    const QString saved = InDir(QStringLiteral("saved"));
+    QVERIFY(QDir().mkpath(saved));
+    {
+        IPTCMainDialog window(QString(), kTallScreen);
+        TypeInto(window, kPresetNameId, QStringLiteral("Kept"));
+        FileDialog::setNextFileName(saved + QStringLiteral("/Kept.xmp"));
+        GuiTest::ModalWatch cartWindow([](QWidget* modal) { CloseCartWindow(modal); });
+        window.OnSaveCart();
+        QVERIFY(cartWindow.ran());
+    }
+    QCOMPARE(startFolder(), saved);
+
+    // So does an open; one that fails does not.
+    const QString opened = InDir(QStringLiteral("opened"));
+    QVERIFY(QDir().mkpath(opened));
+    QVERIFY(WritePreset(opened + QStringLiteral("/Opened.xmp"), "Opened"));
+    {
+        IPTCMainDialog window(QString(), kTallScreen);
+        FileDialog::setNextFileName(opened + QStringLiteral("/Opened.xmp"));
+        window.OnOpen();
+        FileDialog::setNextFileName(saved + QStringLiteral("/Missing.xmp"));
+        window.OnOpen();
+        QCOMPARE(ShownTexts().size(), 3);  // two confirmations and the read error
+    }
+    QCOMPARE(startFolder(), opened);
+
+    QVERIFY(QDir(opened).removeRecursively());
+    QCOMPARE(startFolder(), documents);
 }
 
 // ---- Export ----
@@ -1210,17 +1460,19 @@ void TestMainWindow::exportHandsOverTheWindowState() {
 
     bool exportModeWhileShown = false;
     IPTCMainDialog* main = window.get();
-    GuiTest::ModalWatch cartWindow(
-        [&](QWidget* modal) {
-            auto* cart = qobject_cast<IPTCExportFileCartDialog*>(modal);
-            QVERIFY(cart);
-            QVERIFY(cart->IsExportMode());
-            exportModeWhileShown = main->ExportMode();
-            CloseCartWindow(modal, 4);
-        },
-        cartShown ? 10000 : 300);
-    QVERIFY(GuiTest::ClickControl(window.get(), 1010));
-    QTRY_COMPARE(cartWindow.ran(), cartShown);
+    {
+        GuiTest::ModalWatch cartWindow(
+            [&](QWidget* modal) {
+                auto* cart = qobject_cast<IPTCExportFileCartDialog*>(modal);
+                QVERIFY(cart);
+                QVERIFY(cart->IsExportMode());
+                exportModeWhileShown = main->ExportMode();
+                CloseCartWindow(modal, 4);
+            },
+            cartShown ? 10000 : 300);
+        QVERIFY(GuiTest::ClickControl(window.get(), 1010));
+        QTRY_COMPARE(cartWindow.ran(), cartShown);
+    }
 
     // The selection made during an export is the one the next cart window starts at; nothing else
     // of the editing state changes.
@@ -1228,7 +1480,7 @@ void TestMainWindow::exportHandsOverTheWindowState() {
     QVERIFY(!window->ExportMode());
     QCOMPARE(window->LastCartRow(), cartShown ? 4 : 0);
     QCOMPARE(window->UnsavedChanges(), edited);
-    QCOMPARE(Button(window.get(), 1013)->isEnabled(), !edited);
+    QCOMPARE(CopyToCart(*window), int(!edited));
     QCOMPARE(window->CurrentPresetPath(), InDir("A.xmp"));
 }
 
@@ -1293,7 +1545,7 @@ void TestMainWindow::clear() {
     const bool cleared = answer == MessageBox::Answer::Ok;
     QCOMPARE(Headline(*window), cleared ? QString() : QStringLiteral("Loaded"));
     QCOMPARE(window->UnsavedChanges(), cleared);
-    QCOMPARE(Button(window.get(), 1013)->isEnabled(), !cleared);
+    QCOMPARE(CopyToCart(*window), int(!cleared));
     QCOMPARE(window->windowTitle(), cleared ? QStringLiteral("Captoria") : QStringLiteral("A.xmp - Captoria"));
     // The preset path stays: the cart still receives the file last loaded.
     QCOMPARE(window->CurrentPresetPath(), loaded);
@@ -1378,7 +1630,7 @@ void TestMainWindow::droppedFile() {
     QCOMPARE(ShownTexts(), QStringList{Messages::kLoadConfirm});
     QCOMPARE(Headline(window), QStringLiteral("Dropped"));
     QCOMPARE(window.CurrentPresetPath(), InDir("Dropped.xmp"));
-    QVERIFY(Button(&window, 1013)->isEnabled());
+    QCOMPARE(CopyToCart(window), 1);
 }
 
 // ---- Keyboard, screen reader and window comfort ----
@@ -1437,8 +1689,8 @@ void TestMainWindow::keyboardFirst() {
         if (focus->parentWidget() == &window) buttons << qobject_cast<QPushButton*>(focus)->text();
     }
     QCOMPARE(QApplication::focusWidget(), name);
-    QCOMPARE(buttons, (QStringList{QStringLiteral("Clear"), QStringLiteral("Open"), QStringLiteral("Save/Cart"),
-                                   QStringLiteral("Export")}));
+    QCOMPARE(buttons, (QStringList{QStringLiteral("Clear"), QStringLiteral("Open"), QStringLiteral("Cart"),
+                                   QStringLiteral("Save/Cart"), QStringLiteral("Export")}));
     QTest::keyClick(name, Qt::Key_Backtab);
     QCOMPARE(qobject_cast<QPushButton*>(QApplication::focusWidget())->text(), QStringLiteral("Export"));
 

@@ -437,8 +437,12 @@ void TestCartDialog::withoutAPresetOnlyRemoveWorks() {
     WriteFile(CartStore::SlotFolderPath(1) + QStringLiteral("/One.xmp"), "1");
     Dialog dialog(QString(), false, 0);
     const GuiTest::ModalRun run = GuiTest::RunModal(dialog, [](QDialog& window) {
-        QVERIFY(Button(&window, Dialog::kIdCopyToCart)->isEnabled());
+        // Copy to Cart waits for a saved preset and says so; Remove works as ever.
+        QVERIFY(!Button(&window, Dialog::kIdCopyToCart)->isEnabled());
+        QCOMPARE(Button(&window, Dialog::kIdCopyToCart)->toolTip(), Messages::kCopyNeedsSave);
         QVERIFY(GuiTest::ClickRow(List(&window), 4));
+        QVERIFY(!Button(&window, Dialog::kIdCopyToCart)->isEnabled());
+        QVERIFY(Button(&window, Dialog::kIdRemove)->isEnabled());
         Click(&window, Dialog::kIdCopyToCart);
         QVERIFY(Cell(&window, 4, 0).isEmpty());
         QVERIFY(GuiTest::ClickRow(List(&window), 0));

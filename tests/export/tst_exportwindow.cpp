@@ -124,6 +124,9 @@ private slots:
     void undeletableCameraFolderEndsWithUnableToExport();
     void driveWindowCreatesNothingOnAPulledCard();
     void cardPulledBeforeTheExportGetsNothing();
+    void driveWindowSaysWhatTheCardHolds();
+    void emptyCartAsksBeforeEmptyingTheCard_data();
+    void emptyCartAsksBeforeEmptyingTheCard();
 
 private:
     void RunCommand(bool unsaved, UserPlan& plan);
@@ -471,6 +474,109 @@ void TestExportWindow::cardPulledBeforeTheExportGetsNothing() {
     QCOMPARE(MessageBox::shown().first().icon, Icon::Error);
     QCOMPARE(Entries(cardA_), QStringList{});
     QVERIFY(!QFileInfo::exists(CardExport::CameraFolderOf(pulled) + CardExport::CardFileName(1)));
+}
+
+// The line under the drive list counts the presets in the chosen card's camera folder, and only
+// them: no other file, no folder, no link, nothing outside the camera folder.
+void TestExportWindow::driveWindowSaysWhatTheCardHolds() {
+    const QString cameraA = CardExport::CameraFolderOf(cardA_);
+    for (const char* name : {"IPTC_001.xmp", "IPTC_002.xmp", "mine.XMP"}) WriteFile(cameraA + name, "p");
+    WriteFile(cameraA + QStringLiteral("notes.txt"), "n");
+    QVERIFY(QDir().mkpath(cameraA + QStringLiteral("folder.xmp")));
+    QVERIFY(QFile::link(cameraA + QStringLiteral("IPTC_001.xmp"), cameraA + QStringLiteral("link.xmp")));
+    WriteFile(cardA_ + QStringLiteral("PRIVATE/QUVO/outside.xmp"), "o");
+    const QString cameraB = CardExport::CameraFolderOf(cardB_);
+    WriteFile(cameraB + QStringLiteral("IPTC_020.xmp"), "p");
+
+    QTemporaryDir tables;
+    const QString table = tables.filePath(QStringLiteral("mountinfo"));
+    WriteFile(table, "first\n");
+    FakeDrives drives;
+    drives.SetMountTable(table);
+    drives.Add(cardA_, QStringLiteral("CARD_A"));
+    drives.Add(cardB_, QStringLiteral("CARD_B"));
+
+    IPTCExportDialog window(nullptr, &drives);
+    window.show();
+    auto* count = FindControlAs<QLabel>(&window, IPTCExportDialog::kCardCountId);
+    QVERIFY(count);
+    QVERIFY(count->isVisible());
+    QCOMPARE(DriveList(&window)->currentData().toString(), cardA_);
+    QCOMPARE(count->text(), QStringLiteral("The card holds 3 presets."));
+    DriveList(&window)->setCurrentIndex(1);
+    QCOMPARE(count->text(), QStringLiteral("The card holds 1 preset."));
+    // Between the drive list and the buttons, clear of both.
+    QVERIFY(count->geometry().top() > DriveList(&window)->geometry().bottom());
+    QVERIFY(count->geometry().bottom() < ExportButton(&window)->geometry().top());
+
+    // Another card in the same drive: the line follows, though the chosen drive stays the same. A
+    // card without a camera folder holds none, and the window makes no folder to find that out.
+    QVERIFY(QDir(cardB_ + QStringLiteral("PRIVATE")).removeRecursively());
+    WriteFile(table, "first\nsecond\n");
+    QTRY_COMPARE(count->text(), QStringLiteral("The card holds no presets."));
+    QCOMPARE(DriveList(&window)->currentData().toString(), cardB_);
+    QCOMPARE(Entries(cardB_), QStringList{});
+
+    drives.Remove(cardA_);
+    drives.Remove(cardB_);
+    WriteFile(table, "first\n");
+    QTRY_COMPARE(DriveList(&window)->count(), 0);
+    QCOMPARE(count->text(), QString());
+}
+
+void TestExportWindow::emptyCartAsksBeforeEmptyingTheCard_data() {
+    QTest::addColumn<bool>("cartFilled");
+    QTest::addColumn<int>("onCard");  // presets in card A's camera folder before the export
+    QTest::addColumn<int>("answer");  // to the question, if asked
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QStringList>("after");  // card A's camera folder afterwards
+
+    const QStringList three{QStringLiteral("IPTC_001.xmp"), QStringLiteral("IPTC_002.xmp"),
+                            QStringLiteral("IPTC_003.xmp")};
+    QTest::newRow("three presets, Cancel") << false << 3 << int(Answer::Cancel)
+                                           << "The cart is empty. The 3 presets on the card will be removed." << three;
+    QTest::newRow("three presets, default answer")
+        << false << 3 << int(Answer::None) << "The cart is empty. The 3 presets on the card will be removed." << three;
+    QTest::newRow("three presets, OK") << false << 3 << int(Answer::Ok)
+                                       << "The cart is empty. The 3 presets on the card will be removed."
+                                       << QStringList{};
+    QTest::newRow("one preset, Cancel") << false << 1 << int(Answer::Cancel)
+                                        << "The cart is empty. The preset on the card will be removed."
+                                        << QStringList{QStringLiteral("IPTC_001.xmp")};
+    QTest::newRow("no preset on the card") << false << 0 << 0 << QString() << QStringList{};
+    QTest::newRow("cart filled") << true << 3 << 0 << QString() << QStringList{QStringLiteral("IPTC_004.xmp")};
+}
+
+// Exporting an empty cart empties the card's camera folder: a card that holds presets says so first,
+// and Cancel, the default, leaves it untouched.
+void TestExportWindow::emptyCartAsksBeforeEmptyingTheCard() {
+    QFETCH(bool, cartFilled);
+    QFETCH(int, onCard);
+    QFETCH(int, answer);
+    QFETCH(QString, question);
+    QFETCH(QStringList, after);
+    if (cartFilled) WriteFile(CartStore::SlotFolderPath(4) + QStringLiteral("/four.xmp"), MinimalPreset("four"));
+    const QString camera = CardExport::CameraFolderOf(cardA_);
+    QVERIFY(QDir().mkpath(camera));
+    for (int slot = 1; slot <= onCard; ++slot) WriteFile(camera + CardExport::CardFileName(slot), MinimalPreset("old"));
+
+    UserPlan plan;  // the first drive, card A
+    if (!question.isEmpty() && Answer(answer) != Answer::None) MessageBox::setNextAnswer(Answer(answer));
+    RunCommand(false, plan);
+    QCOMPARE(plan.seen, (QStringList{QStringLiteral("cart"), QStringLiteral("drives")}));
+
+    const QList<MessageBox::Shown>& shown = MessageBox::shown();
+    const bool exported = question.isEmpty() || Answer(answer) == Answer::Ok;
+    QCOMPARE(shown.size(), int(!question.isEmpty()) + int(exported));
+    if (!question.isEmpty()) {
+        QCOMPARE(shown.first().text, question);
+        QCOMPARE(shown.first().buttons, MessageBox::Buttons::OkCancel);
+        QCOMPARE(shown.first().defaultButton, Answer::Cancel);
+        QCOMPARE(shown.first().icon, Icon::Warning);
+    }
+    if (exported) QCOMPARE(shown.last().text, Messages::kExportCompleted);
+    QCOMPARE(Entries(camera), after);
+    QCOMPARE(Entries(cardB_), QStringList{});
 }
 
 QTEST_MAIN(TestExportWindow)

@@ -188,6 +188,7 @@ void TestSeams::realMessageBoxShowsPlainText() {
     int boxFormat = -1;
     int labelFormat = -1;
     QString labelText;
+    Qt::TextInteractionFlags labelFlags;
     GuiTest::ModalWatch watch([&](QWidget* window) {
         auto* box = qobject_cast<QMessageBox*>(window);
         if (!box) return;
@@ -195,6 +196,7 @@ void TestSeams::realMessageBoxShowsPlainText() {
         if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
             labelFormat = label->textFormat();
             labelText = label->text();
+            labelFlags = label->textInteractionFlags();
         }
         QTest::keyClick(box, Qt::Key_Escape);
     });
@@ -205,6 +207,8 @@ void TestSeams::realMessageBoxShowsPlainText() {
     QCOMPARE(boxFormat, int(Qt::PlainText));
     QCOMPARE(labelFormat, int(Qt::PlainText));
     QCOMPARE(labelText, MessageBox::DisplayText(text));
+    // What a box says (a path, a page's address) can be selected and copied.
+    QVERIFY(labelFlags.testFlag(Qt::TextSelectableByMouse));
 }
 
 void TestSeams::fileDialogAnswersFromQueue() {
@@ -224,6 +228,10 @@ void TestSeams::fileDialogAnswersFromQueue() {
     const FileDialog::Request& save = FileDialog::requests().at(1);
     QCOMPARE(save.mode, FileDialog::Mode::Save);
     QCOMPARE(save.defaultSuffix, QStringLiteral("xmp"));
+    QCOMPARE(save.fileName, QString());
+    FileDialog::GetSaveFileName(&owner, QStringLiteral("/tmp"), filter, QStringLiteral("xmp"), QStringLiteral("a.xmp"));
+    QCOMPARE(FileDialog::requests().at(2).fileName, QStringLiteral("a.xmp"));
+    QCOMPARE(FileDialog::requests().at(2).folder, QStringLiteral("/tmp"));
 }
 
 void TestSeams::shellOpensOnlyWebAddresses_data() {
@@ -248,6 +256,14 @@ void TestSeams::shellOpensOnlyWebAddresses() {
 
     QCOMPARE(Shell::OpenUrl(address), opened);
     QCOMPARE(Shell::openedUrls().size(), opened ? 1 : 0);
+
+    // Without a browser nothing opens, and the caller hears so.
+    Shell::clearTestState();
+    Shell::setOpenFails(true);
+    QVERIFY(!Shell::OpenUrl(address));
+    QVERIFY(Shell::openedUrls().isEmpty());
+    Shell::clearTestState();
+    QCOMPARE(Shell::OpenUrl(address), opened);
 }
 
 void TestSeams::dialogUnitsFollowTheFont() {
