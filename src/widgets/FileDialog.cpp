@@ -41,7 +41,7 @@ QString Ask(const FileDialog::Request& request) {
 }  // namespace
 
 QString FileDialog::GetOpenFileName(QWidget* owner, const QString& folder, const QString& filter) {
-    return Ask(Request{Mode::Open, folder, filter, QString(), owner});
+    return Ask(Request{Mode::Open, folder, filter, QString(), owner, QString()});
 }
 
 QString FileDialog::GetSaveFileName(QWidget* owner, const QString& folder, const QString& filter,
