@@ -108,8 +108,12 @@ struct FileLabel {
         return (given.isEmpty() ? kTool : given) + QStringLiteral(": warning: ") +
                QString(text).replace(u'\n', QStringLiteral("\n  "));
     }
-    // Any other line: as it stands for one file, after "FILE: " among several.
-    QString Line(const QString& text) const { return given.isEmpty() ? text : given + QStringLiteral(": ") + text; }
+    // Any other message: as it stands for one file; among several, each of its lines after "FILE: ".
+    QString Line(const QString& text) const {
+        if (given.isEmpty()) return text;
+        const QString prefix = given + QStringLiteral(": ");
+        return prefix + QString(text).replace(u'\n', QLatin1Char('\n') + prefix);
+    }
 };
 
 // Fills the record as opening the file in the window would; prints the product's message when the

@@ -143,7 +143,8 @@ ChildResult RunWithPipedInput(const QStringList& args, const QList<QByteArray>& 
 }
 
 // What several files of one command are made of, one word each: a readable preset, a preset that
-// fails the save checks, a photo without metadata, a file that is no preset, one that is missing.
+// fails the save checks, one too large for the cart, a photo without metadata, a file that is no
+// preset, one that is missing.
 QString LayOutFile(const QString& folder, int position, const QString& kind) {
     const QString stem = folder + QStringLiteral("/%1-%2").arg(position).arg(kind);
     if (kind == QLatin1String("sample")) {
@@ -155,6 +156,8 @@ QString LayOutFile(const QString& folder, int position, const QString& kind) {
     } else if (kind == QLatin1String("bare")) {
         QFile::copy(QStringLiteral(CAPTORIA_TEST_DATA "/xmp/photos/none.jpg"), stem + ".jpg");
         return stem + ".jpg";
+    } else if (kind == QLatin1String("large")) {
+        WriteFile(stem + ".xmp", LargePacket(700));
     } else if (kind == QLatin1String("text")) {
         WriteFile(stem + ".xmp", "no packet here");
     }
@@ -1021,6 +1024,8 @@ private slots:
             << QStringList{"sample", "foreign", "minimal"} << int(kExitOk) << int(kExitFailure);
         QTest::newRow("a photo without metadata after a preset")
             << QStringList{"sample", "bare", "minimal"} << int(kExitOk) << int(kExitOk);
+        // Its message has two lines; each names the file.
+        QTest::newRow("a preset over 52KB") << QStringList{"minimal", "large"} << int(kExitOk) << int(kExitFailure);
         QTest::newRow("nothing readable") << QStringList{"missing", "text"} << int(kExitFailure) << int(kExitFailure);
     }
     void severalFiles() {
