@@ -284,9 +284,10 @@ int RunShow(const QStringList& args, QTextStream& out, QTextStream& err) {
         if (json) {
             QString problem;
             const bool read = LoadPreset(reader.document, reader.record, path, err, false, label, &problem).has_value();
-            QString object = read ? PresetJson::ToJson(reader.record, path) : PresetJson::ErrorJson(path, problem);
-            if (i + 1 < paths.size()) object.insert(object.size() - 1, QLatin1Char(','));
-            out << object;
+            const QString object =
+                read ? PresetJson::ToJson(reader.record, path) : PresetJson::ErrorJson(path, problem);
+            // The object without its closing line break, so that the comma follows its brace.
+            out << (i > 0 ? ",\n" : "") << QStringView(object).chopped(1);
             if (!read) status = kExitFailure;
             continue;
         }
@@ -300,7 +301,7 @@ int RunShow(const QStringList& args, QTextStream& out, QTextStream& err) {
         else
             status = kExitFailure;
     }
-    if (json) out << "]\n";
+    if (json) out << "\n]\n";
     return status;
 }
 
