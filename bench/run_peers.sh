@@ -10,15 +10,24 @@
 # wall-clock ratio follows in brackets. Prints per preset and operation the median processor times,
 # captoria / exiv2 and how many times faster captoria is than exiftool. A peer that is not
 # installed is left out with a line that says so. A last line gives the processor time of
-# "--version" alone, the part that is starting the process and loading its libraries. Builds nothing.
+# "--version" alone, the part that is starting the process and loading its libraries.
+#
+# The batch measure: 300 presets (every third the full one, the others the one-field one, as
+# copies) read by one process of each program: "show --json FILE..." / "exiv2 -pa FILE..." and
+# "exiv2 -px FILE..." / "exiftool -j FILE...", BATCH_RUNS interleaved rounds (default 11) after a
+# warm-up round that also checks that captoria-cli gave an object for every file. Builds nothing.
+#
+#   bench/run_peers.sh [BUILD_DIR] [RUNS] [BATCH_RUNS]
 #
 # Budgets: show and set <= 1.2 x exiv2 on the one-field preset and <= 0.6 x on the full one;
-# >= 25 x faster than exiftool on every preset.
+# >= 25 x faster than exiftool on every preset; the batch <= 0.5 x the faster of the two exiv2
+# runs.
 set -euo pipefail
 export LC_ALL=C
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-$root/build}
 runs=${2:-31}
+batch_runs=${3:-11}
 cli=$dir/src/cli/captoria-cli
 maker=$dir/bench/make_peer_presets
 timer=$dir/bench/time_process
@@ -164,4 +173,78 @@ if [[ " ${peers[*]} " == *" exiv2 "* ]]; then
     line="$line, exiv2 $(median <"$work/cpu-exiv2" | awk '{ printf "%.2f ms", $1 / 1000 }')"
 fi
 echo "$line"
+
+# The batch measure: many presets in one process each, so that start-up counts once and the cost
+# per file shows.
+batch=$work/batch
+mkdir -p "$batch"
+for ((i = 1; i <= 300; i++)); do
+    name=$(printf 'preset-%03d.xmp' "$i")
+    if ((i % 3 == 0)); then cp "$work/full.xmp" "$batch/$name"; else cp "$work/one-field.xmp" "$batch/$name"; fi
+done
+files=("$batch"/preset-*.xmp)
+batch_command() {
+    case "$1" in
+        captoria) cmd=("$cli" show --json "${files[@]}") ;;
+        exiv2-pa) cmd=(exiv2 -pa "${files[@]}") ;;
+        exiv2-px) cmd=(exiv2 -px "${files[@]}") ;;
+        exiftool) cmd=(exiftool -j "${files[@]}") ;;
+    esac
+}
+batch_peers=(captoria)
+if [[ " ${peers[*]} " == *" exiv2 "* ]]; then batch_peers+=(exiv2-pa exiv2-px); fi
+if [[ " ${peers[*]} " == *" exiftool "* ]]; then batch_peers+=(exiftool); fi
+# The warm-up: every file read, and an object for each in the array.
+"$cli" show --json "${files[@]}" >"$work/batch.json" || {
+    echo "run_peers.sh: captoria-cli show --json fails on the batch: $(head -c 300 "$work/batch.json")" >&2
+    status=1
+}
+objects=$(grep -c '^  "SourceFile": ' "$work/batch.json" || true)
+if [ "$objects" != "${#files[@]}" ] || grep -q '^  "Error": ' "$work/batch.json"; then
+    echo "run_peers.sh: captoria-cli show --json gave $objects good objects for ${#files[@]} files" >&2
+    status=1
+fi
+for peer in "${batch_peers[@]}"; do
+    batch_command "$peer"
+    "$timer" "${cmd[@]}" >/dev/null
+    : >"$work/batch-cpu-$peer"
+    : >"$work/batch-wall-$peer"
+done
+count=${#batch_peers[@]}
+for ((round = 0; round < batch_runs; round++)); do
+    for ((k = 0; k < count; k++)); do
+        peer=${batch_peers[$(((round + k) % count))]}
+        batch_command "$peer"
+        read -r wall cpu code <<<"$("$timer" "${cmd[@]}")"
+        [ "$peer" != captoria ] || [ "$code" = 0 ] || status=1
+        echo "$cpu" >>"$work/batch-cpu-$peer"
+        echo "$wall" >>"$work/batch-wall-$peer"
+    done
+done
+declare -A bcpu=() bwall=()
+for peer in "${batch_peers[@]}"; do
+    bcpu[$peer]=$(median <"$work/batch-cpu-$peer")
+    bwall[$peer]=$(median <"$work/batch-wall-$peer")
+done
+line="batch of ${#files[@]} presets ($(((${#files[@]} + 2) / 3)) full), one process each: captoria-cli $(awk -v t="${bcpu[captoria]}" 'BEGIN { printf "%.1f ms", t / 1000 }')"
+for peer in exiv2-pa exiv2-px exiftool; do
+    [ -n "${bcpu[$peer]:-}" ] || continue
+    line="$line, ${peer/-/ -} $(awk -v t="${bcpu[$peer]}" 'BEGIN { printf "%.1f ms", t / 1000 }')"
+done
+echo "$line"
+if [ -n "${bcpu[exiv2-pa]:-}" ]; then
+    for peer in exiv2-pa exiv2-px; do
+        awk -v c="${bcpu[captoria]}" -v e="${bcpu[$peer]}" -v cw="${bwall[captoria]}" -v ew="${bwall[$peer]}" -v p="${peer/-/ -}" \
+            'BEGIN { printf "  captoria / %s: %.2f [%.2f]\n", p, c / e, cw / ew }'
+    done
+    fastest=${bcpu[exiv2-pa]}
+    ((bcpu[exiv2-px] < fastest)) && fastest=${bcpu[exiv2-px]}
+    awk -v c="${bcpu[captoria]}" -v e="$fastest" \
+        'BEGIN { r = c / e; printf "  captoria / faster exiv2: %.2f (<= 0.5: %s)\n", r, (r <= 0.5 ? "within" : "OVER") }'
+fi
+if [ -n "${bcpu[exiftool]:-}" ]; then
+    awk -v c="${bcpu[captoria]}" -v e="${bcpu[exiftool]}" -v cw="${bwall[captoria]}" -v ew="${bwall[exiftool]}" \
+        'BEGIN { printf "  exiftool / captoria: %.1fx faster [%.1fx]\n", e / c, ew / cw }'
+fi
+echo "(median processor time of $batch_runs interleaved runs each; wall-clock ratios in brackets)"
 exit $status

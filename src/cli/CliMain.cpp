@@ -8,8 +8,11 @@ QString CliUsage() {
         "Usage: captoria-cli COMMAND [ARGUMENTS]\n"
         "\n"
         "Presets:\n"
-        "  show [--json] FILE                 print the values a load would put into the form; FILE\n"
-        "                                     is a preset or a photo (JPEG, TIFF, PNG, raw; read only)\n"
+        "  show [--json] FILE...              print the values a load would put into the form; FILE\n"
+        "                                     is a preset or a photo (JPEG, TIFF, PNG, raw; read only).\n"
+        "                                     Several files: each under a line '== FILE ==', or with\n"
+        "                                     --json one array of objects, each with \"SourceFile\"\n"
+        "                                     first and \"Error\" for a file that cannot be read\n"
         "  new --from PHOTO_OR_PRESET -o OUT.xmp [--force]\n"
         "                                     make a preset from a photo's or a preset's values\n"
         "  new --from-json IN.json -o OUT.xmp [--force]\n"
@@ -18,7 +21,8 @@ QString CliUsage() {
         "  set [--force] FILE KEY=VALUE...    change fields of an existing preset; an empty VALUE\n"
         "                                     clears the field (--force also when the file holds\n"
         "                                     properties that a preset does not keep)\n"
-        "  check FILE                         check that a preset can be saved and exported\n"
+        "  check FILE...                      check that presets can be saved and exported; with\n"
+        "                                     several files each line starts with 'FILE: '\n"
         "\n"
         "  Keys are the XMP names that 'show --json' prints, for example photoshop:City,\n"
         "  dc:description, photoshop:SupplementalCategories[2]. A choice field takes its stored\n"
@@ -40,7 +44,7 @@ QString CliUsage() {
         "  --help                             show this text\n"
         "  --version                          show the version\n"
         "\n"
-        "Exit status: 0 success, 1 failure, 2 usage error.\n");
+        "Exit status: 0 success, 1 failure (of any of several files), 2 usage error.\n");
 }
 
 int PrintFailure(QTextStream& err, const Outcome& outcome) {

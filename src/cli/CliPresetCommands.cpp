@@ -46,8 +46,19 @@ CommandSyntax FileSyntax(const QString& command) {
     return syntax;
 }
 
+// show and check: one FILE or more. An empty name after the first is refused rather than skipped:
+// the output of several files differs from that of one, so the count must be the one the user gave.
+CommandSyntax FilesSyntax(const QString& command) {
+    CommandSyntax syntax = FileSyntax(command);
+    syntax.maxPositionals = -1;
+    syntax.checkPositional = [](int index, const QString& arg) {
+        return index > 0 && arg.isEmpty() ? QStringLiteral("an empty FILE after the first") : QString();
+    };
+    return syntax;
+}
+
 CommandSyntax ShowSyntax() {
-    CommandSyntax syntax = FileSyntax(QStringLiteral("show"));
+    CommandSyntax syntax = FilesSyntax(QStringLiteral("show"));
     syntax.flags = QStringList{kJson};
     return syntax;
 }
@@ -87,31 +98,67 @@ QString FullPath(const QString& path) {
     return QFileInfo(path).absoluteFilePath();
 }
 
+// How the lines on standard error about one of several files start: with the file as it was given,
+// so that they can be told apart. For a single file they stay as they always were.
+struct FileLabel {
+    QString given;  // empty: the command was given one file
+
+    // A warning: "captoria-cli: warning: TEXT", or "FILE: warning: TEXT" among several files.
+    QString Warning(const QString& text) const {
+        return (given.isEmpty() ? kTool : given) + QStringLiteral(": warning: ") +
+               QString(text).replace(u'\n', QStringLiteral("\n  "));
+    }
+    // Any other message: as it stands for one file; among several, each of its lines after "FILE: ".
+    QString Line(const QString& text) const {
+        if (given.isEmpty()) return text;
+        const QString prefix = given + QStringLiteral(": ");
+        return prefix + QString(text).replace(u'\n', QLatin1Char('\n') + prefix);
+    }
+};
+
 // Fills the record as opening the file in the window would; prints the product's message when the
 // file cannot be read, and a warning for fields cut on loading and for list items with commas. With `cartNotes`, the
 // notes that only matter for the cart (a name too long for it, a file too large) are printed in their place too, as
-// failures. Nothing when the file cannot be read.
+// failures. Nothing when the file cannot be read; with `unreadable`, its message is handed back there instead of
+// being printed.
 std::optional<PresetRules::Opened> LoadPreset(XMPMetaFile& document, PresetRecord& record, const QString& path,
-                                              QTextStream& err, bool cartNotes = false) {
+                                              QTextStream& err, bool cartNotes = false,
+                                              const FileLabel& label = FileLabel(), QString* unreadable = nullptr) {
     const PresetRules::Opened opened = PresetRules::Open(document, record, FullPath(path));
     for (const Outcome& note : opened.notes) {
         switch (note.problem) {
             case Outcome::Problem::NoMetadata:
             case Outcome::Problem::FieldsShortened:
             case Outcome::Problem::CommaInListItems:
-                err << kTool << ": warning: " << QString(note.message).replace(u'\n', QStringLiteral("\n  ")) << "\n";
+                err << label.Warning(note.message) << "\n";
                 break;
             case Outcome::Problem::Unreadable:
-                err << note.message << "\n";
+                if (unreadable)
+                    *unreadable = note.message;
+                else
+                    err << label.Line(note.message) << "\n";
                 break;
             default:
-                if (cartNotes) err << note.message << "\n";
+                if (cartNotes) err << label.Line(note.message) << "\n";
                 break;
         }
     }
     if (!opened.read) return std::nullopt;
     return opened;
 }
+
+// One document and one record serve every file of a command: the toolkit starts once and its
+// namespaces are registered once; between files the document only takes a fresh, empty packet.
+struct FileReader {
+    XMPMetaFile document;
+    PresetRecord record;
+    bool used = false;
+
+    void Next() {
+        if (used) document.Reset();
+        used = true;
+    }
+};
 
 // The command-line side of a save's plan that every writer shares: a save into the cart folder is
 // refused with the window's message, a name too long for the cart is a warning (the preset is
@@ -207,19 +254,55 @@ void PrintPreset(QTextStream& out, const PresetRecord& record) {
 
 }  // namespace
 
+// Several files are shown one after the other, each as it is read, and a file that cannot be read
+// stops nothing: as JSON, one array with an object per file, in which such a file is named with its
+// "Error"; as text, a heading per file on standard output, with the message on standard error in
+// place of the values.
 int RunShow(const QStringList& args, QTextStream& out, QTextStream& err) {
     const std::optional<ParsedArguments> parsed = ParseArguments(ShowSyntax(), args, err);
     if (!parsed) return kExitUsage;
-    const QString path = parsed->positionals.first();
+    const QStringList& paths = parsed->positionals;
+    const bool json = parsed->Flag(kJson);
 
-    XMPMetaFile document;
-    PresetRecord record;
-    if (!LoadPreset(document, record, path, err)) return kExitFailure;
-    if (parsed->Flag(kJson))
-        out << PresetJson::ToJson(record);
-    else
-        PrintPreset(out, record);
-    return kExitOk;
+    FileReader reader;
+    if (paths.size() == 1) {
+        reader.Next();
+        if (!LoadPreset(reader.document, reader.record, paths.first(), err)) return kExitFailure;
+        if (json)
+            out << PresetJson::ToJson(reader.record);
+        else
+            PrintPreset(out, reader.record);
+        return kExitOk;
+    }
+
+    int status = kExitOk;
+    if (json) out << "[\n";
+    for (int i = 0; i < paths.size(); ++i) {
+        const QString& path = paths.at(i);
+        const FileLabel label{path};
+        reader.Next();
+        if (json) {
+            QString problem;
+            const bool read = LoadPreset(reader.document, reader.record, path, err, false, label, &problem).has_value();
+            const QString object =
+                read ? PresetJson::ToJson(reader.record, path) : PresetJson::ErrorJson(path, problem);
+            // The object without its closing line break, so that the comma follows its brace.
+            out << (i > 0 ? ",\n" : "") << QStringView(object).chopped(1);
+            if (!read) status = kExitFailure;
+            continue;
+        }
+        out << (i > 0 ? "\n" : "") << "== " << path << " ==\n";
+        // On a terminal the heading comes before the file's messages, and these before the next file.
+        out.flush();
+        const bool read = LoadPreset(reader.document, reader.record, path, err, false, label).has_value();
+        err.flush();
+        if (read)
+            PrintPreset(out, reader.record);
+        else
+            status = kExitFailure;
+    }
+    if (json) out << "\n]\n";
+    return status;
 }
 
 // ---- new -------------------------------------------------------------------------------------
@@ -383,24 +466,45 @@ int RunSet(const QStringList& args, QTextStream& out, QTextStream& err) {
 
 // ---- check -----------------------------------------------------------------------------------
 
-int RunCheck(const QStringList& args, QTextStream& out, QTextStream& err) {
-    const std::optional<ParsedArguments> parsed = ParseArguments(FileSyntax(QStringLiteral("check")), args, err);
-    if (!parsed) return kExitUsage;
-    const QString path = parsed->positionals.first();
+namespace {
 
-    XMPMetaFile document;
-    PresetRecord record;
-    const std::optional<PresetRules::Opened> opened = LoadPreset(document, record, path, err, true);
-    if (!opened) return kExitFailure;
+// The checks of one file: its findings on standard error, "OK" on standard output when there are
+// none; among several files every line starts with the file's name.
+bool CheckFile(FileReader& reader, const QString& path, const FileLabel& label, QTextStream& out, QTextStream& err) {
+    reader.Next();
+    const std::optional<PresetRules::Opened> opened =
+        LoadPreset(reader.document, reader.record, path, err, true, label);
+    if (!opened) return false;
     int failures = 0;
     for (const Outcome& note : opened->notes) {
         if (note.Is(Outcome::Problem::NameTooLongForCart) || note.Is(Outcome::Problem::TooLarge)) ++failures;
     }
-    for (const Outcome& problem : record.CheckBeforeSave(document, false)) {
-        err << problem.message << "\n";
+    for (const Outcome& problem : reader.record.CheckBeforeSave(reader.document, false)) {
+        err << label.Line(problem.message) << "\n";
         ++failures;
     }
-    if (failures > 0) return kExitFailure;
-    out << "OK\n";
-    return kExitOk;
+    if (failures > 0) return false;
+    out << label.Line(QStringLiteral("OK")) << "\n";
+    return true;
+}
+
+}  // namespace
+
+int RunCheck(const QStringList& args, QTextStream& out, QTextStream& err) {
+    const std::optional<ParsedArguments> parsed = ParseArguments(FilesSyntax(QStringLiteral("check")), args, err);
+    if (!parsed) return kExitUsage;
+    const QStringList& paths = parsed->positionals;
+    const bool several = paths.size() > 1;
+
+    FileReader reader;
+    int status = kExitOk;
+    for (const QString& path : paths) {
+        if (!CheckFile(reader, path, FileLabel{several ? path : QString()}, out, err)) status = kExitFailure;
+        // Each file's lines stay together on a terminal, whichever stream they went to.
+        if (several) {
+            out.flush();
+            err.flush();
+        }
+    }
+    return status;
 }

@@ -339,10 +339,16 @@ bool ApplyMember(StructuredEntry& entry, int kindId, int propertyIndex, const QS
     return true;
 }
 
-QString ToJson(const PresetRecord& record) {
+QString ToJson(const PresetRecord& record, const QString& sourceFile) {
     QString out;
     out.reserve(4096);
-    out += QLatin1String("{\n  \"fields\": {");
+    out += QLatin1String("{\n");
+    if (!sourceFile.isNull()) {
+        out += QLatin1String("  \"SourceFile\": ");
+        AppendJsonString(out, sourceFile);
+        out += QLatin1String(",\n");
+    }
+    out += QLatin1String("  \"fields\": {");
     bool first = true;
     for (const KeyedField& key : Tables().fields) {
         const FieldInfo& field = *key.field;
@@ -383,6 +389,15 @@ QString ToJson(const PresetRecord& record) {
         out += QLatin1String("\n    ]");
     }
     out += first ? QLatin1String("}\n}\n") : QLatin1String("\n  }\n}\n");
+    return out;
+}
+
+QString ErrorJson(const QString& sourceFile, const QString& error) {
+    QString out = QStringLiteral("{\n  \"SourceFile\": ");
+    AppendJsonString(out, sourceFile);
+    out += QLatin1String(",\n  \"Error\": ");
+    AppendJsonString(out, error);
+    out += QLatin1String("\n}\n");
     return out;
 }
 

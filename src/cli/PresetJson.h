@@ -34,8 +34,12 @@ bool ApplyField(PresetRecord& record, int fieldId, const QString& value, QString
 // The same for one member of a structure entry.
 bool ApplyMember(StructuredEntry& entry, int kindId, int propertyIndex, const QString& value, QString& error);
 
-// Every non-empty value of the record, in catalogue order.
-QString ToJson(const PresetRecord& record);
+// Every non-empty value of the record, in catalogue order. A `sourceFile` that is not null comes
+// first as "SourceFile", as in each object of the array that "show --json" prints for several files.
+QString ToJson(const PresetRecord& record, const QString& sourceFile = QString());
+
+// The object that stands in that array for a file that could not be read: "SourceFile" and "Error".
+QString ErrorJson(const QString& sourceFile, const QString& error);
 
 // Builds a record from the JSON shape above, applying the input rules to every value. False with a
 // message naming the offending key on malformed JSON, an unknown key, a value that is not a text,

@@ -142,6 +142,43 @@ ChildResult RunWithPipedInput(const QStringList& args, const QList<QByteArray>& 
     return result;
 }
 
+// What several files of one command are made of, one word each: a readable preset, a preset that
+// fails the save checks, one too large for the cart, a photo without metadata, a file that is no
+// preset, one that is missing.
+QString LayOutFile(const QString& folder, int position, const QString& kind) {
+    const QString stem = folder + QStringLiteral("/%1-%2").arg(position).arg(kind);
+    if (kind == QLatin1String("sample")) {
+        WriteFile(stem + ".xmp", SampleBytes());
+    } else if (kind == QLatin1String("minimal")) {
+        WriteFile(stem + ".xmp", MinimalPreset("Only a title"));
+    } else if (kind == QLatin1String("foreign")) {
+        WriteFile(stem + ".xmp", PresetFailingSaveChecks(true));
+    } else if (kind == QLatin1String("bare")) {
+        QFile::copy(QStringLiteral(CAPTORIA_TEST_DATA "/xmp/photos/none.jpg"), stem + ".jpg");
+        return stem + ".jpg";
+    } else if (kind == QLatin1String("large")) {
+        WriteFile(stem + ".xmp", LargePacket(700));
+    } else if (kind == QLatin1String("text")) {
+        WriteFile(stem + ".xmp", "no packet here");
+    }
+    return stem + ".xmp";  // "missing": nothing is written
+}
+
+// What a command prints on standard error about one of several files: the lines it prints for
+// that file alone, each after the file's name; a warning's name takes the place of the tool's.
+QString LabelledLines(const QString& path, const QString& single) {
+    QString labelled;
+    const QString warning = QStringLiteral("captoria-cli: warning: ");
+    for (const QString& line : single.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.startsWith(warning))
+            labelled += path + QStringLiteral(": warning: ") + line.mid(warning.size()) + "\n";
+        else if (line.startsWith(QLatin1String("  ")))
+            labelled += line + "\n";
+        else
+            labelled += path + QStringLiteral(": ") + line + "\n";
+    }
+    return labelled;
+}
 }  // namespace
 
 class TestCliPreset : public QObject {
@@ -970,11 +1007,121 @@ private slots:
         QVERIFY(QFile::remove(path));
     }
 
+    // Several files in one run: every file reads as it reads alone, whatever came before it, and a
+    // file that fails stops nothing. The rows put full presets before small ones and failures in
+    // between, where a document or record kept from the file before would show.
+    void severalFiles_data() {
+        QTest::addColumn<QStringList>("kinds");
+        QTest::addColumn<int>("showStatus");
+        QTest::addColumn<int>("checkStatus");
+        QTest::newRow("two presets") << QStringList{"sample", "minimal"} << int(kExitOk) << int(kExitOk);
+        QTest::newRow("the same preset twice") << QStringList{"sample", "sample"} << int(kExitOk) << int(kExitOk);
+        QTest::newRow("a missing file among good ones")
+            << QStringList{"sample", "missing", "minimal"} << int(kExitFailure) << int(kExitFailure);
+        QTest::newRow("a file that is no preset first")
+            << QStringList{"text", "sample", "minimal"} << int(kExitFailure) << int(kExitFailure);
+        QTest::newRow("a preset failing the save checks")
+            << QStringList{"sample", "foreign", "minimal"} << int(kExitOk) << int(kExitFailure);
+        QTest::newRow("a photo without metadata after a preset")
+            << QStringList{"sample", "bare", "minimal"} << int(kExitOk) << int(kExitOk);
+        // Its message has two lines; each names the file.
+        QTest::newRow("a preset over 52KB") << QStringList{"minimal", "large"} << int(kExitOk) << int(kExitFailure);
+        QTest::newRow("nothing readable") << QStringList{"missing", "text"} << int(kExitFailure) << int(kExitFailure);
+    }
+    void severalFiles() {
+        QFETCH(QStringList, kinds);
+        QFETCH(int, showStatus);
+        QFETCH(int, checkStatus);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QStringList paths;
+        for (int i = 0; i < kinds.size(); ++i) paths << LayOutFile(folder.path(), i + 1, kinds.at(i));
+
+        // show --json: one array, an object per file in the order given, "SourceFile" first.
+        const CliResult json = Run(QStringList{"show", "--json"} + paths);
+        QCOMPARE(json.status, showStatus);
+        QJsonParseError error;
+        const QJsonArray array = QJsonDocument::fromJson(json.out.toUtf8(), &error).array();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(array.size(), paths.size());
+        QCOMPARE(json.out.count(QStringLiteral("{\n  \"SourceFile\": ")), paths.size());
+        QString expectedErr;
+        for (int i = 0; i < paths.size(); ++i) {
+            QJsonObject entry = array.at(i).toObject();
+            QCOMPARE(entry.take("SourceFile").toString(), paths.at(i));
+            const CliResult alone = Run({"show", "--json", paths.at(i)});
+            if (alone.status == kExitOk) {
+                QCOMPARE(entry, ParseObject(alone.out));
+                expectedErr += LabelledLines(paths.at(i), alone.err);
+            } else {
+                QCOMPARE(entry, (QJsonObject{{"Error", Messages::CannotRead(paths.at(i))}}));
+            }
+        }
+        QCOMPARE(json.err, expectedErr);
+
+        // show: a heading per file on standard output, the messages of each file on standard error.
+        const CliResult text = Run(QStringList{"show"} + paths);
+        QCOMPARE(text.status, showStatus);
+        QString expectedOut;
+        expectedErr.clear();
+        for (int i = 0; i < paths.size(); ++i) {
+            const CliResult alone = Run({"show", paths.at(i)});
+            expectedOut += (i > 0 ? "\n== " : "== ") + paths.at(i) + " ==\n" + alone.out;
+            expectedErr += LabelledLines(paths.at(i), alone.err);
+        }
+        QCOMPARE(text.out, expectedOut);
+        QCOMPARE(text.err, expectedErr);
+
+        // check: each file's findings, every line after the file's name.
+        const CliResult checked = Run(QStringList{"check"} + paths);
+        QCOMPARE(checked.status, checkStatus);
+        expectedOut.clear();
+        expectedErr.clear();
+        for (const QString& path : paths) {
+            const CliResult alone = Run({"check", path});
+            expectedOut += LabelledLines(path, alone.out);
+            expectedErr += LabelledLines(path, alone.err);
+        }
+        QCOMPARE(checked.out, expectedOut);
+        QCOMPARE(checked.err, expectedErr);
+    }
+
+    // The layout of several files, word for word, with a relative name kept as it was given.
+    void severalFilesAsText() {
+        const QString minimal = Path(QStringLiteral("titled.xmp"));
+        QVERIFY(WriteAll(minimal, MinimalPreset("Only a title")));
+        const QString relative = QDir::current().relativeFilePath(Path(QStringLiteral("absent.xmp")));
+        const CliResult r = Run({"show", minimal, relative, minimal});
+        QCOMPARE(r.status, kExitFailure);
+        QCOMPARE(r.out, "== " + minimal + " ==\n" +
+                            "Status\n"
+                            "  Title/Object Name: Only a title\n"
+                            "\n"
+                            "== " +
+                            relative +
+                            " ==\n"
+                            "\n"
+                            "== " +
+                            minimal + " ==\n" +
+                            "Status\n"
+                            "  Title/Object Name: Only a title\n");
+        QCOMPARE(r.err, relative + ": " + Messages::CannotRead(QFileInfo(relative).absoluteFilePath()) + "\n");
+
+        const CliResult json = Run({"show", "--json", relative, minimal});
+        QCOMPARE(json.status, kExitFailure);
+        QCOMPARE(json.out, "[\n{\n  \"SourceFile\": \"" + relative + "\",\n  \"Error\": \"" +
+                               Messages::CannotRead(QFileInfo(relative).absoluteFilePath()) +
+                               "\"\n},\n{\n  \"SourceFile\": \"" + minimal +
+                               "\",\n  \"fields\": {\n    \"dc:title\": \"Only a title\"\n  },\n"
+                               "  \"structures\": {}\n}\n]\n");
+        QCOMPARE(json.err, QString());
+    }
+
     void usageErrors_data() {
         QTest::addColumn<QStringList>("args");
         QTest::newRow("show without file") << QStringList{"show"};
         QTest::newRow("show with unknown option") << QStringList{"show", "--yaml", "a.xmp"};
-        QTest::newRow("show with two files") << QStringList{"show", "a.xmp", "b.xmp"};
+        QTest::newRow("show with an empty second file") << QStringList{"show", "a.xmp", ""};
         QTest::newRow("new without output") << QStringList{"new", "--from-json", "a.json"};
         QTest::newRow("new without input") << QStringList{"new", "-o", "a.xmp"};
         QTest::newRow("new with dangling option") << QStringList{"new", "-o", "a.xmp", "--from-json"};
@@ -984,6 +1131,7 @@ private slots:
         QTest::newRow("set with empty key") << QStringList{"set", "a.xmp", "=x"};
         QTest::newRow("check without file") << QStringList{"check"};
         QTest::newRow("check with unknown option") << QStringList{"check", "-v", "a.xmp"};
+        QTest::newRow("check with an empty third file") << QStringList{"check", "a.xmp", "b.xmp", ""};
     }
     void usageErrors() {
         QFETCH(QStringList, args);

@@ -126,12 +126,15 @@ void TestCliUsage::presetCommands_data() {
     AddUsageError("show: unknown option", {"show", "--yaml", "a.xmp"}, "show", "unknown option '--yaml'");
     AddUsageError("show: short unknown option", {"show", "a.xmp", "-j"}, "show", "unknown option '-j'");
     AddUsageError("show: --json=value", {"show", "--json=1", "a.xmp"}, "show", "unknown option '--json=1'");
-    AddUsageError("show: two files", {"show", "a.xmp", "b.xmp"}, "show", "only one FILE, not 'b.xmp' as well");
-    AddUsageError("show: empty second FILE", {"show", "a.xmp", ""}, "show", "only one FILE, not '' as well");
-    AddUsageError("show: first problem wins", {"show", "a.xmp", "b.xmp", "--yaml"}, "show",
-                  "only one FILE, not 'b.xmp' as well");
-    AddUsageError("show: option after --", {"show", "--", "a.xmp", "--json"}, "show",
-                  "only one FILE, not '--json' as well");
+    QTest::newRow("show: two files") << QStringList{"show", "a.xmp", "b.xmp"} << int(kExitFailure)
+                                     << QStringLiteral("== a.xmp ==\n\n== b.xmp ==\n")
+                                     << "a.xmp: " + CannotRead("a.xmp") + "b.xmp: " + CannotRead("b.xmp");
+    AddUsageError("show: empty second FILE", {"show", "a.xmp", ""}, "show", "an empty FILE after the first");
+    AddUsageError("show: first problem wins", {"show", "a.xmp", "", "--yaml"}, "show", "an empty FILE after the first");
+    AddUsageError("show: option among files", {"show", "a.xmp", "b.xmp", "--yaml"}, "show", "unknown option '--yaml'");
+    QTest::newRow("show: option after --") << QStringList{"show", "--", "a.xmp", "--json"} << int(kExitFailure)
+                                           << QStringLiteral("== a.xmp ==\n\n== --json ==\n")
+                                           << "a.xmp: " + CannotRead("a.xmp") + "--json: " + CannotRead("--json");
     AddFailure("show: --json after FILE", {"show", "a.xmp", "--json"}, CannotRead("a.xmp"));
     AddFailure("show: -- then a dash name", {"show", "--", "--json"}, CannotRead("--json"));
     AddFailure("show: second -- is a FILE", {"show", "--json", "--", "--"}, CannotRead("--"));
@@ -186,7 +189,9 @@ void TestCliUsage::presetCommands_data() {
     AddUsageError("check: empty FILE", {"check", ""}, "check", "FILE is missing");
     AddUsageError("check: unknown option", {"check", "-v", "a.xmp"}, "check", "unknown option '-v'");
     AddUsageError("check: --json", {"check", "a.xmp", "--json"}, "check", "unknown option '--json'");
-    AddUsageError("check: two files", {"check", "a.xmp", "b.xmp"}, "check", "only one FILE, not 'b.xmp' as well");
+    AddFailure("check: two files", {"check", "a.xmp", "b.xmp"},
+               "a.xmp: " + CannotRead("a.xmp") + "b.xmp: " + CannotRead("b.xmp"));
+    AddUsageError("check: empty second FILE", {"check", "a.xmp", ""}, "check", "an empty FILE after the first");
     AddFailure("check: -- then a dash name", {"check", "--", "-v"}, CannotRead("-v"));
 }
 
