@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -373,6 +374,9 @@ void TestCartStore::listingWithTheExportsCheck_data() {
     QTest::newRow("no record, fails") << "unrecorded" << false << true << 1;
     // A record whose name, inode, size and time match but whose digest does not.
     QTest::newRow("other digest, fails") << "digest" << false << true << 1;
+    // A record of the older kind (SHA-1 of the same bytes) is none: the check decides.
+    QTest::newRow("older kind of record, passes") << "sha1" << true << false << 1;
+    QTest::newRow("older kind of record, fails") << "sha1" << false << true << 1;
     // No regular file: never read, and never taken.
     QTest::newRow("a pipe") << "pipe" << true << true << 0;
     QTest::newRow("a link to a preset") << "link" << true << true << 0;
@@ -400,6 +404,14 @@ void TestCartStore::listingWithTheExportsCheck() {
         record.digest = RecordDigest("other bytes");
         const PosixFile::Fd root(::open(QFile::encodeName(CartRoot()).constData(), O_RDONLY | O_DIRECTORY));
         ReplaceRecord(root.get(), 20, record);
+    } else if (state == QLatin1String("sha1")) {
+        QList<QByteArray> fields = ReadFile(SlotRecordPath(20)).trimmed().split(' ');
+        QCOMPARE(fields.size(), 6);
+        fields[0] = "captoria-checked-1";
+        fields[4] = QCryptographicHash::hash(ReadFile(file), QCryptographicHash::Sha1).toHex();
+        QVERIFY(QFile::remove(SlotRecordPath(20)));
+        WriteFile(SlotRecordPath(20), fields.join(' ') + '\n');
+        QVERIFY(!ReadSlotRecord(20).has_value());
     } else if (state == QLatin1String("pipe")) {
         PutOddFile(file, state);
     } else if (state == QLatin1String("link")) {
