@@ -69,8 +69,10 @@ bool AsChecked(int rootFd, int slot, const QString& name, const struct stat& inf
 
 Outcome ReadCart(bool check, CartSnapshot& snapshot) {
     snapshot.assign(CartStore::kSlotCount, SlotCopy());
-    CartStore::CartLock lock;
-    if (!lock.Take() && lock.InUse()) {
+    // A shared hold of the cart folder keeps changes out while the slots are read, without the
+    // write and flush of the change lock's file.
+    CartStore::CartReadLock lock;
+    if (!lock.Take()) {
         return Outcome::Failure(Outcome::Problem::CartInUse, Messages::ExportCartInUse());
     }
     // The cart folder is opened once; every slot folder, file and record is opened relative to it.

@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -218,6 +219,7 @@ private slots:
     void fifoInTheCartNeverBlocks();
     void twoExportsToOneCardTakeTurns();
     void cartKeptByAnotherProgram();
+    void exportWritesNothingInTheCart();
 
     void mountPoints_data();
     void mountPoints();
@@ -927,6 +929,27 @@ void TestCardExport::cartKeptByAnotherProgram() {
     StepHook::SetForTesting({});
     QVERIFY2(changed, "the cart stayed locked while the card was written");
     QCOMPARE(Entries(camera_), CardNames({1, 2}));
+}
+
+// The export only reads the cart: it holds the cart folder for reading, which makes no lock file
+// and so has nothing to write or flush there.
+void TestCardExport::exportWritesNothingInTheCart() {
+    AddThroughTheCart(1, Preset("Kept"), CardExport::CartEntryCheck());
+    FillSlot(2, SlotContent::Preset);
+    const auto folderState = [] {
+        struct stat info {};
+        const bool found = ::stat(QFile::encodeName(CartStore::CartRoot()).constData(), &info) == 0;
+        return QPair<bool, qint64>(found, PosixFile::Nanoseconds(info.st_mtim));
+    };
+    const QStringList entries =
+        QDir(CartStore::CartRoot()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    const QPair<bool, qint64> before = folderState();
+    QVERIFY(before.first);
+    QThread::msleep(20);  // a write to the folder now would show in its modification time
+    QVERIFY(CardExport::ExportCartToCard(card_->path()).ok());
+    QCOMPARE(folderState(), before);
+    QCOMPARE(QDir(CartStore::CartRoot()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+             entries);
 }
 
 void TestCardExport::mountPoints_data() {

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <optional>
 
 #include "base/PosixFile.h"
 #include "cart/CartChanges.h"
@@ -122,6 +123,8 @@ private slots:
     void applyDoesNotReadAPipeInThePresetsPlace();
     void applyClearsWhatAKilledChangeLeft();
     void applyWaitsForTheCartLock();
+    void readingAndChangingTakeTurns_data();
+    void readingAndChangingTakeTurns();
     void applyTakesOverAnAbandonedLock_data();
     void applyTakesOverAnAbandonedLock();
     void damagedLockIsRefusedAtOnce_data();
@@ -637,6 +640,52 @@ void TestCartStore::applyWaitsForTheCartLock() {
     QVERIFY(!QFileInfo::exists(Slot(2)));
     QCOMPARE(ReadFile(Slot(3, QStringLiteral("Wedding.xmp"))), ReadFile(preset_));
     QVERIFY(!QFileInfo::exists(CartLockPath()));
+}
+
+void TestCartStore::readingAndChangingTakeTurns_data() {
+    QTest::addColumn<QString>("holder");  // what holds the cart while the other side tries
+    QTest::addColumn<bool>("changeWaits");
+    QTest::addColumn<bool>("readWaits");
+    QTest::newRow("nothing") << "none" << false << false;
+    QTest::newRow("a reader (the export)") << "reader" << true << false;
+    QTest::newRow("a change") << "change" << true << true;
+    // A version that takes only the lock file, or a change that has it and waits for the folder.
+    QTest::newRow("a lock file only") << "lockfile" << true << true;
+    // A lock file a killed change left: nobody holds it, so nothing waits for it.
+    QTest::newRow("a lock file of a process that is gone") << "stale" << false << false;
+}
+
+// Readers hold the cart folder shared, changes exclusively and their lock file besides: a reader
+// never sees a change half done, readers never wait for each other, and nothing waits for a lock
+// whose process is gone.
+void TestCartStore::readingAndChangingTakeTurns() {
+    QFETCH(QString, holder);
+    QFETCH(bool, changeWaits);
+    QFETCH(bool, readWaits);
+    QVERIFY(QDir().mkpath(CartRoot()));
+    SetLockWaitForTesting(50);
+    CartReadLock reader;
+    CartLock change;
+    QLockFile lockFile(CartLockPath());
+    if (holder == QLatin1String("reader")) {
+        QVERIFY(reader.Take());
+    } else if (holder == QLatin1String("change")) {
+        QVERIFY(change.Take());
+    } else if (holder == QLatin1String("lockfile")) {
+        QVERIFY(lockFile.tryLock(0));
+    } else if (holder == QLatin1String("stale")) {
+        WriteFile(CartLockPath(), "2147483646\ncaptoria-cli\n\n");
+    }
+
+    std::optional<CartLock> otherChange(std::in_place);
+    QCOMPARE(!otherChange->Take(), changeWaits);
+    QCOMPARE(otherChange->InUse(), changeWaits);
+    otherChange.reset();
+    // A stale lock was taken over by that change, which has let go of it again.
+    if (holder == QLatin1String("stale")) QVERIFY(!QFileInfo::exists(CartLockPath()));
+    CartReadLock otherReader;
+    QCOMPARE(!otherReader.Take(), readWaits);
+    QCOMPARE(otherReader.InUse(), readWaits);
 }
 
 void TestCartStore::applyTakesOverAnAbandonedLock_data() {
