@@ -31,9 +31,9 @@ using CartSnapshot = std::vector<SlotCopy>;
 // - RefusedSlot, when `check` says so: a preset that fails the checks of saving.
 // A slot whose file is still the one the cart checked when it entered (its record matches: name,
 // inode, size, change time and the digest of the bytes read) passed both and is not read by the
-// preset reader again. CartInUse when another program kept the cart locked for the whole lock
-// wait; a lock that cannot be made at all (a cart on a read-only or full disk) is no change under
-// way either, and the cart is read without it.
+// preset reader again. CartInUse when a change of the cart lasted the whole lock wait. The cart is
+// held for reading (CartStore::CartReadLock), which writes nothing: a cart on a read-only or full
+// disk reads as any other.
 Outcome ReadCart(bool check, CartSnapshot& snapshot);
 
 }  // namespace CardExport

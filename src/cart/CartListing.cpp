@@ -79,10 +79,10 @@ void CollectFiles(int dirFd, int depth, SlotScan& scan) {
 // is not taken for an empty one.
 enum class Place { Missing, Folder, Other, Unreadable };
 
-Place PlaceOf(const Fd& root, int rootError, const QByteArray& name) {
-    if (!root.valid()) return rootError == ENOENT || rootError == ENOTDIR ? Place::Missing : Place::Unreadable;
+Place PlaceOf(int rootFd, int rootError, const QByteArray& name) {
+    if (rootFd < 0) return rootError == ENOENT || rootError == ENOTDIR ? Place::Missing : Place::Unreadable;
     struct stat info {};
-    if (::fstatat(root.get(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(rootFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         return errno == ENOENT || errno == ENOTDIR ? Place::Missing : Place::Unreadable;
     }
     return S_ISDIR(info.st_mode) ? Place::Folder : Place::Other;
@@ -118,7 +118,7 @@ SlotListing ListSlots(const ContentCheck& check) {
     for (int slot = 1; slot <= kSlotCount; ++slot) {
         SlotEntry& entry = listing.entries[slot - 1];
         const QByteArray slotName = QFile::encodeName(SlotFolderName(slot));
-        const Place place = PlaceOf(root, rootError, slotName);
+        const Place place = PlaceOf(root.get(), rootError, slotName);
         if (place == Place::Missing) continue;
 
         const Fd folder = place == Place::Folder ? OpenFolderAt(root.get(), slotName) : Fd();
@@ -153,16 +153,20 @@ SlotListing ListSlots(const ContentCheck& check) {
 }
 
 SlotScan ScanSlot(int slot) {
-    SlotScan scan;
     const Fd root = OpenCartRoot();
-    const int rootError = root.valid() ? 0 : errno;
+    return ScanSlotAt(root.get(), root.valid() ? 0 : errno, slot, nullptr);
+}
+
+SlotScan ScanSlotAt(int rootFd, int rootError, int slot, PosixFile::Fd* folderOut) {
+    SlotScan scan;
     const QByteArray slotName = QFile::encodeName(SlotFolderName(slot));
-    switch (PlaceOf(root, rootError, slotName)) {
+    switch (PlaceOf(rootFd, rootError, slotName)) {
         case Place::Missing:
             break;
         case Place::Folder:
-            if (const Fd folder = OpenFolderAt(root.get(), slotName); folder.valid()) {
+            if (Fd folder = OpenFolderAt(rootFd, slotName); folder.valid()) {
                 CollectFiles(folder.get(), 0, scan);
+                if (folderOut) *folderOut = std::move(folder);
             } else {
                 scan.readable = errno == ENOENT;
             }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVector>
 
+#include "base/PosixFile.h"
 #include "cart/CartChanges.h"
 
 // What the slots hold, as the cart window lists them and as the export takes them.
@@ -49,5 +50,10 @@ SlotListing ListSlots(const ContentCheck& check = {});
 // Temporary files of an interrupted save do not count. A link in the slot's place counts as a file
 // there, as a file does.
 SlotScan ScanSlot(int slot);
+
+// The same with the cart folder already open as `rootFd` (negative when it could not be opened,
+// `rootError` then telling why), for a reader that looks at every slot in turn. When the slot is a
+// folder that could be opened, `folder` (if given) gets it, for opening the file found there.
+SlotScan ScanSlotAt(int rootFd, int rootError, int slot, PosixFile::Fd* folder);
 
 }  // namespace CartStore

@@ -1,12 +1,16 @@
 #include "cart/CartLock.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <cerrno>
 
 #include "cart/CartStore.h"
 
@@ -79,6 +83,44 @@ bool TakeLock(QLockFile& lock, int wait, QString& damaged) {
     }
 }
 
+PosixFile::Fd OpenCartFolder() {
+    return PosixFile::Fd(::open(QFile::encodeName(CartRoot()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+// Tries flock `operation` on `fd` until it is had or `deadline` passes. True when had, and when
+// flock cannot be used at all (errno then other than EWOULDBLOCK), since a lock nobody can take
+// keeps nobody out.
+bool FlockUntil(int fd, int operation, const QDeadlineTimer& deadline, bool& busy) {
+    busy = false;
+    int pause = 10;
+    for (;;) {
+        if (::flock(fd, operation | LOCK_NB) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return true;
+        if (deadline.hasExpired()) {
+            busy = true;
+            return false;
+        }
+        QThread::msleep(static_cast<unsigned long>(qMin<qint64>(pause, deadline.remainingTime())));
+        pause = qMin(pause * 2, 200);
+    }
+}
+
+// Whether a live process holds the change lock file: QLockFile keeps an exclusive flock on the
+// file it made for as long as it holds it, and the flock goes with the process, so a lock file
+// left by a killed change is not held. Looked at without blocking and without following a link;
+// what is no regular file there is no lock held (CartLock::Damaged is the change's business).
+bool LockFileHeld() {
+    const PosixFile::Fd file(
+        ::open(QFile::encodeName(CartLockPath()).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    while (::flock(file.get(), LOCK_SH | LOCK_NB) != 0) {
+        if (errno != EINTR) return errno == EWOULDBLOCK;
+    }
+    return false;
+}
+
 }  // namespace
 
 QString CartLockPath() {
@@ -90,11 +132,41 @@ CartLock::CartLock() : lock_(CartLockPath()) {
 }
 
 bool CartLock::Take() {
-    return TakeLock(lock_, LockWait(), damagedPath_);
+    const QDeadlineTimer deadline(LockWait());
+    folderBusy_ = false;
+    if (!TakeLock(lock_, LockWait(), damagedPath_)) return false;
+    // Readers hold the folder only for as long as they read; a change waits for them. Without a
+    // folder to flock (the cart cannot be opened) the lock file alone serialises changes.
+    folder_ = OpenCartFolder();
+    if (!folder_.valid() || FlockUntil(folder_.get(), LOCK_EX, deadline, folderBusy_)) return true;
+    folder_ = PosixFile::Fd();
+    lock_.unlock();
+    return false;
 }
 
 bool CartLock::InUse() const {
-    return !Damaged() && lock_.error() == QLockFile::LockFailedError;
+    return !Damaged() && (folderBusy_ || lock_.error() == QLockFile::LockFailedError);
+}
+
+bool CartReadLock::Take() {
+    const QDeadlineTimer deadline(LockWait());
+    inUse_ = false;
+    folder_ = OpenCartFolder();
+    if (!folder_.valid()) return true;
+    int pause = 10;
+    for (;;) {
+        if (!FlockUntil(folder_.get(), LOCK_SH, deadline, inUse_)) return false;
+        // A change of a version that takes only the lock file, or one that has its lock file and
+        // waits for the folder: the folder is let go of so that it can finish.
+        if (!LockFileHeld()) return true;
+        ::flock(folder_.get(), LOCK_UN);
+        if (deadline.hasExpired()) {
+            inUse_ = true;
+            return false;
+        }
+        QThread::msleep(static_cast<unsigned long>(qMin<qint64>(pause, deadline.remainingTime())));
+        pause = qMin(pause * 2, 200);
+    }
 }
 
 void SetLockWaitForTesting(int milliseconds) {

@@ -3,7 +3,11 @@
 #include <QLockFile>
 #include <QString>
 
-// Changes to the cart, from any window or captoria-cli run, take turns through one lock file.
+#include "base/PosixFile.h"
+
+// Changes to the cart, from any window or captoria-cli run, take turns through one lock file. A
+// change also holds an exclusive flock on the cart folder while it runs, so that a reader (the
+// export) can keep changes out with a shared flock on the folder, which costs no write and no flush.
 namespace CartStore {
 
 // The lock file that serialises changes to the cart, in the cart folder; a lock whose owner is gone
@@ -33,7 +37,26 @@ public:
 
 private:
     QLockFile lock_;
+    PosixFile::Fd folder_;  // the cart folder, flocked exclusively while the lock is held
+    bool folderBusy_ = false;
     QString damagedPath_;
+};
+
+// The cart held still for reading, from Take() until it goes: a shared flock on the cart folder,
+// which every change (CartLock) must have exclusively, and no change's lock file held by a live
+// process (a version that takes only the lock file). Readers do not keep each other out.
+class CartReadLock {
+public:
+    // Waits up to the lock wait for the changes under way to end; false (InUse) when one lasted
+    // the whole wait. True without holding anything when the cart folder cannot be opened or
+    // flocked at all (a missing cart, a file system without flock): there is then no change
+    // under way that could be kept out either.
+    bool Take();
+    bool InUse() const { return inUse_; }
+
+private:
+    PosixFile::Fd folder_;
+    bool inUse_ = false;
 };
 
 // How long CartLock::Take waits; tests shorten it. Negative restores kLockWaitMilliseconds.

@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <xxhash.h>
 
 #include <QFile>
 #include <QList>
 #include <cerrno>
+#include <memory>
 
 #include "base/FileWrite.h"
 #include "base/PosixFile.h"
@@ -20,10 +22,12 @@ namespace {
 // Records: ".NNN.checked" beside the slot folders, one line of text:
 //   <kind> <inode> <size> <change time in ns> <digest, hex> <file name, hex of its bytes>
 // The kind names the checks the record stands for; a version whose checks differ writes another
-// kind, and the records of the other reads as none. A record is written under a side name
+// kind, and the records of the other reads as none: "captoria-checked-1" records held a SHA-1
+// digest, and their slots are checked again until the cart next writes their record. A record is written under a side
+// name
 // (".NNN.<random>.new", cleared like any other left by a killed change) and renamed into place.
 const QByteArray kRecordSuffix = QByteArrayLiteral(".checked");
-const QByteArray kRecordKind = QByteArrayLiteral("captoria-checked-1");
+const QByteArray kRecordKind = QByteArrayLiteral("captoria-checked-2");
 constexpr qint64 kRecordMaxBytes = 4096;
 
 QByteArray RecordName(int slot) {
@@ -55,7 +59,7 @@ std::optional<SlotRecord> ParseRecord(const QByteArray& text) {
     record.changedNs = fields.at(3).toLongLong(&changed);
     QByteArray name;
     if (!inode || !size || !changed || record.size < 0 || !FromHex(fields.at(4), record.digest) ||
-        record.digest.size() != QCryptographicHash::hashLength(kRecordDigest) || !FromHex(fields.at(5), name)) {
+        record.digest.size() != kRecordDigestBytes || !FromHex(fields.at(5), name)) {
         return std::nullopt;
     }
     record.fileName = QFile::decodeName(name);
@@ -84,10 +88,11 @@ qint64 ReadUpTo(int fd, char* into, qint64 size) {
 // Slot n's file `fileName`, open for reading, when it is a regular file that its record's name,
 // inode, size and change time describe; `record` and `info` then tell what was matched.
 Fd OpenRecordedFile(int slot, const QString& fileName, std::optional<SlotRecord>& record, struct stat& info) {
-    record = ReadSlotRecord(slot);
-    if (!record) return Fd();
     const Fd root(::open(QFile::encodeName(CartRoot()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!root.valid()) return Fd();
+    QByteArray buffer;
+    record = ReadSlotRecordAt(root.get(), slot, buffer);
+    if (!record) return Fd();
     const QByteArray slotName = QFile::encodeName(SlotFolderName(slot));
     const Fd folder(::openat(root.get(), slotName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder.valid()) return Fd();
@@ -101,8 +106,23 @@ Fd OpenRecordedFile(int slot, const QString& fileName, std::optional<SlotRecord>
 
 }  // namespace
 
-QByteArray RecordDigest(const QByteArray& bytes) {
-    return QCryptographicHash::hash(bytes, kRecordDigest);
+namespace {
+
+QByteArray Canonical(XXH128_hash_t hash) {
+    XXH128_canonical_t canonical;
+    XXH128_canonicalFromHash(&canonical, hash);
+    static_assert(sizeof(canonical.digest) == kRecordDigestBytes);
+    return QByteArray(reinterpret_cast<const char*>(canonical.digest), kRecordDigestBytes);
+}
+
+struct FreeHashState {
+    void operator()(XXH3_state_t* state) const { XXH3_freeState(state); }
+};
+
+}  // namespace
+
+QByteArray RecordDigest(QByteArrayView bytes) {
+    return Canonical(XXH3_128bits(bytes.data(), static_cast<size_t>(bytes.size())));
 }
 
 QString SlotRecordPath(int slot) {
@@ -110,14 +130,20 @@ QString SlotRecordPath(int slot) {
 }
 
 std::optional<SlotRecord> ReadSlotRecord(int slot) {
-    const Fd file(::open(QFile::encodeName(SlotRecordPath(slot)).constData(), kOpenWithoutBlocking));
+    const Fd root(::open(QFile::encodeName(CartRoot()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!root.valid()) return std::nullopt;
+    QByteArray buffer;
+    return ReadSlotRecordAt(root.get(), slot, buffer);
+}
+
+std::optional<SlotRecord> ReadSlotRecordAt(int rootFd, int slot, QByteArray& buffer) {
+    const Fd file(::openat(rootFd, RecordName(slot).constData(), kOpenWithoutBlocking));
     struct stat info {};
     if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    QByteArray text(kRecordMaxBytes + 1, Qt::Uninitialized);
-    const qint64 got = ReadUpTo(file.get(), text.data(), text.size());
+    buffer.resize(kRecordMaxBytes + 1);
+    const qint64 got = ReadUpTo(file.get(), buffer.data(), buffer.size());
     if (got < 0 || got > kRecordMaxBytes) return std::nullopt;
-    text.truncate(got);
-    return ParseRecord(text);
+    return ParseRecord(QByteArray::fromRawData(buffer.constData(), static_cast<qsizetype>(got)));
 }
 
 std::optional<CheckedFile> ReadCheckedFile(int slot, const QString& fileName, qint64 sizeLimit) {
@@ -142,7 +168,8 @@ bool IsStillAsChecked(int slot, const QString& fileName) {
     struct stat info {};
     const Fd file = OpenRecordedFile(slot, fileName, record, info);
     if (!file.valid()) return false;
-    QCryptographicHash digest(kRecordDigest);
+    const std::unique_ptr<XXH3_state_t, FreeHashState> digest(XXH3_createState());
+    if (!digest || XXH3_128bits_reset(digest.get()) != XXH_OK) return false;
     QByteArray chunk(kDigestChunk, Qt::Uninitialized);
     qint64 total = 0;
     for (;;) {
@@ -151,10 +178,10 @@ bool IsStillAsChecked(int slot, const QString& fileName) {
         total += got;
         // Past the recorded size: the file grew since the stat.
         if (total > record->size) return false;
-        digest.addData(QByteArrayView(chunk.constData(), got));
+        if (XXH3_128bits_update(digest.get(), chunk.constData(), static_cast<size_t>(got)) != XXH_OK) return false;
         if (got < chunk.size()) break;
     }
-    return total == record->size && digest.result() == record->digest;
+    return total == record->size && Canonical(XXH3_128bits_digest(digest.get())) == record->digest;
 }
 
 // No flush: a record lost or cut short by a crash only means that the slot is checked again, and a

@@ -3,7 +3,7 @@
 #include <time.h>
 
 #include <QByteArray>
-#include <QCryptographicHash>
+#include <QByteArrayView>
 #include <QString>
 #include <optional>
 
@@ -27,21 +27,25 @@ struct SlotRecord {
     }
 };
 
-// The digest of the records. SHA-1: the digest has to notice a file changed by hand or by another
-// program, not withstand a forger, who could as well rewrite the record beside the slot; and it is
-// the fastest digest of QCryptographicHash on processors with SHA instructions (about twice MD5's
-// speed), a small part of the time a card takes to write the same bytes.
-inline constexpr QCryptographicHash::Algorithm kRecordDigest = QCryptographicHash::Sha1;
-QByteArray RecordDigest(const QByteArray& bytes);
+// The digest of the records: xxHash's XXH3 in its 128-bit form, as its canonical (big-endian)
+// bytes. The digest has to notice a file changed by hand or by another program, not withstand a
+// forger, who could as well rewrite the record beside the slot; a non-cryptographic hash of 128 bits
+// does that at memory speed, where SHA-1 cost as much as a good part of writing the card.
+inline constexpr int kRecordDigestBytes = 16;
+QByteArray RecordDigest(QByteArrayView bytes);
 
 // "<CartRoot>.NNN.checked" for slot n.
 QString SlotRecordPath(int slot);
 
-// The record of slot n; nothing when it is missing, unreadable or malformed, which means the
-// slot's preset must be checked again. Only a regular file of at most a few kilobytes is read, and
-// it is opened without blocking and without following a link: a pipe or a device in its place is
-// no record.
+// The record of slot n; nothing when it is missing, unreadable or malformed, or written by an older
+// version with another digest, which means the slot's preset must be checked again. Only a regular file of at most a
+// few kilobytes is read, and it is opened without blocking and without following a link: a pipe or a device in its
+// place is no record.
 std::optional<SlotRecord> ReadSlotRecord(int slot);
+
+// The same for a reader that has the cart folder open as `rootFd` and reads many records in a row:
+// `buffer` holds the record's text and keeps its room from one call to the next.
+std::optional<SlotRecord> ReadSlotRecordAt(int rootFd, int slot, QByteArray& buffer);
 
 // A slot's file as its record stands for it: the bytes read, and the file's access and
 // modification times.

@@ -28,6 +28,7 @@ const Mapping kMappings[] = {
     {R"(^libglib-2\.0\.so)", {"GLib"}},
     {R"(^libdouble-conversion\.so)", {"double-conversion"}},
     {R"(^libb2\.so)", {"libb2"}},
+    {R"(^libxxhash\.so)", {"xxHash"}},
     {R"(^libpcre2-(8|16|32)\.so)", {"PCRE2"}},
     {R"(^libzstd\.so)", {"Zstandard"}},
     {R"(^lib(EGL|GLX|OpenGL|GL|GLdispatch)\.so)", {"libglvnd"}},

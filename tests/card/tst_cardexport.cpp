@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -15,6 +16,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -137,6 +139,17 @@ void AddThroughTheCart(int slot, const QByteArray& content, const CartStore::Con
     QVERIFY(CartStore::ApplyCartChanges(changes, path, QStringLiteral("slot.xmp"), check).ok());
 }
 
+// Rewrites slot n's record as the versions that digested with SHA-1 wrote it, for the same file.
+void MakeRecordOfTheSha1Kind(int slot, const QString& file) {
+    const QString path = CartStore::SlotRecordPath(slot);
+    QList<QByteArray> fields = ReadFile(path).trimmed().split(' ');
+    QCOMPARE(fields.size(), 6);
+    fields[0] = "captoria-checked-1";
+    fields[4] = QCryptographicHash::hash(ReadFile(file), QCryptographicHash::Sha1).toHex();
+    QVERIFY(QFile::remove(path));
+    WriteFile(path, fields.join(' ') + '\n');
+}
+
 // Writes `content` over the file at `path` in place: same inode, new change time.
 void Overwrite(const QString& path, const QByteArray& content) {
     QFile file(path);
@@ -194,6 +207,7 @@ private slots:
     void slotChangedByHandIsCheckedAgain();
     void recordThatDoesNotMatchMeansCheckingAgain_data();
     void recordThatDoesNotMatchMeansCheckingAgain();
+    void recordOfTheOlderKindStillExports();
     void cardFileThatReadsBackOtherwiseFails_data();
     void cardFileThatReadsBackOtherwiseFails();
     void cameraFolderChangedDuringTheExport_data();
@@ -205,6 +219,7 @@ private slots:
     void fifoInTheCartNeverBlocks();
     void twoExportsToOneCardTakeTurns();
     void cartKeptByAnotherProgram();
+    void exportWritesNothingInTheCart();
 
     void mountPoints_data();
     void mountPoints();
@@ -568,6 +583,7 @@ void TestCardExport::recordThatDoesNotMatchMeansCheckingAgain_data() {
     QTest::newRow("not a record") << "garbage" << true;
     QTest::newRow("cut short") << "cut" << true;
     QTest::newRow("of another kind") << "kind" << true;
+    QTest::newRow("of the older kind, SHA-1 of the same bytes") << "sha1" << true;
     QTest::newRow("digest of other bytes, same file") << "digest" << true;
     QTest::newRow("digest not hex") << "hex" << true;
     QTest::newRow("other file name") << "name" << true;
@@ -594,6 +610,11 @@ void TestCardExport::recordThatDoesNotMatchMeansCheckingAgain() {
         fields[5] = QByteArray("other.xmp").toHex();
     } else if (record == QLatin1String("kind")) {
         fields[0] = "captoria-checked-0";
+    } else if (record == QLatin1String("sha1")) {
+        fields[0] = "captoria-checked-1";
+        fields[4] =
+            QCryptographicHash::hash(ReadFile(SlotFile(5, QStringLiteral("slot.xmp"))), QCryptographicHash::Sha1)
+                .toHex();
     }
     QVERIFY(QFile::remove(path));
     if (record == QLatin1String("empty")) {
@@ -611,6 +632,35 @@ void TestCardExport::recordThatDoesNotMatchMeansCheckingAgain() {
     const Outcome outcome = CardExport::ExportCartToCard(card_->path());
     QCOMPARE(outcome.problem, checkedAgain ? Outcome::Problem::RefusedSlot : Outcome::Problem::None);
     QCOMPARE(CardExport::CheckCartForCard().problem, outcome.problem);
+}
+
+// A cart recorded by a version that digested with SHA-1 exports as a cart without records does: every
+// slot is read and checked again, and the next time the cart takes a preset in, its record is of the
+// current kind and spares the checks again.
+void TestCardExport::recordOfTheOlderKindStillExports() {
+    const QByteArray preset = Preset("Older cart", 4000);
+    AddThroughTheCart(3, preset, CardExport::CartEntryCheck());
+    AddThroughTheCart(4, PresetFailingSaveChecks(true), [](const QString&) { return true; });
+    MakeRecordOfTheSha1Kind(3, SlotFile(3, QStringLiteral("slot.xmp")));
+    MakeRecordOfTheSha1Kind(4, SlotFile(4, QStringLiteral("slot.xmp")));
+    QVERIFY(!CartStore::ReadSlotRecord(3).has_value());
+
+    // Slot 4's preset was let in unchecked: only a check made again refuses it.
+    Outcome outcome = CardExport::ExportCartToCard(card_->path());
+    QCOMPARE(outcome.problem, Outcome::Problem::RefusedSlot);
+    QCOMPARE(outcome.slot, 4);
+    CartStore::CartChanges emptying{{4, CartStore::SlotChange::Remove}};
+    QVERIFY(CartStore::ApplyCartChanges(emptying, QString(), QString()).ok());
+
+    outcome = CardExport::ExportCartToCard(card_->path());
+    QVERIFY2(outcome.ok(), qPrintable(outcome.message));
+    QCOMPARE(ReadFile(camera_ + QStringLiteral("IPTC_003.xmp")), preset);
+
+    // Taken in again, as "cart add" does: the record is of the current kind.
+    AddThroughTheCart(3, preset, CardExport::CartEntryCheck());
+    QVERIFY(ReadFile(CartStore::SlotRecordPath(3)).startsWith("captoria-checked-2 "));
+    QVERIFY(CartStore::ReadSlotRecord(3).has_value());
+    QVERIFY(CardExport::ExportCartToCard(card_->path()).ok());
 }
 
 void TestCardExport::cardFileThatReadsBackOtherwiseFails_data() {
@@ -879,6 +929,27 @@ void TestCardExport::cartKeptByAnotherProgram() {
     StepHook::SetForTesting({});
     QVERIFY2(changed, "the cart stayed locked while the card was written");
     QCOMPARE(Entries(camera_), CardNames({1, 2}));
+}
+
+// The export only reads the cart: it holds the cart folder for reading, which makes no lock file
+// and so has nothing to write or flush there.
+void TestCardExport::exportWritesNothingInTheCart() {
+    AddThroughTheCart(1, Preset("Kept"), CardExport::CartEntryCheck());
+    FillSlot(2, SlotContent::Preset);
+    const auto folderState = [] {
+        struct stat info {};
+        const bool found = ::stat(QFile::encodeName(CartStore::CartRoot()).constData(), &info) == 0;
+        return QPair<bool, qint64>(found, PosixFile::Nanoseconds(info.st_mtim));
+    };
+    const QStringList entries =
+        QDir(CartStore::CartRoot()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    const QPair<bool, qint64> before = folderState();
+    QVERIFY(before.first);
+    QThread::msleep(20);  // a write to the folder now would show in its modification time
+    QVERIFY(CardExport::ExportCartToCard(card_->path()).ok());
+    QCOMPARE(folderState(), before);
+    QCOMPARE(QDir(CartStore::CartRoot()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+             entries);
 }
 
 void TestCardExport::mountPoints_data() {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <optional>
 
 #include "base/PosixFile.h"
 #include "cart/CartChanges.h"
@@ -121,6 +123,8 @@ private slots:
     void applyDoesNotReadAPipeInThePresetsPlace();
     void applyClearsWhatAKilledChangeLeft();
     void applyWaitsForTheCartLock();
+    void readingAndChangingTakeTurns_data();
+    void readingAndChangingTakeTurns();
     void applyTakesOverAnAbandonedLock_data();
     void applyTakesOverAnAbandonedLock();
     void damagedLockIsRefusedAtOnce_data();
@@ -373,6 +377,9 @@ void TestCartStore::listingWithTheExportsCheck_data() {
     QTest::newRow("no record, fails") << "unrecorded" << false << true << 1;
     // A record whose name, inode, size and time match but whose digest does not.
     QTest::newRow("other digest, fails") << "digest" << false << true << 1;
+    // A record of the older kind (SHA-1 of the same bytes) is none: the check decides.
+    QTest::newRow("older kind of record, passes") << "sha1" << true << false << 1;
+    QTest::newRow("older kind of record, fails") << "sha1" << false << true << 1;
     // No regular file: never read, and never taken.
     QTest::newRow("a pipe") << "pipe" << true << true << 0;
     QTest::newRow("a link to a preset") << "link" << true << true << 0;
@@ -400,6 +407,14 @@ void TestCartStore::listingWithTheExportsCheck() {
         record.digest = RecordDigest("other bytes");
         const PosixFile::Fd root(::open(QFile::encodeName(CartRoot()).constData(), O_RDONLY | O_DIRECTORY));
         ReplaceRecord(root.get(), 20, record);
+    } else if (state == QLatin1String("sha1")) {
+        QList<QByteArray> fields = ReadFile(SlotRecordPath(20)).trimmed().split(' ');
+        QCOMPARE(fields.size(), 6);
+        fields[0] = "captoria-checked-1";
+        fields[4] = QCryptographicHash::hash(ReadFile(file), QCryptographicHash::Sha1).toHex();
+        QVERIFY(QFile::remove(SlotRecordPath(20)));
+        WriteFile(SlotRecordPath(20), fields.join(' ') + '\n');
+        QVERIFY(!ReadSlotRecord(20).has_value());
     } else if (state == QLatin1String("pipe")) {
         PutOddFile(file, state);
     } else if (state == QLatin1String("link")) {
@@ -625,6 +640,52 @@ void TestCartStore::applyWaitsForTheCartLock() {
     QVERIFY(!QFileInfo::exists(Slot(2)));
     QCOMPARE(ReadFile(Slot(3, QStringLiteral("Wedding.xmp"))), ReadFile(preset_));
     QVERIFY(!QFileInfo::exists(CartLockPath()));
+}
+
+void TestCartStore::readingAndChangingTakeTurns_data() {
+    QTest::addColumn<QString>("holder");  // what holds the cart while the other side tries
+    QTest::addColumn<bool>("changeWaits");
+    QTest::addColumn<bool>("readWaits");
+    QTest::newRow("nothing") << "none" << false << false;
+    QTest::newRow("a reader (the export)") << "reader" << true << false;
+    QTest::newRow("a change") << "change" << true << true;
+    // A version that takes only the lock file, or a change that has it and waits for the folder.
+    QTest::newRow("a lock file only") << "lockfile" << true << true;
+    // A lock file a killed change left: nobody holds it, so nothing waits for it.
+    QTest::newRow("a lock file of a process that is gone") << "stale" << false << false;
+}
+
+// Readers hold the cart folder shared, changes exclusively and their lock file besides: a reader
+// never sees a change half done, readers never wait for each other, and nothing waits for a lock
+// whose process is gone.
+void TestCartStore::readingAndChangingTakeTurns() {
+    QFETCH(QString, holder);
+    QFETCH(bool, changeWaits);
+    QFETCH(bool, readWaits);
+    QVERIFY(QDir().mkpath(CartRoot()));
+    SetLockWaitForTesting(50);
+    CartReadLock reader;
+    CartLock change;
+    QLockFile lockFile(CartLockPath());
+    if (holder == QLatin1String("reader")) {
+        QVERIFY(reader.Take());
+    } else if (holder == QLatin1String("change")) {
+        QVERIFY(change.Take());
+    } else if (holder == QLatin1String("lockfile")) {
+        QVERIFY(lockFile.tryLock(0));
+    } else if (holder == QLatin1String("stale")) {
+        WriteFile(CartLockPath(), "2147483646\ncaptoria-cli\n\n");
+    }
+
+    std::optional<CartLock> otherChange(std::in_place);
+    QCOMPARE(!otherChange->Take(), changeWaits);
+    QCOMPARE(otherChange->InUse(), changeWaits);
+    otherChange.reset();
+    // A stale lock was taken over by that change, which has let go of it again.
+    if (holder == QLatin1String("stale")) QVERIFY(!QFileInfo::exists(CartLockPath()));
+    CartReadLock otherReader;
+    QCOMPARE(!otherReader.Take(), readWaits);
+    QCOMPARE(otherReader.InUse(), readWaits);
 }
 
 void TestCartStore::applyTakesOverAnAbandonedLock_data() {
