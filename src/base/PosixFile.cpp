@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
+#include <QThread>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -150,6 +152,23 @@ bool RemoveAt(int dirFd, const QByteArray& name, const QString& path) {
 
 void SetDeletionRefusedForTesting(std::function<bool(const QString& path)> refused) {
     RefusedHook() = std::move(refused);
+}
+
+void PauseBeforeRetry(const QDeadlineTimer& deadline, int& pause) {
+    const qint64 left = deadline.remainingTime();  // -1 for a deadline that never comes
+    QThread::msleep(static_cast<unsigned long>(left < 0 ? pause : qMin<qint64>(pause, left)));
+    pause = qMin(pause * 2, 200);
+}
+
+FlockResult FlockUntil(int fd, int operation, const QDeadlineTimer& deadline) {
+    int pause = 10;
+    for (;;) {
+        if (::flock(fd, operation | LOCK_NB) == 0) return FlockResult::Held;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return FlockResult::Failed;
+        if (deadline.hasExpired()) return FlockResult::Busy;
+        PauseBeforeRetry(deadline, pause);
+    }
 }
 
 }  // namespace PosixFile

@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QString>
 #include <cerrno>
@@ -49,6 +50,20 @@ QString ErrorText(int error);
 inline bool IsUnsupported(int error) {
     return error == EINVAL || error == ESPIPE || error == ENOSYS || error == EOPNOTSUPP;
 }
+
+// Sleeps before the next try of something another process holds: `pause` milliseconds, never past
+// `deadline`; the pause then doubles, up to 200 ms. Start with a pause of 10.
+void PauseBeforeRetry(const QDeadlineTimer& deadline, int& pause);
+
+enum class FlockResult {
+    Held,    // the lock is ours
+    Busy,    // another holder kept it until `deadline`
+    Failed,  // flock itself failed; errno says why
+};
+
+// Tries flock `operation` (LOCK_SH or LOCK_EX) on `fd` until it is had or `deadline` passes,
+// pausing between tries as PauseBeforeRetry does.
+FlockResult FlockUntil(int fd, int operation, const QDeadlineTimer& deadline);
 
 // A file time (st_ctim, st_mtim) in nanoseconds since the epoch.
 inline qint64 Nanoseconds(const struct timespec& time) {

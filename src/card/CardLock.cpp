@@ -4,7 +4,6 @@
 #include <sys/file.h>
 
 #include <QDeadlineTimer>
-#include <QThread>
 #include <cerrno>
 
 namespace CardExport {
@@ -27,23 +26,19 @@ bool CardLock::Take() {
     // flock needs a descriptor that reads; the root's own may be a bare path.
     PosixFile::Fd fd(::openat(rootFd_, ".", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid()) return false;
-    const QDeadlineTimer deadline(LockWait());
-    int pause = 10;
-    for (;;) {
-        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 || LocksUnsupported(errno)) {
-            locked_ = std::move(fd);
-            return true;
-        }
-        if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK) return false;
-        if (deadline.hasExpired()) {
+    switch (PosixFile::FlockUntil(fd.get(), LOCK_EX, QDeadlineTimer(LockWait()))) {
+        case PosixFile::FlockResult::Held:
+            break;
+        case PosixFile::FlockResult::Busy:
             inUse_ = true;
             errno = EWOULDBLOCK;
             return false;
-        }
-        QThread::msleep(static_cast<unsigned long>(qMin<qint64>(pause, deadline.remainingTime())));
-        pause = qMin(pause * 2, 200);
+        case PosixFile::FlockResult::Failed:
+            if (!LocksUnsupported(errno)) return false;
+            break;
     }
+    locked_ = std::move(fd);
+    return true;
 }
 
 void SetCardLockWaitForTesting(int milliseconds) {

@@ -9,7 +9,6 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 #include <cerrno>
 
 #include "cart/CartStore.h"
@@ -78,8 +77,7 @@ bool TakeLock(QLockFile& lock, int wait, QString& damaged) {
             if (guard.tryLock(0) && IsAbandoned(lock) && lock.removeStaleLockFile()) continue;
         }
         if (deadline.hasExpired()) return false;
-        QThread::msleep(static_cast<unsigned long>(qMin<qint64>(pause, deadline.remainingTime())));
-        pause = qMin(pause * 2, 200);
+        PosixFile::PauseBeforeRetry(deadline, pause);
     }
 }
 
@@ -88,22 +86,11 @@ PosixFile::Fd OpenCartFolder() {
 }
 
 // Tries flock `operation` on `fd` until it is had or `deadline` passes. True when had, and when
-// flock cannot be used at all (errno then other than EWOULDBLOCK), since a lock nobody can take
-// keeps nobody out.
+// flock cannot be used at all, since a lock nobody can take keeps nobody out.
 bool FlockUntil(int fd, int operation, const QDeadlineTimer& deadline, bool& busy) {
-    busy = false;
-    int pause = 10;
-    for (;;) {
-        if (::flock(fd, operation | LOCK_NB) == 0) return true;
-        if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK) return true;
-        if (deadline.hasExpired()) {
-            busy = true;
-            return false;
-        }
-        QThread::msleep(static_cast<unsigned long>(qMin<qint64>(pause, deadline.remainingTime())));
-        pause = qMin(pause * 2, 200);
-    }
+    const PosixFile::FlockResult result = PosixFile::FlockUntil(fd, operation, deadline);
+    busy = result == PosixFile::FlockResult::Busy;
+    return !busy;
 }
 
 // Whether a live process holds the change lock file: QLockFile keeps an exclusive flock on the
@@ -164,8 +151,7 @@ bool CartReadLock::Take() {
             inUse_ = true;
             return false;
         }
-        QThread::msleep(static_cast<unsigned long>(qMin<qint64>(pause, deadline.remainingTime())));
-        pause = qMin(pause * 2, 200);
+        PosixFile::PauseBeforeRetry(deadline, pause);
     }
 }
 
