@@ -51,6 +51,11 @@ struct Outcome {
         CardInUse,       // another export kept the card locked
         CardChanged,     // the camera folder held other files than the export wrote
 
+        // Applying a preset to photos.
+        NotAPhoto,         // a file of a kind that takes no preset (`file`)
+        PhotoUnreadable,   // a photo that does not read, or of a form not written (`file`)
+        PhotoWriteFailed,  // the photo or its sidecar could not be written (`file`, `error`)
+
         // Questions to the system.
         QueryFailed,  // the platform could not answer (`error`)
     };

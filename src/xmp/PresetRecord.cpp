@@ -568,3 +568,5 @@ QString PresetRecord::CutToLength(const QString& text, int limit) {
 bool PresetRecord::operator==(const PresetRecord& other) const {
     return texts_ == other.texts_ && choices_ == other.choices_ && entries_ == other.entries_;
 }
+
+void PresetRecord::ApplyTo(XMPMetaWrapper&, ApplyMode) const {}

@@ -9,6 +9,11 @@
 #include "xmp/EntryList.h"
 #include "xmp/XMPMetaFile.h"
 
+// How a preset's values go onto a photo that has values of its own: Replace (every field the preset
+// fills replaces the photo's value, a structure kind as a whole; fields the preset leaves empty
+// stay as the photo has them) or Fill (only the fields empty in the photo take the preset's value).
+enum class ApplyMode { Replace, Fill };
+
 // The values of one preset as plain data: text per text field, the selected position per choice
 // field (-1 = none) and the entry lists of the six structure kinds. It owns the file-level rules of
 // filling and writing a preset so the form and captoria-cli share them.
@@ -56,6 +61,11 @@ public:
     // their positions) and saves to `path`: the document's result, SaveFailed as well when the
     // toolkit refuses a value or the path is empty.
     Outcome WriteToFile(XMPMetaFile& document, const QString& path) const;
+
+    // Writes the values of this record into `photo`, the metadata of a photo, as `mode` says,
+    // with the same forms a save gives them; every property outside the preset's fields stays as
+    // it is. Throws XmpError when the toolkit refuses a value.
+    void ApplyTo(XMPMetaWrapper& photo, ApplyMode mode) const;
 
     // How many properties of the file at `path` a save of this record would not write: what
     // another program keeps there that a preset has no field for. 0 when the file does not read.
