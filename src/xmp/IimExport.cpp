@@ -17,6 +17,7 @@ using namespace IimMapping;
 
 namespace {
 
+constexpr uint8_t kGenre = 4;
 constexpr uint8_t kUrgency = 10;
 
 // A data set to write from the metadata: its number, its text and the most bytes it may take.
@@ -47,7 +48,7 @@ OldBlock ReadOld(QByteArrayView iim) {
         if (set.number == 12) {
             const QString code = SubjectCodeOf(text);
             if (!code.isEmpty() && !old.subjectReferences.contains(code)) old.subjectReferences.insert(code, text);
-        } else if (text.size() >= 4 && GenreName(text) != text) {
+        } else if (GenreName(text) != text && !old.genreNumbers.contains(GenreName(text))) {
             old.genreNumbers.insert(GenreName(text), text.left(3));
         }
     }
@@ -124,14 +125,10 @@ void ValuesOf(const Mapping& mapping, const XmpMeta& meta, const OldBlock& old, 
                 values.append({mapping.dataSet, text, mapping.maxLength});
             }
             break;
-        case Conversion::Genre: {
-            // The reader takes the name after "nnn:"; the number the block gave the same name is kept.
-            const QString name = texts.first().trimmed();
-            if (name.isEmpty()) break;
-            const QString number = old.genreNumbers.value(name, QStringLiteral("000"));
-            values.append({mapping.dataSet, number + u':' + name, mapping.maxLength});
+        case Conversion::Genre:
+            // The reader takes the name after "nnn:"; the number is settled once the name is encoded.
+            values.append({mapping.dataSet, QStringLiteral("000:") + texts.first().trimmed(), mapping.maxLength});
             break;
-        }
         case Conversion::SubjectCode:
             // Only an eight-digit code has a reference; the names the block gave the code are kept.
             for (const QString& text : texts) {
@@ -177,12 +174,16 @@ bool IsAscii(QByteArrayView bytes) {
     return true;
 }
 
-// At most `maxLength` bytes, cut before a character, never inside one.
+// At most `maxLength` bytes, cut before a character, never inside one; the white space a cut
+// leaves at the end goes, as the reader would drop it.
 QByteArray Cut(QByteArray bytes, int maxLength, bool utf8) {
     if (bytes.size() <= maxLength) return bytes;
     qsizetype end = maxLength;
     if (utf8)
         while (end > 0 && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80) --end;
+    while (end > 0 &&
+           (bytes[end - 1] == ' ' || bytes[end - 1] == '\t' || bytes[end - 1] == '\n' || bytes[end - 1] == '\r'))
+        --end;
     bytes.truncate(end);
     return bytes;
 }
@@ -223,8 +224,20 @@ QByteArray Rebuild(QByteArrayView iim, const XmpMeta& meta) {
     } else if (!ascii && old.charset == Charset::Unstated) {
         toUtf8 = true;
     }
-    if (encoded.size() != values.size())
+    const bool latin1 = encoded.size() == values.size();
+    if (!latin1)
         for (const Value& value : values) encoded.append(Cut(value.text.toUtf8(), value.maxLength, true));
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (values[i].number != kGenre) continue;
+        // The genre keeps the number the old block gave its name, whole or as IIM holds it.
+        const QString name = GenreName(CleanText(Decode(encoded[i], latin1 ? Charset::Latin1 : Charset::Utf8)));
+        auto number = old.genreNumbers.constFind(name);
+        if (number == old.genreNumbers.constEnd()) number = old.genreNumbers.constFind(GenreName(values[i].text));
+        if (name.isEmpty())
+            encoded[i].clear();
+        else if (number != old.genreNumbers.constEnd())
+            encoded[i].replace(0, 3, number->toLatin1());
+    }
 
     QByteArray out;
     out.reserve(iim.size() + 256);
@@ -254,7 +267,8 @@ QByteArray Rebuild(QByteArrayView iim, const XmpMeta& meta) {
     qsizetype next = 0;
     const auto writeValuesBelow = [&](int number) {
         for (; next < values.size() && values[next].number < number; ++next)
-            application += EncodeDataSet(kApplicationRecord, values[next].number, encoded[next]);
+            if (!encoded[next].isEmpty())
+                application += EncodeDataSet(kApplicationRecord, values[next].number, encoded[next]);
     };
     for (const DataSet& set : old.sets) {
         if (set.record != kApplicationRecord || IsMapped(set.number)) continue;

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 #include <algorithm>
 
@@ -267,6 +268,32 @@ QByteArray Jpeg(const QByteArray& iim) {
     return jpeg + segment + QByteArray("\xFF\xD9", 2);
 }
 
+// The IIM block (Photoshop resource 0x0404 in APP13) of a JPEG file; empty when it has none.
+QByteArray IimOfJpeg(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray jpeg = file.readAll();
+    const QByteArray signature("Photoshop 3.0\0", 14);
+    qsizetype pos = 2;
+    while (jpeg.size() - pos >= 4 && uchar(jpeg[pos]) == 0xFF && uchar(jpeg[pos + 1]) != 0xDA) {
+        const uchar marker = uchar(jpeg[pos + 1]);
+        const qsizetype length = (uchar(jpeg[pos + 2]) << 8) | uchar(jpeg[pos + 3]);
+        const QByteArray segment = jpeg.mid(pos + 4, length - 2);
+        pos += 2 + length;
+        if (marker != 0xED || !segment.startsWith(signature)) continue;
+        qsizetype r = signature.size();
+        while (segment.size() - r >= 12 && segment.mid(r, 4) == "8BIM") {
+            const int id = (uchar(segment[r + 4]) << 8) | uchar(segment[r + 5]);
+            r += 6 + ((uchar(segment[r + 6]) + 2) & ~1);  // the Pascal name, padded to an even size
+            const qsizetype size = qFromBigEndian<quint32>(segment.constData() + r);
+            r += 4;
+            if (id == 0x0404) return segment.mid(r, size);
+            r += (size + 1) & ~1;
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 class TestIimExport : public QObject {
@@ -275,6 +302,9 @@ class TestIimExport : public QObject {
 private slots:
     void roundTrip_data();
     void roundTrip();
+
+    void blocksWrittenByExiftool_data();
+    void blocksWrittenByExiftool();
 
     void keptDataSetsStayInPlace();
     void missingPropertyTakesItsDataSetAway_data();
@@ -408,6 +438,43 @@ void TestIimExport::roundTrip() {
     }
     CompareValues(Snapshot(back.Meta()), expected);
     QCOMPARE(IimImport::CompareDigest(block, IimExport::Digest(block)), DigestState::Matches);
+    // Applying the same values again changes nothing.
+    QCOMPARE(IimExport::Rebuild(block, source.meta()), block);
+}
+
+void TestIimExport::blocksWrittenByExiftool_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("fieldId");  // the field a preset changes
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("kept");  // a text the rebuilt block still holds
+
+    QTest::newRow("Latin-1 without 1:90, a value beyond it")
+        << "iim-latin1-unstated.jpg" << int(FieldId::kCity) << QStringLiteral("Tōkyō") << QByteArray("\x1B%G");
+    QTest::newRow("Latin-1 declared, a value within it")
+        << "iim-latin1-declared.jpg" << int(FieldId::kCity) << QStringLiteral("Genève") << QByteArray("\x1B-A");
+    QTest::newRow("UTF-8, genre without number, named subject")
+        << "iim-stale-digest.jpg" << int(FieldId::kHeadline) << QStringLiteral("Nouveau titre")
+        << QByteArray("IPTC:01000000:Arts, culture and entertainment::");
+}
+
+void TestIimExport::blocksWrittenByExiftool() {
+    QFETCH(QString, file);
+    QFETCH(int, fieldId);
+    QFETCH(QString, value);
+    QFETCH(QByteArray, kept);
+
+    // As a photo is read (its values from the IIM), then changed by a preset and written.
+    const QByteArray old = IimOfJpeg(QStringLiteral(CAPTORIA_TEST_DATA "/xmp/photos/") + file);
+    QVERIFY(!old.isEmpty());
+    XMPMetaWrapper photo;
+    QVERIFY(IimImport::MergeInto(photo.Meta(), old, DigestState::None) > 0);
+    photo.SetValue(Catalogue::PropertyIndexOf(fieldId), value);
+    const QByteArray block = IimExport::Rebuild(old, photo.Meta());
+    QVERIFY(block.contains(kept));
+
+    XMPMetaWrapper back;
+    IimImport::MergeInto(back.Meta(), block, DigestState::Differs);
+    CompareValues(Snapshot(back.Meta()), Snapshot(photo.Meta()));
 }
 
 void TestIimExport::keptDataSetsStayInPlace() {
@@ -465,25 +532,40 @@ void TestIimExport::missingPropertyTakesItsDataSetAway() {
 }
 
 void TestIimExport::genreNumberAndSubjectNamesKept_data() {
+    QTest::addColumn<QByteArray>("old");
     QTest::addColumn<QByteArray>("genre");
     QTest::addColumn<QByteArrayList>("codes");
     QTest::addColumn<QByteArray>("expected");
 
     const QByteArray old = kVersion + Application(4, "011:Profile") + Application(12, "IPTC:15054000:Sport:Tennis:");
     QTest::newRow("same genre, same code, a new code")
-        << QByteArray("Profile") << QByteArrayList{"04000000", "15054000"}
+        << old << QByteArray("Profile") << QByteArrayList{"04000000", "15054000"}
         << kVersion + Application(4, "011:Profile") + Application(12, "IPTC:04000000:::") +
                Application(12, "IPTC:15054000:Sport:Tennis:");
     QTest::newRow("another genre, another code")
-        << QByteArray("Feature") << QByteArrayList{"01000000"}
+        << old << QByteArray("Feature") << QByteArrayList{"01000000"}
         << kVersion + Application(4, "000:Feature") + Application(12, "IPTC:01000000:::");
+    // A name longer than IIM holds keeps its number, cut or whole, and so does its reference.
+    const QByteArray longName = QByteArray("Long genre name ").repeated(5);
+    const QByteArray longReference = "IPTC:15054000:" + QByteArray("Sport ").repeated(40);
+    QTest::newRow("long genre, long reference")
+        << kVersion + Application(4, "011:" + longName) + Application(12, longReference) << longName.trimmed()
+        << QByteArrayList{"15054000"}
+        << kVersion + Application(4, "011:" + longName.left(64).trimmed()) +
+               Application(12, longReference.left(236).trimmed());
+    QTest::newRow("long genre, long reference, cut before")
+        << kVersion + Application(4, "011:" + longName.left(64).trimmed()) +
+               Application(12, longReference.left(236).trimmed())
+        << longName.trimmed() << QByteArrayList{"15054000"}
+        << kVersion + Application(4, "011:" + longName.left(64).trimmed()) +
+               Application(12, longReference.left(236).trimmed());
 }
 
 void TestIimExport::genreNumberAndSubjectNamesKept() {
+    QFETCH(QByteArray, old);
     QFETCH(QByteArray, genre);
     QFETCH(QByteArrayList, codes);
     QFETCH(QByteArray, expected);
-    const QByteArray old = kVersion + Application(4, "011:Profile") + Application(12, "IPTC:15054000:Sport:Tennis:");
     Source source(Body({{"Iptc4xmpCore:IntellectualGenre", genre}, {"Iptc4xmpCore:SubjectCode", Bag(codes)}}));
     QCOMPARE(IimExport::Rebuild(old, source.meta()), expected);
 }
