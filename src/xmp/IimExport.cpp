@@ -19,6 +19,7 @@ namespace {
 
 constexpr uint8_t kGenre = 4;
 constexpr uint8_t kUrgency = 10;
+constexpr int kSubjectLength = 236;  // 2:12
 
 // A data set to write from the metadata: its number, its text and the most bytes it may take.
 struct Value {
@@ -46,8 +47,10 @@ OldBlock ReadOld(QByteArrayView iim) {
         if (set.record != kApplicationRecord || (set.number != 4 && set.number != 12)) continue;
         const QString text = CleanText(Decode(set.data, old.charset));
         if (set.number == 12) {
+            // One that IIM cannot hold whole is not kept: a cut could take the code with it.
             const QString code = SubjectCodeOf(text);
-            if (!code.isEmpty() && !old.subjectReferences.contains(code)) old.subjectReferences.insert(code, text);
+            if (!code.isEmpty() && !old.subjectReferences.contains(code) && text.toUtf8().size() <= kSubjectLength)
+                old.subjectReferences.insert(code, text);
         } else if (GenreName(text) != text && !old.genreNumbers.contains(GenreName(text))) {
             old.genreNumbers.insert(GenreName(text), text.left(3));
         }
