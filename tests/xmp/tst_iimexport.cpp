@@ -386,6 +386,8 @@ void TestIimExport::roundTrip_data() {
         << Values{{"Iptc4xmpCore:SubjectCode", {"04000000", "15054000"}}};
     QTest::newRow("urgency IIM cannot hold")
         << kVersion + Application(10, "5") << Body({{"photoshop:Urgency", "10"}}) << Values{{"photoshop:Urgency", {}}};
+    QTest::newRow("urgency with a space")
+        << kVersion << Body({{"photoshop:Urgency", " 5"}}) << Values{{"photoshop:Urgency", {"5"}}};
     QByteArrayList keywords;
     for (int i = 0; i < 40; ++i) keywords.append("keyword " + QByteArray::number(i));
     QTest::newRow("forty keywords, five creators")
