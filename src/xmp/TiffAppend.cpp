@@ -6,13 +6,8 @@
 
 namespace {
 
-constexpr qint64 kEntrySize = 12;
-constexpr quint16 kTagXmp = 700;
-constexpr quint16 kTagIptc = 33723;
-constexpr quint16 kTagImageResources = 34377;
-constexpr quint16 kTypeByte = 1;
-constexpr quint16 kTypeLong = 4;
-constexpr quint16 kTypeUndefined = 7;
+using namespace TiffDirectory;
+
 constexpr qint64 kLimit = 0xFFFFFFFFLL;
 
 struct Writer {

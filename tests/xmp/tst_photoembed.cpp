@@ -165,6 +165,7 @@ private slots:
     void writesEachKind_data();
     void writesEachKind();
     void largePacketGoesToExtendedXmp();
+    void iimValuesReachTheNewPacket();
     void largeResourceBlockIsSplitAgain();
     void damagedPhotosAreRefused_data();
     void damagedPhotosAreRefused();
@@ -235,9 +236,31 @@ void TestPhotoEmbed::writesEachKind() {
             return std::count_if(s.begin(), s.end(), [](const Piece& p) { return p.kind == "ED"; });
         };
         if (!iim) QCOMPARE(photoshop(segmentsAfter), photoshop(segmentsBefore));
+        // The packet stands where the old one stood, or after the JFIF and EXIF segments.
+        const auto xmpIndex = [](const QList<Piece>& s) {
+            for (int i = 0; i < s.size(); ++i) {
+                if (s[i].kind == "E1" && s[i].bytes.mid(4).startsWith(kXmpSignature)) return i;
+            }
+            return -1;
+        };
+        int expected = xmpIndex(segmentsBefore);
+        if (expected < 0) {
+            expected = 0;
+            while (segmentsBefore[expected].kind == "E0" || segmentsBefore[expected].bytes.mid(4).startsWith("Exif"))
+                ++expected;
+        }
+        QCOMPARE(xmpIndex(segmentsAfter), expected);
     } else if (name.endsWith(QLatin1String(".png"))) {
         QCOMPARE(Kept(PngChunks(after), true), Kept(PngChunks(before), true));
-        QCOMPARE(PngChunks(after).at(0).kind, QByteArray("IHDR"));
+        // The packet stands where the old one stood, or right after IHDR.
+        const auto xmpIndex = [](const QList<Piece>& chunks) {
+            for (int i = 0; i < chunks.size(); ++i) {
+                if (chunks[i].kind == "iTXt" && chunks[i].bytes.mid(8).startsWith("XML:com.adobe.xmp")) return i;
+            }
+            return -1;
+        };
+        const int old = xmpIndex(PngChunks(before));
+        QCOMPARE(xmpIndex(PngChunks(after)), old < 0 ? 1 : old);
     } else {
         // Nothing moves: the whole old file follows the header, the new parts after it.
         QCOMPARE(after.mid(8, before.size() - 8), before.mid(8));
@@ -363,7 +386,9 @@ void TestPhotoEmbed::largePacketGoesToExtendedXmp() {
 
     // Written again small, the old extended chunks go.
     const QString small = dir_.filePath(QStringLiteral("small.jpg"));
-    QVERIFY(Rewrite(big, small, [](XmpMeta& meta) {
+    QVERIFY(Rewrite(big, small, [&](XmpMeta& meta) {
+        // Open read the extended packet in.
+        QCOMPARE(Property(meta, kPhotoshop, "photoshop:History"), history);
         meta.DeleteProperty(kPhotoshop, "photoshop:History");
         meta.DeleteProperty(kDc, "dc:subject");
     }));
@@ -382,6 +407,26 @@ void TestPhotoEmbed::largePacketGoesToExtendedXmp() {
     QCOMPARE(now.value(QStringLiteral("XMP-photoshop:History")).toString().toUtf8(), history);
     QCOMPARE(now.value(QStringLiteral("XMP-dc:Subject")).toArray().size(), 900);
     QCOMPARE(now.value(QStringLiteral("XMP-photoshop:Headline")).toString(), QStringLiteral("New headline"));
+}
+
+void TestPhotoEmbed::iimValuesReachTheNewPacket() {
+    // The IIM is newer than the XMP (the digest does not match): its values win, so the packet
+    // written carries what readers of the IIM saw, and the values the preset does not set stay so.
+    const QString out = dir_.filePath(QStringLiteral("stale.jpg"));
+    QVERIFY(Rewrite(kPhotos + QStringLiteral("iim-stale-digest.jpg"), out, [](XmpMeta& meta) {
+        QCOMPARE(Property(meta, kPhotoshop, "photoshop:Headline"), QByteArray("IIM headline"));
+        meta.SetProperty(kPhotoshop, "photoshop:City", "Kiel");
+    }));
+    XmpMeta read;
+    QCOMPARE(PhotoReader::Read(out, read), PhotoReader::Result::Read);
+    QCOMPARE(Property(read, kPhotoshop, "photoshop:Headline"), QByteArray("IIM headline"));
+    QCOMPARE(Property(read, kPhotoshop, "photoshop:City"), QByteArray("Kiel"));
+    if (!HaveExiftool()) QSKIP("exiftool is not installed");
+    const QJsonObject now = Exiftool({QStringLiteral("-G1"), QStringLiteral("-XMP:all"), QStringLiteral("-IPTCDigest"),
+                                      QStringLiteral("-CurrentIPTCDigest")},
+                                     out);
+    QCOMPARE(now.value(QStringLiteral("XMP-photoshop:Headline")).toString(), QStringLiteral("IIM headline"));
+    QCOMPARE(now.value(QStringLiteral("Photoshop:IPTCDigest")), now.value(QStringLiteral("File:CurrentIPTCDigest")));
 }
 
 void TestPhotoEmbed::largeResourceBlockIsSplitAgain() {
