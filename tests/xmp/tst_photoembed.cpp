@@ -19,7 +19,6 @@
 #include <QtEndian>
 #include <QtTest>
 
-#include "xmp/IimExport.h"
 #include "xmp/PhotoEmbed.h"
 #include "xmp/PhotoReader.h"
 #include "xmp/XmpToolkit.h"
@@ -293,21 +292,16 @@ void TestPhotoEmbed::writesEachKind() {
     const QStringList exif{QStringLiteral("-G1"), QStringLiteral("-n"), QStringLiteral("-EXIF:all")};
     QCOMPARE(Exiftool(exif, out), Exiftool(exif, in));
 
-    // The IIM in step: its digest is the new block's, its other data sets as they were, and the
-    // values the preset sets as IimExport brings them over.
+    // The IIM in step: its digest is the new block's, and it says what the packet says, so a reader
+    // of either sees the same values.
     if (iim) {
         QVERIFY(now.contains(QStringLiteral("File:CurrentIPTCDigest")));
         QCOMPARE(now.value(QStringLiteral("Photoshop:IPTCDigest")),
                  now.value(QStringLiteral("File:CurrentIPTCDigest")));
-        QCOMPARE(now.value(QStringLiteral("IPTC:Keywords")), was.value(QStringLiteral("IPTC:Keywords")));
-        XmpMeta probe;
-        NewValues(probe);
-        const bool exported = IimExport::Rebuild(QByteArray("\x1C\x02\x69\x00\x03Old", 8), probe) !=
-                              QByteArray("\x1C\x02\x69\x00\x03Old", 8);
-        if (exported)
-            QCOMPARE(now.value(QStringLiteral("IPTC:Headline")).toString(), QStringLiteral("New headline"));
-        else
-            QCOMPARE(now.value(QStringLiteral("IPTC:Headline")), was.value(QStringLiteral("IPTC:Headline")));
+        QCOMPARE(now.value(QStringLiteral("IPTC:Headline")).toString(), QStringLiteral("New headline"));
+        QCOMPARE(now.value(QStringLiteral("IPTC:City")).toString(), QString::fromUtf8("L\xC3\xBC"
+                                                                                      "beck"));
+        QCOMPARE(now.value(QStringLiteral("IPTC:Keywords")), now.value(QStringLiteral("XMP-dc:Subject")));
     } else {
         QVERIFY(!now.contains(QStringLiteral("Photoshop:IPTCDigest")));
         QVERIFY(!now.contains(QStringLiteral("File:CurrentIPTCDigest")));
@@ -435,9 +429,11 @@ void TestPhotoEmbed::largeResourceBlockIsSplitAgain() {
     const QString in = dir_.filePath(QStringLiteral("many-keywords.jpg"));
     QVERIFY(QFile::copy(kPhotos + QStringLiteral("none.jpg"), in));
     QStringList arguments{QStringLiteral("-q"), QStringLiteral("-overwrite_original")};
-    for (int i = 0; i < 1200; ++i)
-        arguments << QStringLiteral("-IPTC:Keywords=keyword %1 of a list long enough to need two segments").arg(i);
-    arguments << QStringLiteral("-Photoshop:IPTCDigest=new") << in;
+    // No digest: the keywords reach the packet, and from there the block written.
+    for (int i = 0; i < 1000; ++i)
+        arguments << QStringLiteral("-IPTC:Keywords=") +
+                         QStringLiteral("keyword %1 ").arg(i).leftJustified(64, QLatin1Char('x'));
+    arguments << in;
     QProcess exiftool;
     exiftool.start(QStringLiteral("exiftool"), arguments);
     QVERIFY(exiftool.waitForFinished(60000) && exiftool.exitCode() == 0);
@@ -455,7 +451,7 @@ void TestPhotoEmbed::largeResourceBlockIsSplitAgain() {
                            QStringLiteral("-CurrentIPTCDigest"), QStringLiteral("-Warning")};
     const QJsonObject now = Exiftool(tags, out);
     QVERIFY(!now.contains(QStringLiteral("ExifTool:Warning")));
-    QCOMPARE(now.value(QStringLiteral("IPTC:Keywords")).toArray().size(), 1200);
+    QCOMPARE(now.value(QStringLiteral("IPTC:Keywords")).toArray().size(), 1000);
     QCOMPARE(now.value(QStringLiteral("Photoshop:IPTCDigest")), now.value(QStringLiteral("File:CurrentIPTCDigest")));
 }
 
