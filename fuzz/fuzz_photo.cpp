@@ -6,7 +6,8 @@
 // The seeds in fuzz/seeds/fuzz_photo carry the extension byte (0 .jpg, 1 .tif, 2 .png, 3 .dng) before
 // a photo of tests/data/xmp/photos given metadata by exiftool 12.57: a JPEG with XMP, IIM and EXIF
 // (-XMP-photoshop:Headline -XMP-dc:Subject -IPTC:City -EXIF:Artist), a TIFF with XMP, IIM and EXIF
-// (-EXIF:Copyright), xmp.png, and a TIFF made a DNG (-DNGVersion=1.4.0.0) with XMP and IIM.
+// (-EXIF:Copyright), xmp.png, and a TIFF made a DNG (-DNGVersion=1.4.0.0) with XMP and IIM; and the
+// four embed-rich photos of tests/data/xmp/photos (README.embed.md), which the writer replaces most in.
 
 #include <sys/mman.h>
 #include <unistd.h>

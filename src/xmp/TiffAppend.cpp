@@ -88,6 +88,7 @@ bool Tail(const TiffMetadata& old, qint64 fileSize, const Values& values, QByteA
         if (ValueOf(tag, values) && !written.contains(tag)) entries.append(Entry{tag, 0, {}});
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+    if (entries.size() > 0xFFFF) return false;  // the count is 16 bits
 
     tail.clear();
     if (fileSize & 1) tail.append('\0');
