@@ -169,6 +169,8 @@ private slots:
     void damagedPhotosAreRefused_data();
     void damagedPhotosAreRefused();
     void failedWriteReportsItsError();
+    void copiesAlikeWithoutTheKernel_data();
+    void copiesAlikeWithoutTheKernel();
 
 private:
     XmpToolkit::Session session_;
@@ -559,6 +561,46 @@ void TestPhotoEmbed::failedWriteReportsItsError() {
     QVERIFY(!embed.WriteTo(readOnly, meta));
     QCOMPARE(errno, EBADF);
     ::close(readOnly);
+
+    // Metadata no JPEG can carry (an extended packet past the 16 MiB the reader takes): false, and
+    // errno 0 since no write failed.
+    QCOMPARE(embed.Open(kPhotos + QStringLiteral("none.jpg"), meta), PhotoEmbed::Result::Ok);
+    meta.SetProperty(kPhotoshop, "photoshop:History", QByteArray(17 * 1024 * 1024, 'h').constData());
+    const int fd = ::open(QFile::encodeName(dir_.filePath(QStringLiteral("huge.jpg"))).constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    QVERIFY(fd >= 0);
+    QVERIFY(!embed.WriteTo(fd, meta));
+    QCOMPARE(errno, 0);
+    ::close(fd);
+}
+
+void TestPhotoEmbed::copiesAlikeWithoutTheKernel_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("JPEG") << "embed-rich.jpg";
+    QTest::newRow("TIFF") << "embed-rich.tif";
+    QTest::newRow("PNG") << "embed-rich.png";
+}
+
+void TestPhotoEmbed::copiesAlikeWithoutTheKernel() {
+    // The kernel does not copy into a file open for appending: the copy through our own buffer
+    // must give the same photo.
+    QFETCH(QString, name);
+    QByteArray written[2];
+    for (int append = 0; append < 2; ++append) {
+        PhotoEmbed embed;
+        XmpMeta meta;
+        QCOMPARE(embed.Open(kPhotos + name, meta), PhotoEmbed::Result::Ok);
+        NewValues(meta);
+        const QString out = dir_.filePath(QStringLiteral("copy-%1-").arg(append) + name);
+        const int fd = ::open(QFile::encodeName(out).constData(),
+                              O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (append ? O_APPEND : 0), 0644);
+        QVERIFY(fd >= 0);
+        QVERIFY(embed.WriteTo(fd, meta));
+        ::close(fd);
+        written[append] = ReadAll(out);
+    }
+    QVERIFY(written[0].size() > ReadAll(kPhotos + name).size() / 2);
+    QCOMPARE(written[1], written[0]);
 }
 
 QTEST_GUILESS_MAIN(TestPhotoEmbed)
