@@ -134,16 +134,24 @@ QByteArray Property(const XmpMeta& meta, const char* schema, const char* path) {
     return value;
 }
 
+// Writes the photo `embed` opened, with `meta`, to a new file `out`; errno as WriteTo left it.
+bool WriteOpened(PhotoEmbed& embed, const XmpMeta& meta, const QString& out, int flags = 0) {
+    const int fd = ::open(QFile::encodeName(out).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | flags, 0644);
+    if (fd < 0) return false;
+    const bool written = embed.WriteTo(fd, meta);
+    const int error = errno;
+    const bool closed = ::close(fd) == 0;
+    errno = error;
+    return written && closed;
+}
+
 // Opens `path`, lets `edit` change its metadata and writes the photo to `out`.
 bool Rewrite(const QString& path, const QString& out, const std::function<void(XmpMeta&)>& edit) {
     PhotoEmbed embed;
     XmpMeta meta;
     if (embed.Open(path, meta) != PhotoEmbed::Result::Ok) return false;
     edit(meta);
-    const int fd = ::open(QFile::encodeName(out).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    const bool written = embed.WriteTo(fd, meta);
-    return ::close(fd) == 0 && written;
+    return WriteOpened(embed, meta, out);
 }
 
 void NewValues(XmpMeta& meta) {
@@ -332,10 +340,7 @@ void TestPhotoEmbed::largePacketGoesToExtendedXmp() {
             meta.AppendArrayItem(
                 kDc, "dc:subject", XMP_PROP_ARRAY_IS_UNORDERED,
                 ("keyword " + QByteArray::number(i) + " of a list that needs a segment of its own").constData());
-        const int fd = ::open(QFile::encodeName(big).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        QVERIFY(fd >= 0);
-        QVERIFY(embed.WriteTo(fd, meta));
-        ::close(fd);
+        QVERIFY(WriteOpened(embed, meta, big));
         // The split works on copies: the caller's metadata is as it was.
         QCOMPARE(Property(meta, kPhotoshop, "photoshop:History"), history);
         QCOMPARE(meta.ArrayItemValues(kDc, "dc:subject").size(), 900);
@@ -529,12 +534,8 @@ void TestPhotoEmbed::damagedPhotosAreRefused() {
     QCOMPARE(int(embed.Open(path, meta)), result);
     QVERIFY(!embed.HasIim());
     // Nothing opened, nothing written.
-    const int fd = ::open(QFile::encodeName(dir_.filePath(QStringLiteral("damaged-out"))).constData(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    QVERIFY(fd >= 0);
-    QVERIFY(!embed.WriteTo(fd, meta));
+    QVERIFY(!WriteOpened(embed, meta, dir_.filePath(QStringLiteral("damaged-out"))));
     QCOMPARE(errno, 0);
-    ::close(fd);
 }
 
 void TestPhotoEmbed::failedWriteReportsItsError() {
@@ -566,12 +567,8 @@ void TestPhotoEmbed::failedWriteReportsItsError() {
     // errno 0 since no write failed.
     QCOMPARE(embed.Open(kPhotos + QStringLiteral("none.jpg"), meta), PhotoEmbed::Result::Ok);
     meta.SetProperty(kPhotoshop, "photoshop:History", QByteArray(17 * 1024 * 1024, 'h').constData());
-    const int fd = ::open(QFile::encodeName(dir_.filePath(QStringLiteral("huge.jpg"))).constData(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    QVERIFY(fd >= 0);
-    QVERIFY(!embed.WriteTo(fd, meta));
+    QVERIFY(!WriteOpened(embed, meta, dir_.filePath(QStringLiteral("huge.jpg"))));
     QCOMPARE(errno, 0);
-    ::close(fd);
 }
 
 void TestPhotoEmbed::copiesAlikeWithoutTheKernel_data() {
@@ -592,11 +589,7 @@ void TestPhotoEmbed::copiesAlikeWithoutTheKernel() {
         QCOMPARE(embed.Open(kPhotos + name, meta), PhotoEmbed::Result::Ok);
         NewValues(meta);
         const QString out = dir_.filePath(QStringLiteral("copy-%1-").arg(append) + name);
-        const int fd = ::open(QFile::encodeName(out).constData(),
-                              O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (append ? O_APPEND : 0), 0644);
-        QVERIFY(fd >= 0);
-        QVERIFY(embed.WriteTo(fd, meta));
-        ::close(fd);
+        QVERIFY(WriteOpened(embed, meta, out, append ? O_APPEND : 0));
         written[append] = ReadAll(out);
     }
     QVERIFY(written[0].size() > ReadAll(kPhotos + name).size() / 2);
