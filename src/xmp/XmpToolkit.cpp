@@ -328,6 +328,11 @@ void XmpMeta::SetLocalizedText(const char* schema, const char* path, const char*
         ThrowToolkitError("SetLocalizedText", path);
 }
 
+void XmpMeta::DeleteProperty(const char* schema, const char* path) {
+    // The toolkit answers false for a property that is not there, which is what was asked for.
+    xmp_delete_property(ptr_, schema, path);
+}
+
 void XmpMeta::RemoveProperties() {
     // An empty object is exactly what removing every property leaves behind.
     XmpMeta empty;

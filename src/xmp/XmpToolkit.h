@@ -117,6 +117,10 @@ public:
     void SetLocalizedText(const char* schema, const char* path, const char* genericLang, const char* specificLang,
                           const char* value, uint32_t options = 0);
 
+    // Removes the property at the complete path `path` with everything below it; nothing when it
+    // is missing.
+    void DeleteProperty(const char* schema, const char* path);
+
     // Removes every property (all schemas, aliases included).
     void RemoveProperties();
 
