@@ -711,8 +711,3 @@ void XMPMetaWrapper::SetArrayTexts(int propertyIndex, const QStringList& items) 
     for (const QString& item : items)
         meta_->AppendArrayItem(d->schema.constData(), d->path.constData(), d->arrayForm, ToolkitText(item).constData());
 }
-
-void XMPMetaWrapper::SwapMeta(XmpMeta& meta) {
-    meta_->Swap(meta);
-    scratch_->Forget();
-}

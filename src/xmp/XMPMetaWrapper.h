@@ -71,9 +71,6 @@ public:
     QStringList ArrayTexts(int propertyIndex) const;
     void SetArrayTexts(int propertyIndex, const QStringList& items);
 
-    // Hands `meta` to this wrapper in place of its own object, which `meta` receives.
-    void SwapMeta(XmpMeta& meta);
-
     // For XMPMetaFile: replace the metadata object with one parsed from `bytes` (false leaves it as it
     // was), serialise it with the preset settings, and give access to the object itself.
     bool ParseFrom(const char* bytes, size_t size);
