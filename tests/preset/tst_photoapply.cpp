@@ -54,8 +54,8 @@ QString Run(const QString& tool, const QStringList& args) {
 
 // The EXIF as exiftool lists it, less the offsets of parts a rewrite may move.
 QString ExifOf(const QString& path) {
-    return Run(QStringLiteral("exiftool"), {"-EXIF:all", "-s", "-G1", "--StripOffsets", "--ThumbnailOffset",
-                                            "--ExifOffset", "--GPSInfo", path});
+    return Run(QStringLiteral("exiftool"),
+               {"-EXIF:all", "-s", "-G1", "--StripOffsets", "--ThumbnailOffset", "--ExifOffset", "--GPSInfo", path});
 }
 
 struct FileState {
@@ -113,7 +113,8 @@ private slots:
             {"big-endian.pef", "IMG_0001.PEF", "", ""},
         };
         for (const auto& kind : kinds) {
-            QTest::addRow("replace %s", kind.name) << kind.fixture << kind.name << false << "Paris" << "Sunrise";
+            QTest::addRow("replace %s", kind.name) << kind.fixture << kind.name << false << "Paris"
+                                                   << "Sunrise";
             QTest::addRow("fill %s", kind.name)
                 << kind.fixture << kind.name << true << (*kind.city ? kind.city : "Paris")
                 << (*kind.headline ? kind.headline : "Sunrise");
@@ -126,7 +127,8 @@ private slots:
         QTemporaryDir dir;
         const QString photo = dir.filePath(name);
         QVERIFY(QFile::copy(Fixture(fixture), photo));
-        QVERIFY(QFile::setPermissions(photo, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+        QVERIFY(
+            QFile::setPermissions(photo, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
         const bool raw = name.endsWith(QLatin1String(".PEF"));
         const FileState before = StateOf(photo);
         const QString pixels = raw ? QString() : Run(QStringLiteral("identify"), {"-format", "%#", photo});
@@ -159,7 +161,8 @@ private slots:
         // Another tool reads the new values where it looks for them.
         if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty()) QSKIP("exiftool is not installed");
         QTEST(Run(QStringLiteral("exiftool"), {"-s3", "-XMP-photoshop:City", target}), "city");
-        QCOMPARE(Run(QStringLiteral("exiftool"), {"-s3", "-XMP-dc:Rights", target}), QStringLiteral("© Example Agency"));
+        QCOMPARE(Run(QStringLiteral("exiftool"), {"-s3", "-XMP-dc:Rights", target}),
+                 QStringLiteral("© Example Agency"));
         if (!raw && back.Text(FieldId::kCity) == QLatin1String("Paris") && fixture.contains(QLatin1String("iim"))) {
             // The IIM block says the same as the XMP, so that no reader meets the old values there.
             QCOMPARE(Run(QStringLiteral("exiftool"), {"-s3", "-IPTC:City", target}), QStringLiteral("Paris"));
@@ -212,10 +215,10 @@ private slots:
                                        << Messages::kApplyPhotoUnreadable << ENOENT;
         QTest::newRow("missing raw") << "gone.nef" << QByteArray("<none>") << unreadable
                                      << Messages::kApplyPhotoUnreadable << ENOENT;
-        QTest::newRow("not a JPEG inside") << "broken.jpg" << QByteArray("plain text, no JPEG") << unreadable
-                                           << Messages::kApplyPhotoDamaged << 0;
-        QTest::newRow("not a TIFF inside") << "broken.tif" << QByteArray("II*\0garbage", 11) << unreadable
-                                           << Messages::kApplyPhotoDamaged << 0;
+        QTest::newRow("not a JPEG inside")
+            << "broken.jpg" << QByteArray("plain text, no JPEG") << unreadable << Messages::kApplyPhotoDamaged << 0;
+        QTest::newRow("not a TIFF inside")
+            << "broken.tif" << QByteArray("II*\0garbage", 11) << unreadable << Messages::kApplyPhotoDamaged << 0;
         QTest::newRow("sidecar that does not parse")
             << "broken-sidecar.nef" << QByteArray("<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF") << unreadable
             << QString(Messages::kApplySidecarUnreadable) << 0;
@@ -311,9 +314,8 @@ private slots:
         const Outcome outcome = apply.Apply(photo);
         QCOMPARE(outcome.problem, Outcome::Problem::PhotoWriteFailed);
         QCOMPARE(outcome.error, EACCES);
-        QCOMPARE(outcome.message,
-                 raw ? Messages::ApplyFailed(photo, Messages::kApplySidecarNotWritten, target)
-                     : Messages::ApplyFailed(photo, Messages::kApplyPhotoNotWritten));
+        QCOMPARE(outcome.message, raw ? Messages::ApplyFailed(photo, Messages::kApplySidecarNotWritten, target)
+                                      : Messages::ApplyFailed(photo, Messages::kApplyPhotoNotWritten));
         QCOMPARE(Entries(folder), entries);
         QCOMPARE(ReadFile(target), before);
     }
