@@ -88,8 +88,8 @@ private slots:
                            "err:" + Messages::ApplyFailed("%d/G.jpg", Messages::kApplyPhotoUnreadable) +
                                " No such file or directory"}
             << 1;
-        QTest::newRow("a tab in the name") << QStringList{"tab\there.pef=big-endian.pef"}
-                                           << QStringList{"out:sidecar: %d/tab\\there.xmp"} << 0;
+        QTest::newRow("a tab in the name")
+            << QStringList{"tab\there.pef=big-endian.pef"} << QStringList{"out:sidecar: %d/tab\\there.xmp"} << 0;
     }
     void linesAndStatus() {
         QFETCH(QStringList, photos);
@@ -158,8 +158,8 @@ private slots:
         QTest::newRow("no photo") << QStringList{"apply", "p.xmp"} << "PHOTO is missing";
         QTest::newRow("unknown mode") << QStringList{"apply", "--mode", "merge", "p.xmp", "a.jpg"}
                                       << "--mode takes replace or fill, not 'merge'";
-        QTest::newRow("mode without value") << QStringList{"apply", "p.xmp", "a.jpg", "--mode"}
-                                            << "--mode needs replace or fill";
+        QTest::newRow("mode without value")
+            << QStringList{"apply", "p.xmp", "a.jpg", "--mode"} << "--mode needs replace or fill";
     }
     void usageErrors() {
         QFETCH(QStringList, args);

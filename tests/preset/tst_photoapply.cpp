@@ -14,7 +14,9 @@
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Messages.h"
 #include "preset/PhotoApply.h"
+#include "support/RootCases.h"
 #include "support/TestFiles.h"
+#include "support/TmpfsMount.h"
 #include "support/WithoutFileOverride.h"
 #include "xmp/XMPMetaFile.h"
 #include "xmp/XmpToolkit.h"
@@ -320,6 +322,37 @@ private slots:
         QCOMPARE(ReadFile(target), before);
     }
 
+    // A full disk fails the write, names its cause, and leaves the sidecar and nothing else.
+    void fullDiskLeavesThePhoto() {
+        CAPTORIA_ROOT_CASE();
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("card"));
+        QVERIFY(QDir().mkpath(folder));
+        TmpfsMount card;
+        if (!card.Mount(folder, QStringLiteral("64k")))
+            CAPTORIA_ROOT_CASE_REFUSED("mounting a tmpfs is not permitted here");
+        const QString raw = folder + QStringLiteral("/IMG_0001.NEF");
+        const QString sidecar = folder + QStringLiteral("/IMG_0001.xmp");
+        QVERIFY(QFile::copy(Fixture(QStringLiteral("big-endian.pef")), raw));
+        QVERIFY(QFile::copy(Fixture(QStringLiteral("raw-converter-sidecar.xmp")), sidecar));
+        QFile filler(folder + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(1024, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+        filler.close();
+        const QStringList entries = Entries(folder);
+
+        PhotoApply apply;
+        QVERIFY(apply.Prepare(Preset(), ApplyMode::Replace));
+        const Outcome outcome = apply.Apply(raw);
+        QCOMPARE(outcome.problem, Outcome::Problem::PhotoWriteFailed);
+        QCOMPARE(outcome.error, ENOSPC);
+        QCOMPARE(outcome.message, Messages::ApplyFailed(raw, Messages::kApplySidecarNotWritten, sidecar));
+        QCOMPARE(ReadFile(sidecar), ReadFile(Fixture(QStringLiteral("raw-converter-sidecar.xmp"))));
+        QCOMPARE(Entries(folder), entries);
+    }
+
     // The checks of Save come first: a preset that may not be saved is applied to nothing.
     void refusedPresetIsAppliedToNothing() {
         QTemporaryDir dir;
@@ -337,5 +370,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPhotoApply)
+CAPTORIA_ROOT_CASES_GUILESS_MAIN(TestPhotoApply)
 #include "tst_photoapply.moc"
