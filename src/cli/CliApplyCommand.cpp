@@ -25,8 +25,8 @@ CommandSyntax ApplySyntax() {
     syntax.command = kCommand;
     syntax.options = {mode};
     syntax.doubleDashEndsOptions = true;
-    syntax.missingPositionals = QStringList{QStringLiteral("PRESET and PHOTO are missing"),
-                                            QStringLiteral("PHOTO is missing")};
+    syntax.missingPositionals =
+        QStringList{QStringLiteral("PRESET and PHOTO are missing"), QStringLiteral("PHOTO is missing")};
     syntax.maxPositionals = -1;
     syntax.checkPositional = [](int, const QString& arg) {
         return arg.isEmpty() ? QStringLiteral("an empty file name") : QString();
