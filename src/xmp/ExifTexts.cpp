@@ -59,11 +59,22 @@ QByteArray Creators(const XmpMeta& meta) {
     return joined;
 }
 
+// A Copyright may hold the editor's copyright after the photographer's and its NUL. It is not ours to
+// change: it stays after the new text, with its own NUL.
+QByteArray EditorPart(const QByteArray& stored) {
+    const qsizetype end = stored.indexOf('\0');
+    if (end < 0) return {};
+    QByteArray editor = stored.mid(end + 1);
+    if (editor.count('\0') == editor.size()) return {};
+    if (!editor.endsWith('\0')) editor += '\0';
+    return editor;
+}
+
 // The bytes to store for `value` when the tag is there and reads otherwise now.
 std::optional<QByteArray> Change(const TiffMetadata& directory, quint16 tag, const QByteArray& stored,
                                  const QByteArray& value) {
     if (value.isEmpty() || !HasTag(directory, tag) || ExifTexts::Decoded(stored) == value) return std::nullopt;
-    return value + '\0';
+    return value + '\0' + (tag == kTagCopyright ? EditorPart(stored) : QByteArray());
 }
 
 }  // namespace

@@ -30,7 +30,8 @@ bool FillFrom(const TiffMetadata& directory, XmpMeta& meta);
 // The texts to store in the tags of `directory`, each as written (UTF-8, NUL at the end): only for a
 // tag the directory already has, where `meta` holds a value that reads differently from the stored
 // one. The value as the Metadata Working Group maps it: the x-default of dc:description and
-// dc:rights, the items of dc:creator joined with "; ".
+// dc:rights, the items of dc:creator joined with "; ". An editor's copyright stored after the
+// photographer's (past its NUL) stays after the new text.
 struct Changes {
     std::optional<QByteArray> description;
     std::optional<QByteArray> artist;

@@ -497,7 +497,7 @@ void TestPhotoEmbed::exifTextsFollowTheValues_data() {
     QTest::addColumn<QByteArrayList>("creators");
     QTest::addColumn<QByteArray>("description");
     QTest::addColumn<QByteArray>("rights");
-    // The texts the photo's tags hold afterwards, without their NUL; a null one for a tag it lacks.
+    // The texts the photo's tags hold afterwards, without their last NUL; a null one for a tag it lacks.
     QTest::addColumn<QByteArray>("artistTag");
     QTest::addColumn<QByteArray>("descriptionTag");
     QTest::addColumn<QByteArray>("copyrightTag");
@@ -517,6 +517,9 @@ void TestPhotoEmbed::exifTextsFollowTheValues_data() {
     QTest::newRow("JPEG, the values it holds")
         << "exif-texts.jpg" << QByteArrayList{"Ann Example"} << camera << QByteArray("Example Agency")
         << QByteArray("Ann Example") << camera << QByteArray("Example Agency");
+    // The editor's copyright after the photographer's and its NUL is kept.
+    QTest::newRow("JPEG, copyright with an editor's") << "exif-editor.jpg" << creators << description << rights
+                                                      << artist << QByteArray() << rights + '\0' + "Ed Itor";
     QTest::newRow("JPEG with an Artist only")
         << "embed-rich.jpg" << creators << description << rights << artist << QByteArray() << QByteArray();
     QTest::newRow("TIFF without the tags")
@@ -582,7 +585,7 @@ void TestPhotoEmbed::exifTextsFollowTheValues() {
     };
     QCOMPARE(text("Creator"), artistTag.isNull() ? creators.join("; ") : artistTag);
     QCOMPARE(text("Description"), descriptionTag.isNull() ? description : descriptionTag);
-    QCOMPARE(text("Copyright"), copyrightTag.isNull() ? rights : copyrightTag);
+    QCOMPARE(text("Copyright"), copyrightTag.isNull() ? rights : QByteArray(copyrightTag).replace('\0', '\n'));
     // The rest of the EXIF as it was, the thumbnail included, and nothing exiftool finds amiss.
     const QStringList exif{QStringLiteral("-G1"), QStringLiteral("-n"), QStringLiteral("-EXIF:all")};
     QJsonObject exifBefore = Exiftool(exif, in);
