@@ -3,8 +3,9 @@
 #include <dlfcn.h>
 #include <exempi/xmperrors.h>
 
-#include <iostream>
+#include <ios>
 #include <mutex>
+#include <ostream>
 #include <streambuf>
 #include <string>
 #include <utility>
@@ -145,13 +146,20 @@ private:
     std::streambuf* next_;
 };
 
-// Put in place while the program starts, before any other thread can write to std::cerr, and never
-// taken out (nor destroyed): changing the stream's buffer under a writing thread would race.
-[[maybe_unused]] const bool gToolkitTextFiltered = [] {
-    static const std::ios_base::Init streams;
-    std::cerr.rdbuf(new ToolkitTextFilter(std::cerr.rdbuf()));
-    return true;
-}();
+// Put in place by the first Session, before the toolkit runs, and never taken out (nor destroyed):
+// changing the stream's buffer under a writing thread would race, and the toolkit is the only code
+// of the programs that writes to std::cerr. Not at start-up: <iostream> would set up the standard
+// streams (and their locale) in every start of the window, which reads no preset for a while.
+// std::cerr is therefore found by its symbol, once the streams exist.
+void FilterToolkitText() {
+    static const bool filtered = [] {
+        static const std::ios_base::Init streams;
+        auto* cerr = static_cast<std::ostream*>(::dlsym(RTLD_DEFAULT, "_ZSt4cerr"));
+        if (cerr) cerr->rdbuf(new ToolkitTextFilter(cerr->rdbuf()));
+        return cerr != nullptr;
+    }();
+    (void)filtered;
+}
 
 class QuietToolkit {
 public:
@@ -183,6 +191,7 @@ Session::Session() {
     std::lock_guard<std::mutex> lock(gSessionMutex);
     if (gSessionCount == 0) {
         if (!Toolkit().failure.empty()) throw XmpError("XMP toolkit not loaded: " + Toolkit().failure);
+        FilterToolkitText();
         ForgetPrefixes();
         if (!Toolkit().xmp_init()) ThrowToolkitError("xmp_init");
     }

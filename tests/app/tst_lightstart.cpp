@@ -93,8 +93,8 @@ void TestLightStart::linkedLibraries() {
     const QStringList needed = Needed(file);
     if (QTest::currentTestFailed()) return;
     QVERIFY(!needed.isEmpty());
-    const bool found = std::any_of(needed.begin(), needed.end(),
-                                   [&library](const QString& name) { return name.startsWith(library); });
+    const bool found =
+        std::any_of(needed.begin(), needed.end(), [&library](const QString& name) { return name.startsWith(library); });
     QVERIFY2(found == linked, qPrintable(needed.join(QLatin1Char(' '))));
 }
 
