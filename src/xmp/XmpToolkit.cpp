@@ -25,6 +25,7 @@ namespace {
 // one line here, and is called as Toolkit().name(...); one that is missing here does not link.
 #define CAPTORIA_TOOLKIT_FUNCTIONS(F) \
     F(xmp_append_array_item)          \
+    F(xmp_delete_property)            \
     F(xmp_files_close)                \
     F(xmp_files_free)                 \
     F(xmp_files_get_xmp)              \
@@ -408,6 +409,22 @@ void XmpMeta::SetLocalizedText(const char* schema, const char* path, const char*
                                const char* value, uint32_t options) {
     if (!Toolkit().xmp_set_localized_text(ptr_, schema, path, genericLang, specificLang, value, options))
         ThrowToolkitError("SetLocalizedText", path);
+}
+
+void XmpMeta::CopyFrom(const XmpMeta& other) {
+    // xmp_copy shares the toolkit's object between both (a change to one shows in the other), so
+    // the copy goes through the packet.
+    QByteArray packet;
+    XmpMeta copy;
+    if (!other.SerializeToBuffer(packet, XMP_SERIAL_OMITPACKETWRAPPER | XMP_SERIAL_OMITALLFORMATTING, 0, "", "", 0) ||
+        !copy.ParseFromBuffer(packet.constData(), static_cast<size_t>(packet.size())))
+        ThrowToolkitError("CopyFrom");
+    Swap(copy);
+}
+
+bool XmpMeta::DeleteProperty(const char* schema, const char* path) {
+    const QuietToolkit quiet;
+    return Toolkit().xmp_delete_property(ptr_, schema, path);
 }
 
 void XmpMeta::RemoveProperties() {
