@@ -3,10 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkProxyFactory>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QLibrary>
+#include <QMutex>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
@@ -15,6 +13,7 @@
 
 #include "BuildSettings.h"
 #include "app/ProfileFile.h"
+#include "app/UpdateProbe.h"
 #include "widgets/Shell.h"
 
 namespace {
@@ -28,26 +27,27 @@ std::optional<UpdateCheck::Settings>& WindowOverride() {
     return settings;
 }
 
-// The proxy the system is set up with (on Linux the *_proxy variables, or what libproxy finds),
-// asked for every request; only this manager uses it, the application's own default stays as it is.
-class SystemProxyFactory : public QNetworkProxyFactory {
-public:
-    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override { return systemProxyForQuery(query); }
-};
+// The update module, loaded by the first check that needs it and kept for the rest of the process
+// (Qt Network does not survive being unloaded). Checks run on worker threads, so it is locked.
+QMutex gModuleMutex;
+QString gModuleForTesting;
+bool gModuleLooked = false;
+CreateUpdateProbeFunction gCreateProbe = nullptr;
 
-// The answers of a redirect that the manager follows; the page it leads to gives the status.
-bool IsFollowedRedirect(const QNetworkReply& reply, int status) {
-    switch (status) {
-        case 301:
-        case 302:
-        case 303:
-        case 305:
-        case 307:
-        case 308:
-            return reply.hasRawHeader("Location");
-        default:
-            return false;
+CreateUpdateProbeFunction ModuleFunction() {
+    const QMutexLocker lock(&gModuleMutex);
+    if (gModuleLooked) return gCreateProbe;
+    gModuleLooked = true;
+    const QStringList candidates =
+        gModuleForTesting.isEmpty() ? UpdateCheck::ModuleCandidates() : QStringList{gModuleForTesting};
+    for (const QString& path : candidates) {
+        if (!QFileInfo::exists(path)) continue;
+        // Never unloaded: the library object may go, the module stays.
+        QLibrary module(path);
+        gCreateProbe = reinterpret_cast<CreateUpdateProbeFunction>(module.resolve(kCreateUpdateProbeSymbol));
+        if (gCreateProbe) break;
     }
+    return gCreateProbe;
 }
 
 // The workers' threads, owned here: each is deleted once it has finished, at the next start or
@@ -110,6 +110,21 @@ UpdateCheck::Settings UpdateCheck::ProgramSettings() {
     return settings;
 }
 
+QStringList UpdateCheck::ModuleCandidates() {
+    const QDir programFolder(QCoreApplication::applicationDirPath());
+    const QString installed = QString::fromUtf8(BuildSettings::kUpdateModule);
+    return {programFolder.filePath(QFileInfo(installed).fileName()),
+            QDir::cleanPath(programFolder.filePath(installed))};
+}
+
+void UpdateCheck::SetModulePathForTesting(const QString& path) {
+    const QMutexLocker lock(&gModuleMutex);
+    // A module already loaded stays; the next check looks it up again.
+    gModuleForTesting = path;
+    gModuleLooked = false;
+    gCreateProbe = nullptr;
+}
+
 UpdateCheck::Settings UpdateCheck::WindowSettings() {
     return WindowOverride() ? *WindowOverride() : ProgramSettings();
 }
@@ -137,13 +152,8 @@ UpdateCheck::UpdateCheck(Settings settings, QObject* parent) : QObject(parent), 
     connect(timeLimit_, &QTimer::timeout, this, &UpdateCheck::OnTimeLimit);
 }
 
-UpdateCheck::~UpdateCheck() {
-    // Closing never waits for the network: a request still under way is dropped.
-    if (reply_) {
-        reply_->disconnect(this);
-        delete reply_;
-    }
-}
+// Closing never waits for the network: the probe drops a request still under way as it goes.
+UpdateCheck::~UpdateCheck() = default;
 
 void UpdateCheck::Start() {
     if (running_) return;
@@ -154,39 +164,19 @@ void UpdateCheck::Start() {
         return;
     }
 
-    QNetworkRequest request(QUrl(address_.trimmed(), QUrl::StrictMode));
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-
-    if (!manager_) {
-        manager_ = new QNetworkAccessManager(this);
-        manager_->setProxyFactory(new SystemProxyFactory);
+    if (!probe_) {
+        if (const CreateUpdateProbeFunction create = ModuleFunction()) probe_.reset(create());
+        // Without the module there is nothing to ask; the check finds nothing, as offline.
+        if (!probe_) {
+            Finish(false);
+            return;
+        }
     }
     timeLimit_->start(settings_.timeLimitMs);
-    reply_ = manager_->get(request);
-    connect(reply_, &QNetworkReply::metaDataChanged, this, &UpdateCheck::OnMetaData);
-    connect(reply_, &QNetworkReply::finished, this, &UpdateCheck::OnReplyFinished);
-}
-
-void UpdateCheck::OnMetaData() {
-    if (!reply_) return;
-    const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || IsFollowedRedirect(*reply_, status.toInt())) return;
-    // The status is all the check needs; the page itself is never downloaded.
-    Finish(status.toInt() != 404);
-}
-
-void UpdateCheck::OnReplyFinished() {
-    if (!reply_) return;
-    const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    // No status means no answer: no network, a refused connection, a failed handshake. A redirect
-    // that ends here was not followed (too many, to a less safe scheme): nothing answered either.
-    if (!status.isValid() || IsFollowedRedirect(*reply_, status.toInt())) {
-        Finish(false);
-        return;
-    }
-    Finish(status.toInt() != 404);
+    probe_->Send(QUrl(address_.trimmed(), QUrl::StrictMode), [this](int status) {
+        // Any status but 404 ("not found") announces; no status is no answer.
+        Finish(status != 0 && status != 404);
+    });
 }
 
 void UpdateCheck::Stop() {
@@ -201,14 +191,7 @@ void UpdateCheck::Finish(bool announced) {
     if (!running_) return;
     running_ = false;
     timeLimit_->stop();
-    if (reply_) {
-        QNetworkReply* reply = reply_;
-        reply_ = nullptr;
-        // Deleting a reply drops its request and connection without a word; abort() would report
-        // a second error for a reply whose status already is one.
-        reply->disconnect(this);
-        reply->deleteLater();
-    }
+    if (probe_) probe_->Drop();
     if (announced) emit Announced(address_);
     emit Finished(announced);
 }

@@ -1,13 +1,12 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
-class QNetworkAccessManager;
-class QNetworkReply;
 class QTimer;
+class UpdateProbe;
 
 // The check for a newer version, made once per start: an HTTP request to the update address whose
 // answer is judged by its status alone. Any status but 404 ("not found") announces a newer version;
@@ -15,7 +14,8 @@ class QTimer;
 //
 // The request runs asynchronously on the thread the check lives in (the main window gives it a
 // worker thread of its own). Stop() or destroying the check drops a request still under way, so
-// nothing ever waits for the network.
+// nothing ever waits for the network. The request itself is sent by the update module
+// (UpdateProbe.h), loaded when the first check starts; without the module a check ends unannounced.
 class UpdateCheck : public QObject {
     Q_OBJECT
 
@@ -59,7 +59,8 @@ public:
     ~UpdateCheck() override;
 
     // Reads the address and sends the request; returns at once. Only http and https addresses with
-    // a host are probed: any other address (file:, smb:, a bare path) ends the check unannounced.
+    // a host are probed: any other address (file:, smb:, a bare path) ends the check unannounced,
+    // and the update module is not loaded for it.
     void Start();
 
     // Ends a check still under way, unannounced, dropping its request.
@@ -69,6 +70,13 @@ public:
     const QString& Address() const { return address_; }
     bool IsRunning() const { return running_; }
 
+    // Where the update module is looked for: beside the program (the build tree), then where the
+    // package installs it, relative to the program's folder.
+    static QStringList ModuleCandidates();
+    // Tests: the next check looks for the module at `path` alone (a missing file: no module at all);
+    // an empty path restores the usual places. Checks under way keep the probe they have.
+    static void SetModulePathForTesting(const QString& path);
+
 signals:
     // A newer version is offered at `address`.
     void Announced(const QString& address);
@@ -76,15 +84,12 @@ signals:
     void Finished(bool announced);
 
 private:
-    void OnMetaData();
-    void OnReplyFinished();
     void OnTimeLimit();
     void Finish(bool announced);
 
     Settings settings_;
     QString address_;
-    QNetworkAccessManager* manager_ = nullptr;
-    QPointer<QNetworkReply> reply_;
+    std::unique_ptr<UpdateProbe> probe_;
     QTimer* timeLimit_ = nullptr;
     bool running_ = false;
 };

@@ -1,19 +1,90 @@
 #include "xmp/XmpToolkit.h"
 
+#include <dlfcn.h>
 #include <exempi/xmperrors.h>
 
-#include <iostream>
+#include <ios>
 #include <mutex>
+#include <ostream>
 #include <streambuf>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "BuildSettings.h"
 #include "xmp/PacketRoot.h"
 #include "xmp/ParseDepthGuard.h"
 #include "xmp/XMPMetaWrapper.h"
 
 namespace {
+
+// exempi's functions, resolved from the library when the first Session starts rather than by the
+// loader when the program starts: the window comes up without the toolkit, and only reading a preset
+// or a photo brings it in. The library is opened with RTLD_GLOBAL so that ParseDepthGuard finds expat
+// behind its own functions, as it does when the library is linked. Each function this file calls is
+// one line here, and is called as Toolkit().name(...); one that is missing here does not link.
+#define CAPTORIA_TOOLKIT_FUNCTIONS(F) \
+    F(xmp_append_array_item)          \
+    F(xmp_delete_property)            \
+    F(xmp_files_close)                \
+    F(xmp_files_free)                 \
+    F(xmp_files_get_xmp)              \
+    F(xmp_files_get_xmp_xmpstring)    \
+    F(xmp_files_new)                  \
+    F(xmp_files_open)                 \
+    F(xmp_free)                       \
+    F(xmp_get_error)                  \
+    F(xmp_get_localized_text)         \
+    F(xmp_get_property)               \
+    F(xmp_has_property)               \
+    F(xmp_init)                       \
+    F(xmp_iterator_free)              \
+    F(xmp_iterator_new)               \
+    F(xmp_iterator_next)              \
+    F(xmp_iterator_skip)              \
+    F(xmp_namespace_prefix)           \
+    F(xmp_new_empty)                  \
+    F(xmp_parse)                      \
+    F(xmp_register_namespace)         \
+    F(xmp_serialize_and_format)       \
+    F(xmp_set_array_item)             \
+    F(xmp_set_localized_text)         \
+    F(xmp_set_property)               \
+    F(xmp_string_cstr)                \
+    F(xmp_string_free)                \
+    F(xmp_string_len)                 \
+    F(xmp_string_new)                 \
+    F(xmp_terminate)
+
+struct ToolkitFunctions {
+#define CAPTORIA_TOOLKIT_POINTER(name) decltype(&::name) name = nullptr;
+    CAPTORIA_TOOLKIT_FUNCTIONS(CAPTORIA_TOOLKIT_POINTER)
+#undef CAPTORIA_TOOLKIT_POINTER
+    // Empty when every function was found; otherwise what the loader said.
+    std::string failure;
+};
+
+ToolkitFunctions ResolveToolkit() {
+    ToolkitFunctions functions;
+    // Never closed: the toolkit's objects and static data live until the process ends.
+    void* library = ::dlopen(BuildSettings::kExempiLibrary, RTLD_LAZY | RTLD_GLOBAL);
+    if (!library) {
+        const char* error = ::dlerror();
+        functions.failure = error ? error : BuildSettings::kExempiLibrary;
+        return functions;
+    }
+#define CAPTORIA_TOOLKIT_RESOLVE(name)                                                    \
+    functions.name = reinterpret_cast<decltype(functions.name)>(::dlsym(library, #name)); \
+    if (!functions.name && functions.failure.empty()) functions.failure = #name;
+    CAPTORIA_TOOLKIT_FUNCTIONS(CAPTORIA_TOOLKIT_RESOLVE)
+#undef CAPTORIA_TOOLKIT_RESOLVE
+    return functions;
+}
+
+const ToolkitFunctions& Toolkit() {
+    static const ToolkitFunctions functions = ResolveToolkit();
+    return functions;
+}
 
 std::mutex gSessionMutex;
 int gSessionCount = 0;
@@ -36,7 +107,7 @@ bool RegisteredPrefix(const QByteArray& uri, QByteArray& prefix) {
             return true;
         }
     XmpString registered;
-    if (!xmp_namespace_prefix(uri.constData(), registered.get())) return false;
+    if (!Toolkit().xmp_namespace_prefix(uri.constData(), registered.get())) return false;
     prefix = registered.bytes();
     if (!prefix.endsWith(':')) prefix += ':';
     gPrefixes.emplace_back(uri, prefix);
@@ -44,7 +115,7 @@ bool RegisteredPrefix(const QByteArray& uri, QByteArray& prefix) {
 }
 
 [[noreturn]] void ThrowToolkitError(const char* operation, const char* path = nullptr) {
-    const int code = xmp_get_error();
+    const int code = Toolkit().xmp_get_error();
     std::string what = std::string("XMP toolkit error ") + std::to_string(code) + " in " + operation;
     if (path && *path) what += std::string(" (") + path + ")";
     throw XmpError(what, code);
@@ -76,13 +147,20 @@ private:
     std::streambuf* next_;
 };
 
-// Put in place while the program starts, before any other thread can write to std::cerr, and never
-// taken out (nor destroyed): changing the stream's buffer under a writing thread would race.
-[[maybe_unused]] const bool gToolkitTextFiltered = [] {
-    static const std::ios_base::Init streams;
-    std::cerr.rdbuf(new ToolkitTextFilter(std::cerr.rdbuf()));
-    return true;
-}();
+// Put in place by the first Session, before the toolkit runs, and never taken out (nor destroyed):
+// changing the stream's buffer under a writing thread would race, and the toolkit is the only code
+// of the programs that writes to std::cerr. Not at start-up: <iostream> would set up the standard
+// streams (and their locale) in every start of the window, which reads no preset for a while.
+// std::cerr is therefore found by its symbol, once the streams exist.
+void FilterToolkitText() {
+    static const bool filtered = [] {
+        static const std::ios_base::Init streams;
+        auto* cerr = static_cast<std::ostream*>(::dlsym(RTLD_DEFAULT, "_ZSt4cerr"));
+        if (cerr) cerr->rdbuf(new ToolkitTextFilter(cerr->rdbuf()));
+        return cerr != nullptr;
+    }();
+    (void)filtered;
+}
 
 class QuietToolkit {
 public:
@@ -102,8 +180,8 @@ struct ParsingCall {
 };
 
 QByteArrayView ViewOf(XmpStringPtr text) {
-    const char* data = xmp_string_cstr(text);
-    return data ? QByteArrayView(data, static_cast<qsizetype>(xmp_string_len(text))) : QByteArrayView();
+    const char* data = Toolkit().xmp_string_cstr(text);
+    return data ? QByteArrayView(data, static_cast<qsizetype>(Toolkit().xmp_string_len(text))) : QByteArrayView();
 }
 
 }  // namespace
@@ -113,8 +191,10 @@ namespace XmpToolkit {
 Session::Session() {
     std::lock_guard<std::mutex> lock(gSessionMutex);
     if (gSessionCount == 0) {
+        if (!Toolkit().failure.empty()) throw XmpError("XMP toolkit not loaded: " + Toolkit().failure);
+        FilterToolkitText();
         ForgetPrefixes();
-        if (!xmp_init()) ThrowToolkitError("xmp_init");
+        if (!Toolkit().xmp_init()) ThrowToolkitError("xmp_init");
     }
     ++gSessionCount;
 }
@@ -122,7 +202,7 @@ Session::Session() {
 Session::~Session() {
     std::lock_guard<std::mutex> lock(gSessionMutex);
     if (--gSessionCount == 0) {
-        xmp_terminate();
+        Toolkit().xmp_terminate();
         ForgetPrefixes();
     }
 }
@@ -134,7 +214,8 @@ void RegisterNamespace(const char* uri, const char* prefix) {
     for (const auto& known : gPrefixes)
         if (known.first == uri) return;
     XmpString registered;
-    if (!xmp_register_namespace(uri, prefix, registered.get())) ThrowToolkitError("xmp_register_namespace", uri);
+    if (!Toolkit().xmp_register_namespace(uri, prefix, registered.get()))
+        ThrowToolkitError("xmp_register_namespace", uri);
     QByteArray registeredPrefix = registered.bytes();
     if (!registeredPrefix.endsWith(':')) registeredPrefix += ':';
     gPrefixes.emplace_back(QByteArray(uri), registeredPrefix);
@@ -161,7 +242,7 @@ bool ComposeStructFieldPath(const QByteArray& structPath, const QByteArray& fiel
 }
 
 int LastError() {
-    return xmp_get_error();
+    return Toolkit().xmp_get_error();
 }
 
 Quiet::Quiet() {
@@ -176,36 +257,37 @@ Quiet::~Quiet() {
 
 // ---------------------------------------------------------------------------------------------------------------
 
-XmpString::XmpString() : ptr_(xmp_string_new()) {}
+XmpString::XmpString() : ptr_(Toolkit().xmp_string_new()) {}
 
 XmpString::~XmpString() {
-    if (ptr_) xmp_string_free(ptr_);
+    if (ptr_) Toolkit().xmp_string_free(ptr_);
 }
 
 QByteArray XmpString::bytes() const {
-    const char* text = xmp_string_cstr(ptr_);
-    return text ? QByteArray(text, static_cast<qsizetype>(xmp_string_len(ptr_))) : QByteArray();
+    const char* text = Toolkit().xmp_string_cstr(ptr_);
+    return text ? QByteArray(text, static_cast<qsizetype>(Toolkit().xmp_string_len(ptr_))) : QByteArray();
 }
 
 size_t XmpString::size() const {
-    return xmp_string_len(ptr_);
+    return Toolkit().xmp_string_len(ptr_);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 
-XmpMeta::XmpMeta() : ptr_(xmp_new_empty()), buffer_(xmp_string_new()), lang_(xmp_string_new()) {
+XmpMeta::XmpMeta()
+    : ptr_(Toolkit().xmp_new_empty()), buffer_(Toolkit().xmp_string_new()), lang_(Toolkit().xmp_string_new()) {
     if (!ptr_ || !buffer_ || !lang_) {
-        if (ptr_) xmp_free(ptr_);
-        if (buffer_) xmp_string_free(buffer_);
-        if (lang_) xmp_string_free(lang_);
+        if (ptr_) Toolkit().xmp_free(ptr_);
+        if (buffer_) Toolkit().xmp_string_free(buffer_);
+        if (lang_) Toolkit().xmp_string_free(lang_);
         ThrowToolkitError("xmp_new_empty");
     }
 }
 
 XmpMeta::~XmpMeta() {
-    if (ptr_) xmp_free(ptr_);
-    xmp_string_free(buffer_);
-    xmp_string_free(lang_);
+    if (ptr_) Toolkit().xmp_free(ptr_);
+    Toolkit().xmp_string_free(buffer_);
+    Toolkit().xmp_string_free(lang_);
 }
 
 void XmpMeta::Swap(XmpMeta& other) noexcept {
@@ -213,7 +295,7 @@ void XmpMeta::Swap(XmpMeta& other) noexcept {
 }
 
 bool XmpMeta::DoesPropertyExist(const char* schema, const QByteArray& path) const {
-    return xmp_has_property(ptr_, schema, path.constData());
+    return Toolkit().xmp_has_property(ptr_, schema, path.constData());
 }
 
 bool XmpMeta::DoesArrayItemExist(const char* schema, const QByteArray& arrayPath, int index) const {
@@ -230,7 +312,7 @@ bool XmpMeta::DoesStructFieldExist(const char* schema, const QByteArray& structP
 bool XmpMeta::GetProperty(const char* schema, const QByteArray& path, QByteArray& value, uint32_t* options) const {
     XmpString text;
     uint32_t bits = 0;
-    if (!xmp_get_property(ptr_, schema, path.constData(), text.get(), &bits)) return false;
+    if (!Toolkit().xmp_get_property(ptr_, schema, path.constData(), text.get(), &bits)) return false;
     value = text.bytes();
     if (options) *options = bits;
     return true;
@@ -252,8 +334,8 @@ bool XmpMeta::GetLocalizedText(const char* schema, const QByteArray& path, const
                                const char* specificLang, QByteArray& value) const {
     XmpString actualLang;
     XmpString text;
-    if (!xmp_get_localized_text(ptr_, schema, path.constData(), genericLang, specificLang, actualLang.get(), text.get(),
-                                nullptr))
+    if (!Toolkit().xmp_get_localized_text(ptr_, schema, path.constData(), genericLang, specificLang, actualLang.get(),
+                                          text.get(), nullptr))
         return false;
     value = text.bytes();
     return true;
@@ -290,41 +372,42 @@ void XmpMeta::SetLocalizedText(const char* schema, const QByteArray& path, const
 }
 
 bool XmpMeta::HasProperty(const char* schema, const char* path) const {
-    return xmp_has_property(ptr_, schema, path);
+    return Toolkit().xmp_has_property(ptr_, schema, path);
 }
 
 bool XmpMeta::PeekProperty(const char* schema, const char* path, QByteArrayView& value, uint32_t& options) const {
     options = 0;
-    if (!xmp_get_property(ptr_, schema, path, buffer_, &options)) return false;
+    if (!Toolkit().xmp_get_property(ptr_, schema, path, buffer_, &options)) return false;
     value = ViewOf(buffer_);
     return true;
 }
 
 bool XmpMeta::PeekLocalizedText(const char* schema, const char* path, const char* genericLang, const char* specificLang,
                                 QByteArrayView& value) const {
-    if (!xmp_get_localized_text(ptr_, schema, path, genericLang, specificLang, lang_, buffer_, nullptr)) return false;
+    if (!Toolkit().xmp_get_localized_text(ptr_, schema, path, genericLang, specificLang, lang_, buffer_, nullptr))
+        return false;
     value = ViewOf(buffer_);
     return true;
 }
 
 void XmpMeta::SetProperty(const char* schema, const char* path, const char* value, uint32_t options) {
-    if (!xmp_set_property(ptr_, schema, path, value, options)) ThrowToolkitError("SetProperty", path);
+    if (!Toolkit().xmp_set_property(ptr_, schema, path, value, options)) ThrowToolkitError("SetProperty", path);
 }
 
 void XmpMeta::SetArrayItem(const char* schema, const char* arrayPath, int index, const char* value, uint32_t options) {
-    if (!xmp_set_array_item(ptr_, schema, arrayPath, index, value, options))
+    if (!Toolkit().xmp_set_array_item(ptr_, schema, arrayPath, index, value, options))
         ThrowToolkitError("SetArrayItem", arrayPath);
 }
 
 void XmpMeta::AppendArrayItem(const char* schema, const char* arrayPath, uint32_t arrayOptions, const char* value,
                               uint32_t options) {
-    if (!xmp_append_array_item(ptr_, schema, arrayPath, arrayOptions, value, options))
+    if (!Toolkit().xmp_append_array_item(ptr_, schema, arrayPath, arrayOptions, value, options))
         ThrowToolkitError("AppendArrayItem", arrayPath);
 }
 
 void XmpMeta::SetLocalizedText(const char* schema, const char* path, const char* genericLang, const char* specificLang,
                                const char* value, uint32_t options) {
-    if (!xmp_set_localized_text(ptr_, schema, path, genericLang, specificLang, value, options))
+    if (!Toolkit().xmp_set_localized_text(ptr_, schema, path, genericLang, specificLang, value, options))
         ThrowToolkitError("SetLocalizedText", path);
 }
 
@@ -341,7 +424,7 @@ void XmpMeta::CopyFrom(const XmpMeta& other) {
 
 bool XmpMeta::DeleteProperty(const char* schema, const char* path) {
     const QuietToolkit quiet;
-    return xmp_delete_property(ptr_, schema, path);
+    return Toolkit().xmp_delete_property(ptr_, schema, path);
 }
 
 void XmpMeta::RemoveProperties() {
@@ -357,7 +440,7 @@ namespace {
 // bound would not have held (the toolkit creates no parser for an empty buffer).
 bool ParseBounded(XmpPtr meta, const char* bytes, size_t size) {
     const ParsingCall call;
-    const bool parsed = xmp_parse(meta, bytes, size);
+    const bool parsed = Toolkit().xmp_parse(meta, bytes, size);
     if (call.depth.Refused() || (size > 0 && call.depth.BoundParsers() == 0)) return false;
     return parsed;
 }
@@ -369,7 +452,7 @@ bool XmpMeta::ParseFromBuffer(const char* bytes, size_t size) {
     if (!ParseBounded(ptr_, bytes ? bytes : "", size)) {
         // A node element other than rdf:Description directly in rdf:RDF fails the whole packet;
         // rewritten as other readers take it, the packet is tried once more.
-        if (xmp_get_error() != XMPErr_BadXMP) return false;
+        if (Toolkit().xmp_get_error() != XMPErr_BadXMP) return false;
         QByteArray rewritten;
         if (PacketRoot::ResolveTopLevelNodes(QByteArrayView(bytes, static_cast<qsizetype>(size)), rewritten) !=
             PacketRoot::NodesOutcome::Rewritten)
@@ -398,19 +481,19 @@ bool XmpMeta::ParseFromBuffer(const char* bytes, size_t size) {
 }
 
 bool XmpMeta::IsEmpty() const {
-    XmpIteratorPtr iterator = xmp_iterator_new(ptr_, nullptr, nullptr, XMP_ITER_JUSTCHILDREN);
+    XmpIteratorPtr iterator = Toolkit().xmp_iterator_new(ptr_, nullptr, nullptr, XMP_ITER_JUSTCHILDREN);
     if (!iterator) return false;
     XmpString schema;
     XmpString name;
     XmpString value;
     uint32_t options = 0;
-    const bool any = xmp_iterator_next(iterator, schema.get(), name.get(), value.get(), &options);
-    xmp_iterator_free(iterator);
+    const bool any = Toolkit().xmp_iterator_next(iterator, schema.get(), name.get(), value.get(), &options);
+    Toolkit().xmp_iterator_free(iterator);
     return !any;
 }
 
 int XmpMeta::CountLeavesMissingFrom(const XmpMeta& other) const {
-    XmpIteratorPtr iterator = xmp_iterator_new(
+    XmpIteratorPtr iterator = Toolkit().xmp_iterator_new(
         ptr_, nullptr, nullptr, static_cast<XmpIterOptions>(XMP_ITER_JUSTLEAFNODES | XMP_ITER_OMITQUALIFIERS));
     if (!iterator) return 0;
     XmpString schema;
@@ -420,13 +503,13 @@ int XmpMeta::CountLeavesMissingFrom(const XmpMeta& other) const {
     XmpString otherValue;
     uint32_t otherOptions = 0;
     int missing = 0;
-    while (xmp_iterator_next(iterator, schema.get(), path.get(), value.get(), &options)) {
+    while (Toolkit().xmp_iterator_next(iterator, schema.get(), path.get(), value.get(), &options)) {
         // A structure or array without children is a leaf too; only values count.
         if (options & (XMP_PROP_VALUE_IS_STRUCT | XMP_PROP_VALUE_IS_ARRAY)) continue;
-        const char* s = xmp_string_cstr(schema.get());
-        const char* p = xmp_string_cstr(path.get());
+        const char* s = Toolkit().xmp_string_cstr(schema.get());
+        const char* p = Toolkit().xmp_string_cstr(path.get());
         if (!s || !p || !*p) continue;
-        if (!xmp_has_property(other.ptr_, s, p)) {
+        if (!Toolkit().xmp_has_property(other.ptr_, s, p)) {
             ++missing;
             continue;
         }
@@ -434,14 +517,15 @@ int XmpMeta::CountLeavesMissingFrom(const XmpMeta& other) const {
         if (options & XMP_PROP_HAS_LANG) {
             const std::string langPath = std::string(p) + "/?xml:lang";
             QByteArray lang;
-            const bool ownLang = xmp_get_property(ptr_, s, langPath.c_str(), otherValue.get(), &otherOptions);
+            const bool ownLang = Toolkit().xmp_get_property(ptr_, s, langPath.c_str(), otherValue.get(), &otherOptions);
             if (ownLang) lang = ViewOf(otherValue.get()).toByteArray();
-            if (!ownLang || !xmp_get_property(other.ptr_, s, langPath.c_str(), otherValue.get(), &otherOptions) ||
+            if (!ownLang ||
+                !Toolkit().xmp_get_property(other.ptr_, s, langPath.c_str(), otherValue.get(), &otherOptions) ||
                 ViewOf(otherValue.get()) != QByteArrayView(lang))
                 ++missing;
         }
     }
-    xmp_iterator_free(iterator);
+    Toolkit().xmp_iterator_free(iterator);
     return missing;
 }
 
@@ -449,7 +533,8 @@ bool XmpMeta::SerializeToBuffer(QByteArray& out, uint32_t options, uint32_t padd
                                 const char* indent, int baseIndent) const {
     XmpString buffer;
     const QuietToolkit quiet;
-    if (!xmp_serialize_and_format(ptr_, buffer.get(), options, padding, newline, indent, baseIndent)) return false;
+    if (!Toolkit().xmp_serialize_and_format(ptr_, buffer.get(), options, padding, newline, indent, baseIndent))
+        return false;
     out = buffer.bytes();
     return true;
 }
@@ -457,20 +542,21 @@ bool XmpMeta::SerializeToBuffer(QByteArray& out, uint32_t options, uint32_t padd
 // ---------------------------------------------------------------------------------------------------------------
 
 XmpWalk::XmpWalk(const XmpMeta& meta, const char* schema, const char* path)
-    : iterator_(xmp_iterator_new(meta.get(), schema, path, XMP_ITER_OMITQUALIFIERS)),
-      schema_(xmp_string_new()),
-      path_(xmp_string_new()),
-      value_(xmp_string_new()) {}
+    : iterator_(Toolkit().xmp_iterator_new(meta.get(), schema, path, XMP_ITER_OMITQUALIFIERS)),
+      schema_(Toolkit().xmp_string_new()),
+      path_(Toolkit().xmp_string_new()),
+      value_(Toolkit().xmp_string_new()) {}
 
 XmpWalk::~XmpWalk() {
-    if (iterator_) xmp_iterator_free(iterator_);
-    xmp_string_free(schema_);
-    xmp_string_free(path_);
-    xmp_string_free(value_);
+    if (iterator_) Toolkit().xmp_iterator_free(iterator_);
+    Toolkit().xmp_string_free(schema_);
+    Toolkit().xmp_string_free(path_);
+    Toolkit().xmp_string_free(value_);
 }
 
 bool XmpWalk::Next() {
-    return iterator_ && schema_ && path_ && value_ && xmp_iterator_next(iterator_, schema_, path_, value_, &options_);
+    return iterator_ && schema_ && path_ && value_ &&
+           Toolkit().xmp_iterator_next(iterator_, schema_, path_, value_, &options_);
 }
 
 QByteArrayView XmpWalk::Path() const {
@@ -487,7 +573,7 @@ QByteArrayView XmpWalk::Schema() const {
 
 void XmpWalk::SkipSubtree() {
     // Qualifiers are left out, so only a structure or an array has anything below it.
-    if (iterator_ && (options_ & XMP_PROP_COMPOSITE_MASK)) xmp_iterator_skip(iterator_, XMP_ITER_SKIPSUBTREE);
+    if (iterator_ && (options_ & XMP_PROP_COMPOSITE_MASK)) Toolkit().xmp_iterator_skip(iterator_, XMP_ITER_SKIPSUBTREE);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -499,12 +585,13 @@ XmpFile::~XmpFile() {
 bool XmpFile::Open(const QByteArray& utf8Path, uint32_t openFlags) {
     Close();
     // Not xmp_files_open_new: it hands back an object even when no handler took the file.
-    ptr_ = xmp_files_new();
+    ptr_ = Toolkit().xmp_files_new();
     if (!ptr_) return false;
     const ParsingCall call;
-    if (xmp_files_open(ptr_, utf8Path.constData(), static_cast<XmpOpenFileOptions>(openFlags)) && !call.depth.Refused())
+    if (Toolkit().xmp_files_open(ptr_, utf8Path.constData(), static_cast<XmpOpenFileOptions>(openFlags)) &&
+        !call.depth.Refused())
         return true;
-    xmp_files_free(ptr_);
+    Toolkit().xmp_files_free(ptr_);
     ptr_ = nullptr;
     return false;
 }
@@ -512,10 +599,10 @@ bool XmpFile::Open(const QByteArray& utf8Path, uint32_t openFlags) {
 bool XmpFile::GetXMP(XmpMeta& meta, QByteArray& packet, XmpPacketInfo& info) {
     if (!ptr_) return false;
     const ParsingCall call;
-    if (!xmp_files_get_xmp(ptr_, meta.get()) || call.depth.Refused()) return false;
+    if (!Toolkit().xmp_files_get_xmp(ptr_, meta.get()) || call.depth.Refused()) return false;
     XmpString text;
     info = XmpPacketInfo{};
-    if (!xmp_files_get_xmp_xmpstring(ptr_, text.get(), &info)) return false;
+    if (!Toolkit().xmp_files_get_xmp_xmpstring(ptr_, text.get(), &info)) return false;
     packet = text.bytes();
     return true;
 }
@@ -523,8 +610,8 @@ bool XmpFile::GetXMP(XmpMeta& meta, QByteArray& packet, XmpPacketInfo& info) {
 bool XmpFile::Close() {
     if (!ptr_) return true;
     const ParsingCall call;
-    const bool closed = xmp_files_close(ptr_, XMP_CLOSE_NOOPTION);
-    xmp_files_free(ptr_);
+    const bool closed = Toolkit().xmp_files_close(ptr_, XMP_CLOSE_NOOPTION);
+    Toolkit().xmp_files_free(ptr_);
     ptr_ = nullptr;
     return closed;
 }

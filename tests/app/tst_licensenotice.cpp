@@ -1,5 +1,6 @@
 // The licence notices cover exactly the libraries that the shipped programs are linked against: a new
 // dependency without a notice fails here, and so does a notice for a library no program uses.
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -110,7 +111,12 @@ void TestLicenseNotice::noticesMatchTheLinkedLibraries() {
     QSet<QString> linked;
     const QStringList programs = QStringLiteral(CAPTORIA_PROGRAMS).split(QLatin1Char('|'), Qt::SkipEmptyParts);
     QVERIFY(!programs.isEmpty());
-    for (const QString& program : programs) {
+    // The update module, which the window program loads when a check starts, counts as part of it
+    // (CAPTORIA_PROGRAMS); exempi, which both programs open on their first read, counts as linked,
+    // and so does what it links.
+    const QStringList opened = QStringLiteral(CAPTORIA_OPENED).split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    for (const QString& library : opened) linked << QFileInfo(library).fileName();
+    for (const QString& program : programs + opened) {
         const QMap<QString, QString> paths = Resolved(program);
         QStringList direct = Needed(program);
         if (QTest::currentTestFailed()) return;

@@ -12,6 +12,7 @@
 
 #include "app/IPTCMainDialog.h"
 #include "app/UpdateCheck.h"
+#include "support/CapturedStandardError.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestFiles.h"
 #include "widgets/ControlLookup.h"
@@ -123,6 +124,8 @@ private slots:
     void emptyUrlProbesTheDefault();
     void stopsAtTheStatus();
     void timeLimitDropsTheConnection();
+    void withoutTheModuleNothingIsFound_data();
+    void withoutTheModuleNothingIsFound();
 
     void windowShowsUpdatesAndOpensTheAddress();
     void windowKeepsUpdatesHiddenOnNotFound();
@@ -154,6 +157,7 @@ void TestUpdateCheck::init() {
 
 void TestUpdateCheck::cleanup() {
     UpdateCheck::ResetWindowSettings();
+    UpdateCheck::SetModulePathForTesting(QString());
     server_.reset();
     scope_.reset();
 }
@@ -320,6 +324,29 @@ void TestUpdateCheck::timeLimitDropsTheConnection() {
     RunCheck(check, false);
     if (QTest::currentTestFailed()) return;
     QTRY_COMPARE(server_->ClosedByClient(), 1);
+}
+
+// The network part is a module the check loads; a program installed without it (or with a broken
+// one) checks as if offline: the server is never asked, nothing is said.
+void TestUpdateCheck::withoutTheModuleNothingIsFound_data() {
+    QTest::addColumn<QByteArray>("module");  // null: no file
+    QTest::newRow("missing") << QByteArray();
+    QTest::newRow("not a library") << QByteArray("not a library\n");
+}
+
+void TestUpdateCheck::withoutTheModuleNothingIsFound() {
+    QFETCH(QByteArray, module);
+    UpdateCheck::SetModulePathForTesting(SettingsFile(QStringLiteral("captoria-update.so"), module));
+    UpdateCheck check({{}, server_->Base() + QStringLiteral("/ok"), kNoLimit});
+    CapturedStandardError quiet;
+    QVERIFY(quiet.IsCapturing());
+    RunCheck(check, false);
+    QCOMPARE(quiet.Take(), QByteArray());
+    QCOMPARE(server_->Connections(), 0);
+
+    // The same check with the module announces: the server's answer was not the reason.
+    UpdateCheck::SetModulePathForTesting(QString());
+    RunCheck(check, true);
 }
 
 // ---- The main window ----

@@ -1,7 +1,8 @@
-# cmake -DBUILD_DIR=<build> -DPREFIX=<empty folder> -DGUI=ON|OFF -DVERSION=<shown version> -P CheckInstall.cmake
+# cmake -DBUILD_DIR=<build> -DPREFIX=<empty folder> -DGUI=ON|OFF -DVERSION=<shown version>
+#       -DUPDATE_MODULE=<the update module, relative to the program's folder> -P CheckInstall.cmake
 #
 # Installs the build into PREFIX and checks what a desktop needs of it: both programs (the window
-# only when built), the .desktop entry, the icons, the AppStream metainfo and the man page; the
+# only when built, with its update module where the program looks for it), the .desktop entry, the icons, the AppStream metainfo and the man page; the
 # entry and the metainfo pass desktop-file-validate and appstreamcli, and the installed
 # captoria-cli runs from there.
 cmake_minimum_required(VERSION 3.25)
@@ -21,6 +22,10 @@ if(GUI)
         share/metainfo/com.example.captoria.metainfo.xml
         share/icons/hicolor/48x48/apps/captoria.png
         share/icons/hicolor/256x256/apps/captoria.png)
+endif()
+if(GUI)
+    cmake_path(SET module NORMALIZE "bin/${UPDATE_MODULE}")
+    list(APPEND expected ${module})
 endif()
 set(failures "")
 foreach(file IN LISTS expected)

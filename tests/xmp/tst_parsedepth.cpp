@@ -1,6 +1,7 @@
 // Tests of the depth bound inside the toolkit's own XML parser (ParseDepthGuard) and of keeping the
 // toolkit's error texts, and nothing else, off standard error (XmpToolkit::Quiet).
 
+#include <dlfcn.h>
 #include <expat.h>
 #include <unistd.h>
 
@@ -84,9 +85,11 @@ void TestParseDepth::initTestCase() {
 }
 
 // The bound holds only where the toolkit's calls reach our functions; a small preset read shows
-// they do in this program.
+// they do in this program, which, as the shipped ones, does not link the toolkit but has it opened
+// on the first read.
 void TestParseDepth::toolkitCallsReachTheBound() {
     QVERIFY(ParseDepthGuard::InEffect());
+    QVERIFY2(!::dlopen(BuildSettings::kExempiLibrary, RTLD_LAZY | RTLD_NOLOAD), "the toolkit is loaded already");
     QVERIFY(WriteFile(Path("small.xmp"), Encoded(DeepPackets::Preset(QStringLiteral("x")), Encoding::Utf8)));
     const ParseDepthGuard::Tally before = ParseDepthGuard::ThreadTally();
     XMPMetaFile document;
@@ -290,10 +293,13 @@ void TestParseDepth::otherParsersAreNotBounded() {
 // report on a crash and for what other threads write meanwhile.
 void TestParseDepth::quietHoldsBackOnlyTheToolkitsText() {
     const XmpToolkit::Session session;
+    // The toolkit's own parse, past the wrapper's quiet; the program opened the library globally.
+    const auto parse = reinterpret_cast<decltype(&xmp_parse)>(::dlsym(RTLD_DEFAULT, "xmp_parse"));
+    QVERIFY(parse);
     const QByteArray broken = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF>";
-    auto toolkitFails = [&broken] {
+    auto toolkitFails = [&broken, parse] {
         XmpMeta meta;
-        return !xmp_parse(meta.get(), broken.constData(), size_t(broken.size()));
+        return !parse(meta.get(), broken.constData(), size_t(broken.size()));
     };
 
     CapturedStandardError loud;
