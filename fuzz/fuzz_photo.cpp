@@ -9,7 +9,7 @@
 // (-EXIF:Copyright), xmp.png, and a TIFF made a DNG (-DNGVersion=1.4.0.0) with XMP and IIM; and the
 // four embed-rich photos of tests/data/xmp/photos (README.embed.md), which the writer replaces most in;
 // and iim-only.jpg with a multi-picture index (APP2 "MPF") and none.jpg after it as its preview, as
-// tst_photoembed builds it.
+// tst_photoembed builds it; and exif-texts.jpg and exif-texts.dng (the EXIF texts, a thumbnail).
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -42,6 +42,12 @@ void Rewrite(const QString& path) {
     if (embed.Open(path, meta) != PhotoEmbed::Result::Ok) return;
     try {
         meta.SetProperty("http://ns.adobe.com/photoshop/1.0/", "photoshop:Headline", "Fuzzed");
+        // New texts for the EXIF description, artist and copyright, which the writer patches in
+        // where the photo has them: one long enough to be stored after the block, one inside its entry.
+        constexpr char kDc[] = "http://purl.org/dc/elements/1.1/";
+        meta.DeleteProperty(kDc, "dc:creator");
+        meta.AppendArrayItem(kDc, "dc:creator", XMP_PROP_ARRAY_IS_ORDERED, "Fuzzed creator");
+        meta.SetLocalizedText(kDc, "dc:rights", "x-default", "x-default", "(c)");
     } catch (const XmpError&) {
         return;
     }

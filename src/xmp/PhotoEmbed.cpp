@@ -7,7 +7,9 @@
 #include <array>
 #include <cerrno>
 #include <new>
+#include <optional>
 
+#include "xmp/ExifTexts.h"
 #include "xmp/ExtendedXmp.h"
 #include "xmp/IimExport.h"
 #include "xmp/ImageResources.h"
@@ -32,6 +34,7 @@ constexpr qint64 kStandardLimit = 65502 - kXmpSignature.size();
 // The data of one extended chunk, as Adobe's writers cut it.
 constexpr qint64 kExtendedChunk = 65400;
 constexpr qint64 kPhotoshopChunk = kMaxSegmentData - kPhotoshopSignature.size();
+constexpr QByteArrayView kExifSignature("Exif\0\0", 6);
 constexpr QByteArrayView kPngXmpHeader("XML:com.adobe.xmp\0\0\0\0\0", 22);
 // TIFF offsets are 32 bits: a larger file cannot name a directory at its end.
 constexpr qint64 kTiffLimit = 0xFFFFFFFFLL;
@@ -134,10 +137,19 @@ QByteArray ShiftedMpf(QByteArray segment, qint64 delta) {
 }
 
 // What replaces the metadata blocks of a JPEG or PNG: the packet (in the first XMP block's place, or
-// at the insertion point), and for a JPEG with IIM the new image resources in the first APP13's.
+// at the insertion point), for a JPEG with IIM the new image resources in the first APP13's, and for
+// a JPEG whose EXIF texts change its EXIF segment.
 struct Replacement {
     QByteArray xmp;
     std::optional<QByteArray> photoshop;
+    std::optional<QByteArray> exif;
+
+    // Whether `block` goes: its place taken by what replaces it, or by nothing for a later XMP or
+    // APP13 block.
+    bool Replaces(const Block& block) const {
+        return block.role == Block::Role::Xmp || block.role == Block::Role::ExtendedXmp ||
+               (block.role == Block::Role::Photoshop && photoshop) || (block.role == Block::Role::Exif && exif);
+    }
 };
 
 // How much the bytes after `from` grow or shrink: the blocks replaced after it and what replaces them.
@@ -145,15 +157,16 @@ qint64 GrowthAfter(qint64 from, const PhotoLayout::Parts& parts, const Replaceme
     qint64 growth = 0;
     qint64 xmpAt = -1;
     qint64 photoshopAt = -1;
+    qint64 exifAt = -1;
     for (const Block& block : parts.blocks) {
-        const bool replaced = block.role == Block::Role::Xmp || block.role == Block::Role::ExtendedXmp ||
-                              (block.role == Block::Role::Photoshop && r.photoshop);
         if (block.role == Block::Role::Xmp && xmpAt < 0) xmpAt = block.at;
         if (block.role == Block::Role::Photoshop && photoshopAt < 0) photoshopAt = block.at;
-        if (replaced && block.at > from) growth -= block.size;
+        if (block.role == Block::Role::Exif) exifAt = block.at;
+        if (r.Replaces(block) && block.at > from) growth -= block.size;
     }
     if ((xmpAt < 0 ? parts.insertAt : xmpAt) > from) growth += r.xmp.size();
     if (r.photoshop && photoshopAt > from) growth += r.photoshop->size();
+    if (r.exif && exifAt > from) growth += r.exif->size();
     return growth;
 }
 
@@ -183,9 +196,7 @@ bool WriteBlocks(PhotoOutput& out, const PhotoBytes& bytes, const PhotoLayout::P
             pos = block.at + block.size;
             continue;
         }
-        const bool replaced = block.role == Block::Role::Xmp || block.role == Block::Role::ExtendedXmp ||
-                              (block.role == Block::Role::Photoshop && r.photoshop);
-        if (!replaced) continue;
+        if (!r.Replaces(block)) continue;
         if (!out.Copy(pos, block.at - pos)) return false;
         pos = block.at + block.size;
         if (block.role == Block::Role::Xmp && !xmpDone) {
@@ -194,6 +205,8 @@ bool WriteBlocks(PhotoOutput& out, const PhotoBytes& bytes, const PhotoLayout::P
         } else if (block.role == Block::Role::Photoshop && !photoshopDone) {
             photoshopDone = true;
             if (!out.Write(*r.photoshop)) return false;
+        } else if (block.role == Block::Role::Exif) {
+            if (!out.Write(*r.exif)) return false;
         }
     }
     return insertBefore(size) && out.Copy(pos, size - pos);
@@ -206,23 +219,41 @@ struct PhotoEmbed::State {
     int fd = -1;
     qint64 size = 0;
     PhotoLayout::Parts parts;
+    // The first directory holding the EXIF texts (a TIFF's own, a JPEG's EXIF block's), when readable.
+    std::optional<TiffMetadata> exif;
 
     void Close() {
         if (fd >= 0) ::close(fd);
         fd = -1;
         parts = PhotoLayout::Parts();
+        exif.reset();
     }
     ~State() { Close(); }
 
     bool WriteJpeg(PhotoOutput& out, const XmpMeta& meta) const;
     bool WritePng(PhotoOutput& out, const XmpMeta& meta) const;
     bool WriteTiff(PhotoOutput& out, const XmpMeta& meta) const;
+    std::optional<QByteArray> ExifSegment(const XmpMeta& meta) const;
 };
+
+// The JPEG's EXIF segment with the texts of `meta`, when any of them changes and the grown block
+// still fits its segment; otherwise the segment stays as it was.
+std::optional<QByteArray> PhotoEmbed::State::ExifSegment(const XmpMeta& meta) const {
+    if (!exif || parts.exifAt < 0) return std::nullopt;
+    const ExifTexts::Changes changes = ExifTexts::ChangesFor(*exif, meta);
+    if (!changes.Any()) return std::nullopt;
+    QByteArray block;
+    if (!PhotoBytes(fd, size).Read(parts.exifAt, parts.exifLength, block)) return std::nullopt;
+    const std::optional<QByteArray> patched =
+        ExifTexts::Patched(block, *exif, changes, kMaxSegmentData - kExifSignature.size());
+    if (!patched) return std::nullopt;
+    return Segment(0xE1, kExifSignature, *patched);
+}
 
 bool PhotoEmbed::State::WriteJpeg(PhotoOutput& out, const XmpMeta& meta) const {
     ExtendedXmp::Packets packets;
     if (!ExtendedXmp::Package(meta, kStandardLimit, packets)) return false;
-    Replacement r{XmpSegments(packets), std::nullopt};
+    Replacement r{XmpSegments(packets), std::nullopt, ExifSegment(meta)};
     if (!parts.iim.isEmpty()) {
         const QByteArray iim = IimExport::Rebuild(parts.iim, meta);
         r.photoshop = PhotoshopSegments(ImageResources::Replace(parts.resources, iim, IimExport::Digest(iim)));
@@ -233,7 +264,7 @@ bool PhotoEmbed::State::WriteJpeg(PhotoOutput& out, const XmpMeta& meta) const {
 bool PhotoEmbed::State::WritePng(PhotoOutput& out, const XmpMeta& meta) const {
     QByteArray packet;
     if (!ExtendedXmp::Serialize(meta, packet)) return false;
-    return WriteBlocks(out, PhotoBytes(fd, size), parts, Replacement{PngXmpChunk(packet), std::nullopt});
+    return WriteBlocks(out, PhotoBytes(fd, size), parts, Replacement{PngXmpChunk(packet), std::nullopt, std::nullopt});
 }
 
 bool PhotoEmbed::State::WriteTiff(PhotoOutput& out, const XmpMeta& meta) const {
@@ -248,6 +279,10 @@ bool PhotoEmbed::State::WriteTiff(PhotoOutput& out, const XmpMeta& meta) const {
         }
         values.resources = ImageResources::Replace(parts.resources, iim, IimExport::Digest(iim));
     }
+    const ExifTexts::Changes texts = ExifTexts::ChangesFor(parts.tiff, meta);
+    values.description = texts.description;
+    values.artist = texts.artist;
+    values.copyright = texts.copyright;
     QByteArray tail;
     quint32 directoryAt = 0;
     QByteArray header;
@@ -289,6 +324,12 @@ PhotoEmbed::Result PhotoEmbed::OpenAndRead(const QString& path, XmpMeta& meta) {
         }
         if (parts.kind == PhotoLayout::Kind::Png && parts.insertAt == 0) return Result::Unreadable;
         if (!PhotoLayout::ReadMetadata(bytes, parts, meta)) return Result::Unreadable;
+        // The EXIF texts count where the XMP and the IIM leave a value empty, as every reader takes them.
+        TiffMetadata exif;
+        if (ExifTexts::ReadDirectory(bytes, parts, exif)) {
+            ExifTexts::FillFrom(exif, meta);
+            s_->exif = exif;
+        }
         return Result::Ok;
     } catch (const std::bad_alloc&) {
     } catch (const XmpError&) {

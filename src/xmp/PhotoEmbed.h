@@ -24,8 +24,9 @@ public:
 
     // Opens the photo at `path` for reading and reads its metadata into `meta`, a fresh empty
     // object: the XMP packet (a JPEG's extended XMP merged in) and the IIM block merged by the
-    // digest rules, as the photo reader does; the EXIF texts are not merged, since the EXIF stays
-    // as it is. The file stays open until the next Open or the end of this object.
+    // digest rules, then the EXIF description, artist and copyright where those left the value
+    // empty, as the photo reader does. The file stays open until the next Open or the end of this
+    // object.
     Result Open(const QString& path, XmpMeta& meta);
 
     // Whether the photo opened holds an IIM block (WriteTo keeps it in step).
@@ -33,9 +34,11 @@ public:
 
     // Writes the photo opened to `fd`, an empty file open for writing: `meta` as its XMP packet (in
     // a JPEG split into extended XMP when it does not fit one segment); its IIM block, when it has
-    // one, brought in step with `meta` under a matching IPTC digest; the image data, the EXIF and
-    // every other part byte for byte. False on failure, with errno the system's error of a failed
-    // write (ENOSPC) or 0 when the metadata does not fit the format.
+    // one, brought in step with `meta` under a matching IPTC digest; the EXIF ImageDescription,
+    // Artist and Copyright the photo has, given the values of `meta` (see ExifTexts; a JPEG whose
+    // EXIF segment would outgrow its limit keeps it as it was); the image data, the rest of the EXIF
+    // and every other part byte for byte. False on failure, with errno the system's error of a
+    // failed write (ENOSPC) or 0 when the metadata does not fit the format.
     bool WriteTo(int fd, const XmpMeta& meta);
 
 private:

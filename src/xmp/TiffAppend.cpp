@@ -32,6 +32,7 @@ struct Writer {
 
 // The type a new entry of `tag` takes: the old entry's when it is one the value may have.
 quint16 TypeFor(quint16 tag, quint16 oldType) {
+    if (tag == kTagImageDescription || tag == kTagArtist || tag == kTagCopyright) return kTypeAscii;
     const bool bytes = oldType == kTypeByte || oldType == kTypeUndefined;
     if (tag == kTagIptc) return bytes || oldType == kTypeLong ? oldType : kTypeUndefined;
     return bytes ? oldType : kTypeByte;
@@ -41,7 +42,16 @@ const QByteArray* ValueOf(quint16 tag, const TiffAppend::Values& values) {
     if (tag == kTagXmp) return &values.xmp;
     if (tag == kTagIptc && values.iim) return &*values.iim;
     if (tag == kTagImageResources && values.resources) return &*values.resources;
+    if (tag == kTagImageDescription && values.description) return &*values.description;
+    if (tag == kTagArtist && values.artist) return &*values.artist;
+    if (tag == kTagCopyright && values.copyright) return &*values.copyright;
     return nullptr;
+}
+
+// The tags whose later duplicates are dropped: a second packet would contradict the new one. A
+// duplicate text stays as it was, as every entry we do not write does.
+bool IsPacket(quint16 tag) {
+    return tag == kTagXmp || tag == kTagIptc || tag == kTagImageResources;
 }
 
 }  // namespace
@@ -72,20 +82,23 @@ bool Tail(const TiffMetadata& old, qint64 fileSize, const Values& values, QByteA
         quint16 tag = 0;
         quint16 oldType = 0;
         QByteArray stored;  // 12 bytes as they were; empty for a new entry
+        bool replaced = true;
     };
     QVector<Entry> entries;
     QVector<quint16> written;
     for (qint64 i = 0; i + kEntrySize <= old.entries.size(); i += kEntrySize) {
         const QByteArray stored = old.entries.mid(i, kEntrySize);
         const quint16 tag = w.Get16(stored.constData());
-        if (ValueOf(tag, values)) {
-            if (written.contains(tag)) continue;
-            written.append(tag);
+        bool replaced = ValueOf(tag, values) != nullptr;
+        if (replaced && written.contains(tag)) {
+            if (IsPacket(tag)) continue;
+            replaced = false;
         }
-        entries.append(Entry{tag, w.Get16(stored.constData() + 2), stored});
+        if (replaced) written.append(tag);
+        entries.append(Entry{tag, w.Get16(stored.constData() + 2), stored, replaced});
     }
     for (const quint16 tag : {kTagXmp, kTagIptc, kTagImageResources}) {
-        if (ValueOf(tag, values) && !written.contains(tag)) entries.append(Entry{tag, 0, {}});
+        if (ValueOf(tag, values) && !written.contains(tag)) entries.append(Entry{tag, 0, {}, true});
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
     if (entries.size() > 0xFFFF) return false;  // the count is 16 bits
@@ -96,7 +109,7 @@ bool Tail(const TiffMetadata& old, qint64 fileSize, const Values& values, QByteA
     w.Put16(directory.data(), static_cast<quint16>(entries.size()));
     char* at = directory.data() + 2;
     for (const Entry& entry : entries) {
-        const QByteArray* value = ValueOf(entry.tag, values);
+        const QByteArray* value = entry.replaced ? ValueOf(entry.tag, values) : nullptr;
         if (!value) {
             std::copy(entry.stored.begin(), entry.stored.end(), at);
         } else {

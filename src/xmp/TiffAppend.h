@@ -16,6 +16,11 @@ struct Values {
     QByteArray xmp;                       // tag 700, always written
     std::optional<QByteArray> iim;        // tag 33723, when the IIM is kept in step
     std::optional<QByteArray> resources;  // tag 34377, when the IIM is kept in step
+    // Tags 270, 315 and 33432, each as stored (an ASCII text with its NUL): the first entry of a tag
+    // the directory has takes it; a tag it lacks is not added.
+    std::optional<QByteArray> description;
+    std::optional<QByteArray> artist;
+    std::optional<QByteArray> copyright;
 };
 
 // What follows the old file, which is `fileSize` bytes long (`old` its first directory): the values

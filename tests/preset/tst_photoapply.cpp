@@ -54,10 +54,15 @@ QString Run(const QString& tool, const QStringList& args) {
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
-// The EXIF as exiftool lists it, less the offsets of parts a rewrite may move.
-QString ExifOf(const QString& path) {
-    return Run(QStringLiteral("exiftool"),
-               {"-EXIF:all", "-s", "-G1", "--StripOffsets", "--ThumbnailOffset", "--ExifOffset", "--GPSInfo", path});
+// The EXIF as exiftool lists it, less the offsets of parts a rewrite may move and, unless `texts`,
+// the description, artist and copyright, which follow the preset.
+QString ExifOf(const QString& path, bool texts = false) {
+    QStringList args{"-EXIF:all", "-s", "-G1", "--StripOffsets", "--ThumbnailOffset", "--ExifOffset", "--GPSInfo"};
+    if (!texts)
+        args << "--ImageDescription"
+             << "--Artist"
+             << "--Copyright";
+    return Run(QStringLiteral("exiftool"), args << path);
 }
 
 struct FileState {
@@ -96,30 +101,34 @@ private slots:
         QTest::addColumn<bool>("fill");
         QTest::addColumn<QString>("city");
         QTest::addColumn<QString>("headline");
+        QTest::addColumn<QString>("copyright");  // in the XMP, and for readers that prefer the EXIF's
         const struct {
             const char* fixture;
             const char* name;
             const char* city;
             const char* headline;
+            const char* copyright;  // the photo's own, in its EXIF
         } kinds[] = {
-            {"photos/xmp.jpg", "xmp.jpg", "Hamburg", "Harbour at dawn"},
-            {"photos/xmp-exif.jpg", "xmp-exif.JPG", "", ""},
-            {"photos/iim-only.jpg", "iim-only.jpg", "Hamburg", "Harbour at dawn"},
-            {"photos/none.jpg", "none.jpeg", "", ""},
-            {"photos/xmp.tif", "xmp.tif", "Hamburg", "Harbour at dawn"},
-            {"photos/exif-only.tif", "exif-only.tiff", "", ""},
-            {"photos/iim-only.tif", "iim-only.tif", "Hamburg", "Harbour at dawn"},
-            {"photos/xmp.png", "xmp.png", "Hamburg", "Harbour at dawn"},
-            {"photos/none.png", "none.png", "", ""},
-            {"photos/none.tif", "IMG_0002.dng", "", ""},
-            {"big-endian.pef", "IMG_0001.PEF", "", ""},
+            {"photos/xmp.jpg", "xmp.jpg", "Hamburg", "Harbour at dawn", ""},
+            {"photos/xmp-exif.jpg", "xmp-exif.JPG", "", "", "Example Agency"},
+            {"photos/iim-only.jpg", "iim-only.jpg", "Hamburg", "Harbour at dawn", ""},
+            {"photos/none.jpg", "none.jpeg", "", "", ""},
+            {"photos/xmp.tif", "xmp.tif", "Hamburg", "Harbour at dawn", ""},
+            {"photos/exif-only.tif", "exif-only.tiff", "", "", "Example Agency"},
+            {"photos/iim-only.tif", "iim-only.tif", "Hamburg", "Harbour at dawn", ""},
+            {"photos/xmp.png", "xmp.png", "Hamburg", "Harbour at dawn", ""},
+            {"photos/none.png", "none.png", "", "", ""},
+            {"photos/none.tif", "IMG_0002.dng", "", "", ""},
+            {"big-endian.pef", "IMG_0001.PEF", "", "", ""},
         };
         for (const auto& kind : kinds) {
             QTest::addRow("replace %s", kind.name) << kind.fixture << kind.name << false << "Paris"
-                                                   << "Sunrise";
+                                                   << "Sunrise"
+                                                   << "© Example Agency";
             QTest::addRow("fill %s", kind.name)
                 << kind.fixture << kind.name << true << (*kind.city ? kind.city : "Paris")
-                << (*kind.headline ? kind.headline : "Sunrise");
+                << (*kind.headline ? kind.headline : "Sunrise")
+                << (*kind.copyright ? QString::fromUtf8(kind.copyright) : QStringLiteral("© Example Agency"));
         }
     }
     void eachKind() {
@@ -146,7 +155,7 @@ private slots:
         const PresetRecord back = ReadBack(target);
         QTEST(back.Text(FieldId::kCity), "city");
         QTEST(back.Text(FieldId::kHeadline), "headline");
-        QCOMPARE(back.Text(FieldId::kCopyrightNotice), QStringLiteral("© Example Agency"));
+        QTEST(back.Text(FieldId::kCopyrightNotice), "copyright");
         QCOMPARE(back.Text(FieldId::kPresetName), QString());
         if (raw) {
             // Not a byte of the raw file changes, nor its time.
@@ -162,14 +171,46 @@ private slots:
         }
         // Another tool reads the new values where it looks for them.
         if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty()) QSKIP("exiftool is not installed");
-        const QStringList read = Run(QStringLiteral("exiftool"),
-                                     {"-s3", "-f", "-XMP-photoshop:City", "-XMP-dc:Rights", "-IPTC:City", target})
-                                     .split(u'\n');
-        QCOMPARE(read.size(), 3);
+        const QStringList read =
+            Run(QStringLiteral("exiftool"), {"-use", "MWG", "-s3", "-f", "-XMP-photoshop:City", "-XMP-dc:Rights",
+                                             "-IPTC:City", "-MWG:Copyright", target})
+                .split(u'\n');
+        QCOMPARE(read.size(), 4);
         QTEST(read.at(0), "city");
-        QCOMPARE(read.at(1), QStringLiteral("© Example Agency"));
+        QTEST(read.at(1), "copyright");
+        QTEST(read.at(3), "copyright");
         // The IIM block says the same as the XMP, so that no reader meets the old values there.
         if (fixture.contains(QLatin1String("iim"))) QTEST(read.at(2), "city");
+    }
+
+    // A creator the photo holds only as its EXIF Artist is the photo's creator, as every reader
+    // says: fill keeps it and leaves the EXIF as it was; replace gives the preset's to the XMP and
+    // the Artist alike, so readers that prefer the Artist see it too.
+    void exifArtistIsTheCreator_data() {
+        QTest::addColumn<bool>("fill");
+        QTest::addColumn<QString>("creator");
+        QTest::newRow("fill") << true << "Ann Example";
+        QTest::newRow("replace") << false << "Bo Li";
+    }
+    void exifArtistIsTheCreator() {
+        QFETCH(bool, fill);
+        QTemporaryDir dir;
+        const QString photo = dir.filePath(QStringLiteral("exif-only.jpg"));
+        QVERIFY(QFile::copy(Fixture(QStringLiteral("photos/exif-only.jpg")), photo));
+        QVERIFY(QFile::setPermissions(photo, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        const QString exif = ExifOf(photo, true);
+        PresetRecord preset = Preset();
+        preset.SetText(FieldId::kCreator, QStringLiteral("Bo Li"));
+
+        PhotoApply apply;
+        QVERIFY(apply.Prepare(preset, fill ? ApplyMode::Fill : ApplyMode::Replace));
+        const Outcome outcome = apply.Apply(photo);
+        QVERIFY2(outcome.ok(), qPrintable(outcome.message));
+        QTEST(ReadBack(photo).Text(FieldId::kCreator), "creator");
+
+        if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty()) QSKIP("exiftool is not installed");
+        QTEST(Run(QStringLiteral("exiftool"), {"-use", "MWG", "-s3", "-MWG:Creator", photo}), "creator");
+        if (fill) QCOMPARE(ExifOf(photo, true), exif);
     }
 
     // An existing sidecar is merged into: every property it holds stays (a raw converter's

@@ -1,7 +1,7 @@
 // Tests of writing metadata into photos: each kind written and read back by exiftool and by our
 // reader, the image data and EXIF kept byte for byte, foreign XMP kept, the IIM block kept in step
-// under a matching digest, a packet too large for one JPEG segment, damaged and hostile input, and
-// a full disk.
+// under a matching digest, the EXIF description, artist and copyright following the new values, a
+// packet too large for one JPEG segment, damaged and hostile input, and a full disk.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,7 +19,9 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include "xmp/ExifTexts.h"
 #include "xmp/PhotoEmbed.h"
+#include "xmp/PhotoLayout.h"
 #include "xmp/PhotoReader.h"
 #include "xmp/XmpToolkit.h"
 
@@ -154,6 +156,52 @@ bool Rewrite(const QString& path, const QString& out, const std::function<void(X
     return WriteOpened(embed, meta, out);
 }
 
+// The first directory holding a photo's EXIF texts, as stored; empty when it has none.
+TiffMetadata ExifDirectory(const QString& path) {
+    TiffMetadata directory;
+    qint64 size = 0;
+    const int fd = PhotoLayout::OpenRegular(path, size);
+    if (fd < 0) return directory;
+    const PhotoBytes bytes(fd, size);
+    PhotoLayout::Parts parts;
+    if (!PhotoLayout::Read(bytes, parts) || !ExifTexts::ReadDirectory(bytes, parts, directory))
+        directory = TiffMetadata();
+    ::close(fd);
+    return directory;
+}
+
+quint16 TagAt(const TiffMetadata& directory, qint64 at) {
+    const char* entry = directory.entries.constData() + at;
+    return directory.bigEndian ? qFromBigEndian<quint16>(entry) : qFromLittleEndian<quint16>(entry);
+}
+
+QSet<quint16> TagsOf(const TiffMetadata& directory) {
+    QSet<quint16> tags;
+    for (qint64 at = 0; at + 12 <= directory.entries.size(); at += 12) tags.insert(TagAt(directory, at));
+    return tags;
+}
+
+// A JPEG's EXIF segment, whole.
+QByteArray ExifSegment(const QByteArray& jpeg) {
+    QByteArray image;
+    for (const Piece& p : JpegSegments(jpeg, image)) {
+        if (p.kind == "E1" && p.bytes.mid(4).startsWith(QByteArrayView("Exif\0\0", 6))) return p.bytes;
+    }
+    return {};
+}
+
+// The values the EXIF texts stand for; an empty one is removed.
+void SetTexts(XmpMeta& meta, const QByteArrayList& creators, const QByteArray& description, const QByteArray& rights) {
+    meta.DeleteProperty(kDc, "dc:creator");
+    for (const QByteArray& creator : creators)
+        meta.AppendArrayItem(kDc, "dc:creator", XMP_PROP_ARRAY_IS_ORDERED, creator.constData());
+    meta.DeleteProperty(kDc, "dc:description");
+    if (!description.isEmpty())
+        meta.SetLocalizedText(kDc, "dc:description", "x-default", "x-default", description.constData());
+    meta.DeleteProperty(kDc, "dc:rights");
+    if (!rights.isEmpty()) meta.SetLocalizedText(kDc, "dc:rights", "x-default", "x-default", rights.constData());
+}
+
 void NewValues(XmpMeta& meta) {
     meta.SetProperty(kPhotoshop, "photoshop:Headline", "New headline");
     meta.SetProperty(kPhotoshop, "photoshop:City",
@@ -173,6 +221,11 @@ private slots:
     void writesEachKind();
     void largePacketGoesToExtendedXmp();
     void iimValuesReachTheNewPacket();
+    void exifTextsFollowTheValues_data();
+    void exifTextsFollowTheValues();
+    void exifSegmentAtItsLimit_data();
+    void exifSegmentAtItsLimit();
+    void multiPictureIndexFollowsItsImages_data();
     void multiPictureIndexFollowsItsImages();
     void largeResourceBlockIsSplitAgain();
     void damagedPhotosAreRefused_data();
@@ -319,10 +372,18 @@ void TestPhotoEmbed::writesEachKind() {
     }
 
     // What we wrote opens again, and a JPEG or PNG written again unchanged comes out the same (a
-    // TIFF grows by a directory each time, by design).
-    const QString again = out + QStringLiteral(".again");
-    QVERIFY(Rewrite(out, again, [](XmpMeta&) {}));
-    if (!name.endsWith(QLatin1String(".tif")) && !name.endsWith(QLatin1String(".dng"))) QCOMPARE(ReadAll(again), after);
+    // TIFF grows by a directory each time, by design). A packet first made from the EXIF texts
+    // declares its namespaces in the order they were added, which its next parse orders otherwise:
+    // from its second writing on it stays as it is.
+    QString settled = out;
+    if (name.startsWith(QLatin1String("exif-only"))) {
+        settled = out + QStringLiteral(".settled");
+        QVERIFY(Rewrite(out, settled, [](XmpMeta&) {}));
+    }
+    const QString again = settled + QStringLiteral(".again");
+    QVERIFY(Rewrite(settled, again, [](XmpMeta&) {}));
+    if (!name.endsWith(QLatin1String(".tif")) && !name.endsWith(QLatin1String(".dng")))
+        QCOMPARE(ReadAll(again), ReadAll(settled));
 }
 
 void TestPhotoEmbed::largePacketGoesToExtendedXmp() {
@@ -431,14 +492,196 @@ void TestPhotoEmbed::iimValuesReachTheNewPacket() {
     QCOMPARE(now.value(QStringLiteral("Photoshop:IPTCDigest")), now.value(QStringLiteral("File:CurrentIPTCDigest")));
 }
 
+void TestPhotoEmbed::exifTextsFollowTheValues_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArrayList>("creators");
+    QTest::addColumn<QByteArray>("description");
+    QTest::addColumn<QByteArray>("rights");
+    // The texts the photo's tags hold afterwards, without their last NUL; a null one for a tag it lacks.
+    QTest::addColumn<QByteArray>("artistTag");
+    QTest::addColumn<QByteArray>("descriptionTag");
+    QTest::addColumn<QByteArray>("copyrightTag");
+
+    const QByteArrayList creators{"Bo Li", "Zo\xC3\xAB Example"};
+    const QByteArray artist("Bo Li; Zo\xC3\xAB Example");
+    const QByteArray description("Boats leaving the harbour at dawn");
+    const QByteArray rights("\xC2\xA9 2026 Example Agency");
+    const QByteArray camera("OLYMPUS DIGITAL CAMERA");
+    for (const char* name : {"exif-texts.jpg", "exif-texts-le.jpg", "exif-texts.tif", "exif-texts.dng"}) {
+        QTest::addRow("%s", name) << name << creators << description << rights << artist << description << rights;
+        // 4 bytes or less with the NUL lie inside the entry; a value the metadata lacks leaves its tag.
+        QTest::addRow("%s, short texts", name)
+            << name << QByteArrayList{"Ida"} << QByteArray() << QByteArray("\xC2\xA9") << QByteArray("Ida") << camera
+            << QByteArray("\xC2\xA9");
+    }
+    QTest::newRow("JPEG, the values it holds")
+        << "exif-texts.jpg" << QByteArrayList{"Ann Example"} << camera << QByteArray("Example Agency")
+        << QByteArray("Ann Example") << camera << QByteArray("Example Agency");
+    // The editor's copyright after the photographer's and its NUL is kept.
+    QTest::newRow("JPEG, copyright with an editor's") << "exif-editor.jpg" << creators << description << rights
+                                                      << artist << QByteArray() << rights + '\0' + "Ed Itor";
+    QTest::newRow("JPEG with an Artist only")
+        << "embed-rich.jpg" << creators << description << rights << artist << QByteArray() << QByteArray();
+    QTest::newRow("TIFF without the tags")
+        << "none.tif" << creators << description << rights << QByteArray() << QByteArray() << QByteArray();
+}
+
+void TestPhotoEmbed::exifTextsFollowTheValues() {
+    QFETCH(QString, name);
+    QFETCH(QByteArrayList, creators);
+    QFETCH(QByteArray, description);
+    QFETCH(QByteArray, rights);
+    QFETCH(QByteArray, artistTag);
+    QFETCH(QByteArray, descriptionTag);
+    QFETCH(QByteArray, copyrightTag);
+    const QString in = kPhotos + name;
+    const QString out = dir_.filePath(QStringLiteral("texts-%1-%2").arg(QTest::currentDataTag()).arg(name));
+    QVERIFY(Rewrite(in, out, [&](XmpMeta& meta) { SetTexts(meta, creators, description, rights); }));
+
+    // Each tag the photo has holds the new text as written, UTF-8 with its NUL; no tag is added.
+    const TiffMetadata was = ExifDirectory(in);
+    const TiffMetadata now = ExifDirectory(out);
+    const auto expect = [](const QByteArray& text) { return text.isNull() ? QByteArray() : text + '\0'; };
+    QCOMPARE(now.artist, expect(artistTag));
+    QCOMPARE(now.description, expect(descriptionTag));
+    QCOMPARE(now.copyright, expect(copyrightTag));
+    QCOMPARE(TagsOf(now) - QSet<quint16>{700}, TagsOf(was) - QSet<quint16>{700});
+
+    // Every byte of the EXIF block outside the entries of the three tags stays where it was: the
+    // other directories, the thumbnail and the maker note keep their offsets. A TIFF keeps the
+    // whole old file.
+    const QByteArray before = ReadAll(in);
+    const QByteArray after = ReadAll(out);
+    if (name.endsWith(QLatin1String(".jpg"))) {
+        QByteArray oldBlock = ExifSegment(before).mid(10);
+        QByteArray newBlock = ExifSegment(after).mid(10);
+        const bool same = ExifTexts::Decoded(was.artist) == artistTag &&
+                          ExifTexts::Decoded(was.description) == descriptionTag &&
+                          ExifTexts::Decoded(was.copyright) == copyrightTag;
+        if (same) QCOMPARE(newBlock, oldBlock);
+        QVERIFY(newBlock.size() >= oldBlock.size());
+        for (qint64 at = 0; at < was.entries.size(); at += 12) {
+            const quint16 tag = TagAt(was, at);
+            if (tag != 270 && tag != 315 && tag != 33432) continue;
+            oldBlock.replace(was.directoryAt + 2 + at, 12, QByteArray(12, '\0'));
+            newBlock.replace(was.directoryAt + 2 + at, 12, QByteArray(12, '\0'));
+        }
+        QCOMPARE(newBlock.left(oldBlock.size()), oldBlock);
+    } else {
+        QCOMPARE(after.mid(8, before.size() - 8), before.mid(8));
+    }
+
+    if (!HaveExiftool()) QSKIP("exiftool is not installed");
+    // Readers that prefer the EXIF texts see the new values.
+    const QJsonObject mwg = Exiftool({QStringLiteral("-use"), QStringLiteral("MWG"), QStringLiteral("-MWG:Creator"),
+                                      QStringLiteral("-MWG:Description"), QStringLiteral("-MWG:Copyright")},
+                                     out);
+    const auto text = [&](const char* key) {
+        const QJsonValue value = mwg.value(QLatin1String(key));
+        if (!value.isArray()) return value.toVariant().toString().toUtf8();
+        QByteArrayList items;
+        for (const QJsonValue& item : value.toArray()) items.append(item.toString().toUtf8());
+        return items.join("; ");
+    };
+    QCOMPARE(text("Creator"), artistTag.isNull() ? creators.join("; ") : artistTag);
+    QCOMPARE(text("Description"), descriptionTag.isNull() ? description : descriptionTag);
+    QCOMPARE(text("Copyright"), copyrightTag.isNull() ? rights : QByteArray(copyrightTag).replace('\0', '\n'));
+    // The rest of the EXIF as it was, the thumbnail included, and nothing exiftool finds amiss.
+    const QStringList exif{QStringLiteral("-G1"), QStringLiteral("-n"), QStringLiteral("-EXIF:all")};
+    QJsonObject exifBefore = Exiftool(exif, in);
+    QJsonObject exifAfter = Exiftool(exif, out);
+    for (const char* key : {"IFD0:Artist", "IFD0:ImageDescription", "IFD0:Copyright"}) {
+        exifBefore.remove(QLatin1String(key));
+        exifAfter.remove(QLatin1String(key));
+    }
+    QCOMPARE(exifAfter, exifBefore);
+    const auto thumbnail = [](const QString& path) {
+        QProcess process;
+        process.start(QStringLiteral("exiftool"), {QStringLiteral("-b"), QStringLiteral("-ThumbnailImage"), path});
+        return process.waitForFinished(60000) ? process.readAllStandardOutput() : QByteArray();
+    };
+    QCOMPARE(thumbnail(out), thumbnail(in));
+    if (name.startsWith(QLatin1String("exif-texts")) && name.endsWith(QLatin1String(".jpg")))
+        QVERIFY(!thumbnail(in).isEmpty());
+    const QSet<QString> complaints = Complaints(out) - Complaints(in);
+    QVERIFY2(complaints.isEmpty(), qPrintable(QStringList(complaints.values()).join(QLatin1String("; "))));
+}
+
+void TestPhotoEmbed::exifSegmentAtItsLimit_data() {
+    QTest::addColumn<int>("past");  // bytes the grown segment would hold beyond its limit
+    QTest::newRow("grown to the limit") << 0;
+    QTest::newRow("one byte past") << 1;
+}
+
+void TestPhotoEmbed::exifSegmentAtItsLimit() {
+    QFETCH(int, past);
+    if (!HaveExiftool()) QSKIP("exiftool is not installed");
+    // A long user comment fills the EXIF segment nearly to its 65533 bytes of data.
+    const QString in = dir_.filePath(QStringLiteral("full-exif-%1.jpg").arg(past));
+    QVERIFY(QFile::copy(kPhotos + QStringLiteral("exif-texts.jpg"), in));
+    QProcess exiftool;
+    exiftool.start(QStringLiteral("exiftool"),
+                   {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                    QStringLiteral("-EXIF:UserComment=") + QString(64000, QLatin1Char('x')), in});
+    QVERIFY(exiftool.waitForFinished(60000) && exiftool.exitCode() == 0);
+    const QByteArray segment = ExifSegment(ReadAll(in));
+    const qint64 block = segment.size() - 10;
+    // Only the Artist changes: its text goes after the block's end, at an even offset.
+    const qint64 room = 65533 - 6 - block - (block & 1);
+    QVERIFY(room > 100);
+    const QByteArray artist = QByteArray(room - 1 + past, 'A');
+    const QString out = dir_.filePath(QStringLiteral("full-exif-out-%1.jpg").arg(past));
+    QVERIFY(
+        Rewrite(in, out, [&](XmpMeta& meta) { SetTexts(meta, {artist}, "OLYMPUS DIGITAL CAMERA", "Example Agency"); }));
+
+    const QByteArray written = ExifSegment(ReadAll(out));
+    if (past > 0) {
+        // The segment cannot grow: it stays as it was, and the packet still carries the value.
+        QCOMPARE(written, segment);
+        XmpMeta read;
+        QCOMPARE(PhotoReader::Read(out, read), PhotoReader::Result::Read);
+        QCOMPARE(Property(read, kDc, "dc:creator[1]"), artist);
+    } else {
+        QCOMPARE(written.size(), 2 + 65535);
+        QCOMPARE(ExifDirectory(out).artist, artist + '\0');
+    }
+    const QJsonObject now = Exiftool({QStringLiteral("-G1"), QStringLiteral("-IFD0:Artist"),
+                                      QStringLiteral("-ExifIFD:UserComment"), QStringLiteral("-Warning")},
+                                     out);
+    QVERIFY(!now.contains(QStringLiteral("ExifTool:Warning")));
+    QCOMPARE(now.value(QStringLiteral("ExifIFD:UserComment")).toString(), QString(64000, QLatin1Char('x')));
+    QCOMPARE(now.value(QStringLiteral("IFD0:Artist")).toString().toUtf8(),
+             past > 0 ? QByteArray("Ann Example") : artist);
+}
+
+void TestPhotoEmbed::multiPictureIndexFollowsItsImages_data() {
+    QTest::addColumn<QString>("primary");
+    QTest::addColumn<bool>("afterExif");     // the index follows the EXIF segment, as cameras write it
+    QTest::addColumn<QByteArray>("artist");  // a new creator, longer than the EXIF Artist; none: NewValues
+
+    QTest::newRow("IIM after the index") << "iim-only.jpg" << false << QByteArray();
+    const QByteArray artist("Someone with a far longer name than Ann");
+    QTest::newRow("EXIF texts after the index") << "exif-only.jpg" << false << artist;
+    QTest::newRow("EXIF texts before the index") << "exif-only.jpg" << true << artist;
+}
+
 void TestPhotoEmbed::multiPictureIndexFollowsItsImages() {
+    QFETCH(QString, primary);
+    QFETCH(bool, afterExif);
+    QFETCH(QByteArray, artist);
     if (!HaveExiftool()) QSKIP("exiftool is not installed");
     // A camera JPEG with a second image after the first one's end (a preview), indexed by an APP2
-    // "MPF" segment whose offsets count from that segment. The IIM block after the index changes
-    // size, so the offsets must move with the preview.
-    const QByteArray primary = ReadAll(kPhotos + QStringLiteral("iim-only.jpg"));
+    // "MPF" segment whose offsets count from that segment. The IIM block or the EXIF segment changes
+    // size: after the index, the offsets must move with the preview; before it, they stay.
+    const QByteArray photoBytes = ReadAll(kPhotos + primary);
     const QByteArray preview = ReadAll(kPhotos + QStringLiteral("none.jpg"));
-    QVERIFY(primary.startsWith("\xFF\xD8") && !preview.isEmpty());
+    QVERIFY(photoBytes.startsWith("\xFF\xD8") && !preview.isEmpty());
+    qsizetype at = 2;
+    if (afterExif) {
+        const QByteArray exif = ExifSegment(photoBytes);
+        at = photoBytes.indexOf(exif) + exif.size();
+        QVERIFY(!exif.isEmpty());
+    }
     const auto be16 = [](quint16 v) {
         QByteArray b(2, '\0');
         qToBigEndian(v, b.data());
@@ -458,15 +701,15 @@ void TestPhotoEmbed::multiPictureIndexFollowsItsImages() {
                       entry(0xB001, 4, 1, be32(2)) + entry(0xB002, 7, 32, be32(indexAt)) + be32(0);
     const QByteArray data = QByteArray("MPF\0", 4) + tiff + QByteArray(32, '\0');
     const QByteArray segment = QByteArray("\xFF\xE2") + be16(quint16(2 + data.size())) + data;
-    QByteArray photo = primary.left(2) + segment + primary.mid(2);
-    const qint64 header = 2 + 4 + 4;  // SOI, marker and length, "MPF\0"
+    QByteArray photo = photoBytes.left(at) + segment + photoBytes.mid(at);
+    const qint64 header = at + 4 + 4;  // what precedes it, marker and length, "MPF\0"
     const qint64 indexEntries = header + indexAt;
     const QByteArray first = be32(0x20030000) + be32(quint32(photo.size())) + be32(0) + be32(0);
     const QByteArray second =
         be32(0x00010002) + be32(quint32(preview.size())) + be32(quint32(photo.size() - header)) + be32(0);
     photo.replace(indexEntries, 32, first + second);
     photo += preview;
-    const QString in = dir_.filePath(QStringLiteral("mpf.jpg"));
+    const QString in = dir_.filePath(QStringLiteral("mpf-%1.jpg").arg(QTest::currentDataTag()));
     QVERIFY(WriteFile(in, photo));
     const auto extractPreview = [](const QString& path) {
         QProcess process;
@@ -476,9 +719,13 @@ void TestPhotoEmbed::multiPictureIndexFollowsItsImages() {
     };
     QCOMPARE(extractPreview(in), preview);
 
-    const QString out = dir_.filePath(QStringLiteral("mpf-out.jpg"));
-    QVERIFY(Rewrite(in, out, NewValues));
+    const QString out = dir_.filePath(QStringLiteral("mpf-out-%1.jpg").arg(QTest::currentDataTag()));
+    QVERIFY(Rewrite(in, out, [&](XmpMeta& meta) {
+        if (artist.isEmpty()) return NewValues(meta);
+        SetTexts(meta, {artist}, "Boats leaving", "Example Agency");
+    }));
     QVERIFY(ReadAll(out).size() != photo.size());
+    if (!artist.isEmpty()) QVERIFY(ExifSegment(ReadAll(out)).size() > ExifSegment(photo).size());
     QCOMPARE(extractPreview(out), preview);
 }
 
