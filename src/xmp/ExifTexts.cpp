@@ -136,6 +136,18 @@ Changes ChangesFor(const TiffMetadata& directory, const XmpMeta& meta) {
     return changes;
 }
 
+Values ValuesOf(const XmpMeta& meta) {
+    return Values{DefaultText(meta, "dc:description"), Creators(meta), DefaultText(meta, "dc:rights")};
+}
+
+Changes OnlyChanged(Changes changes, const Values& opened, const XmpMeta& meta) {
+    const Values now = ValuesOf(meta);
+    if (now.description == opened.description) changes.description.reset();
+    if (now.artist == opened.artist) changes.artist.reset();
+    if (now.copyright == opened.copyright) changes.copyright.reset();
+    return changes;
+}
+
 std::optional<QByteArray> Patched(QByteArray block, const TiffMetadata& directory, const Changes& changes,
                                   qint64 maxSize) {
     const Order order{directory.bigEndian};

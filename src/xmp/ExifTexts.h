@@ -42,6 +42,20 @@ struct Changes {
 };
 Changes ChangesFor(const TiffMetadata& directory, const XmpMeta& meta);
 
+// The three values of `meta` as the tags would take them (empty where `meta` holds none), to tell
+// later whether an apply changed them.
+struct Values {
+    QByteArray description;
+    QByteArray artist;
+    QByteArray copyright;
+};
+Values ValuesOf(const XmpMeta& meta);
+
+// `changes` less every text whose value in `meta` is still the one `opened` held: a tag follows a
+// value that new metadata changed, never one it left as the photo had it (a camera's "OLYMPUS
+// DIGITAL CAMERA" beside an XMP caption stays for the readers that prefer it).
+Changes OnlyChanged(Changes changes, const Values& opened, const XmpMeta& meta);
+
 // A JPEG's EXIF block (`block`, the TIFF structure of the segment, whose first directory is
 // `directory`) with `changes` made: each new text after the block's end at an even offset, or
 // inside its entry when it fits 4 bytes, and the first entry of its tag pointed at it. Every other

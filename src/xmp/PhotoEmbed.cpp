@@ -221,12 +221,15 @@ struct PhotoEmbed::State {
     PhotoLayout::Parts parts;
     // The first directory holding the EXIF texts (a TIFF's own, a JPEG's EXIF block's), when readable.
     std::optional<TiffMetadata> exif;
+    // The values the texts stand for as Open read them: only a value changed since moves its tag.
+    ExifTexts::Values opened;
 
     void Close() {
         if (fd >= 0) ::close(fd);
         fd = -1;
         parts = PhotoLayout::Parts();
         exif.reset();
+        opened = ExifTexts::Values();
     }
     ~State() { Close(); }
 
@@ -240,7 +243,7 @@ struct PhotoEmbed::State {
 // still fits its segment; otherwise the segment stays as it was.
 std::optional<QByteArray> PhotoEmbed::State::ExifSegment(const XmpMeta& meta) const {
     if (!exif || parts.exifAt < 0) return std::nullopt;
-    const ExifTexts::Changes changes = ExifTexts::ChangesFor(*exif, meta);
+    const ExifTexts::Changes changes = ExifTexts::OnlyChanged(ExifTexts::ChangesFor(*exif, meta), opened, meta);
     if (!changes.Any()) return std::nullopt;
     QByteArray block;
     if (!PhotoBytes(fd, size).Read(parts.exifAt, parts.exifLength, block)) return std::nullopt;
@@ -279,7 +282,7 @@ bool PhotoEmbed::State::WriteTiff(PhotoOutput& out, const XmpMeta& meta) const {
         }
         values.resources = ImageResources::Replace(parts.resources, iim, IimExport::Digest(iim));
     }
-    const ExifTexts::Changes texts = ExifTexts::ChangesFor(parts.tiff, meta);
+    const ExifTexts::Changes texts = ExifTexts::OnlyChanged(ExifTexts::ChangesFor(parts.tiff, meta), opened, meta);
     values.description = texts.description;
     values.artist = texts.artist;
     values.copyright = texts.copyright;
@@ -330,6 +333,7 @@ PhotoEmbed::Result PhotoEmbed::OpenAndRead(const QString& path, XmpMeta& meta) {
             ExifTexts::FillFrom(exif, meta);
             s_->exif = exif;
         }
+        s_->opened = ExifTexts::ValuesOf(meta);
         return Result::Ok;
     } catch (const std::bad_alloc&) {
     } catch (const XmpError&) {

@@ -213,6 +213,25 @@ private slots:
         if (fill) QCOMPARE(ExifOf(photo, true), exif);
     }
 
+    // A text the preset leaves alone keeps its EXIF tag, even where the XMP says otherwise: readers
+    // that prefer the EXIF read the photo's caption as before.
+    void exifTextTheValuesLeaveAloneStays() {
+        QTemporaryDir dir;
+        const QString photo = dir.filePath(QStringLiteral("xmp-exif.jpg"));
+        QVERIFY(QFile::copy(Fixture(QStringLiteral("photos/xmp-exif.jpg")), photo));
+        QVERIFY(QFile::setPermissions(photo, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty()) QSKIP("exiftool is not installed");
+        const QString before = Run(QStringLiteral("exiftool"), {"-s3", "-EXIF:ImageDescription", photo});
+        QVERIFY(!before.isEmpty());
+
+        PhotoApply apply;
+        QVERIFY(apply.Prepare(Preset(), ApplyMode::Replace));
+        const Outcome outcome = apply.Apply(photo);
+        QVERIFY2(outcome.ok(), qPrintable(outcome.message));
+        QCOMPARE(Run(QStringLiteral("exiftool"), {"-s3", "-EXIF:ImageDescription", photo}), before);
+        QCOMPARE(ReadBack(photo).Text(FieldId::kCity), QStringLiteral("Paris"));
+    }
+
     // An existing sidecar is merged into: every property it holds stays (a raw converter's
     // settings, other languages), and the preset's fields take its values as the mode says.
     void sidecarMergedWithoutLoss() {
