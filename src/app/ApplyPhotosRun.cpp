@@ -62,6 +62,23 @@ ApplyPhotosRun::Result ApplyPhotosRun::Run() {
     return result;
 }
 
+namespace {
+
+// A line per photo left as it was: its file name and why.
+QStringList FailureLines(const ApplyPhotosRun::Result& result) {
+    QStringList lines;
+    for (const Outcome& failure : result.failures) {
+        // The window shows the applier's message as it stands, as it does every other Outcome's.
+        QString reason = failure.message;
+        if (reason.isEmpty()) reason = failure.Cause();
+        if (reason.isEmpty()) reason = Messages::kApplyPhotoNotWritten;
+        lines << Messages::ApplyFailedPhoto(PathText::FileName(failure.file), reason);
+    }
+    return lines;
+}
+
+}  // namespace
+
 QString ApplyPhotosRun::SummaryText(const Result& result) {
     QStringList parts;
     if (result.applied == result.chosen)
@@ -73,17 +90,20 @@ QString ApplyPhotosRun::SummaryText(const Result& result) {
 
     QString text = parts.join(QLatin1Char('\n'));
     if (!result.failures.isEmpty()) {
-        QStringList lines{Messages::kApplyFailedList};
-        for (const Outcome& failure : result.failures) {
-            // The window shows the applier's message as it stands, as it does every other Outcome's.
-            QString reason = failure.message;
-            if (reason.isEmpty()) reason = failure.Cause();
-            if (reason.isEmpty()) reason = Messages::kApplyPhotoNotWritten;
-            lines << Messages::ApplyFailedPhoto(PathText::FileName(failure.file), reason);
+        QStringList lines = FailureLines(result);
+        if (lines.size() > kFailuresInText) {
+            const int more = static_cast<int>(lines.size()) - kFailuresInText;
+            lines = lines.mid(0, kFailuresInText);
+            lines << Messages::ApplyFailedMore(more);
         }
-        text += QStringLiteral("\n\n") + lines.join(QLatin1Char('\n'));
+        text += QStringLiteral("\n\n") + Messages::kApplyFailedList + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
     }
     return text;
+}
+
+QString ApplyPhotosRun::SummaryDetails(const Result& result) {
+    if (result.failures.size() <= kFailuresInText) return QString();
+    return Messages::kApplyFailedList + QLatin1Char('\n') + FailureLines(result).join(QLatin1Char('\n'));
 }
 
 MessageBox::Icon ApplyPhotosRun::SummaryIcon(const Result& result) {

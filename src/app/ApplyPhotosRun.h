@@ -40,9 +40,14 @@ public:
     // The progress window while Run is under way; nullptr before and after.
     QProgressDialog* Progress() const;
 
-    // The closing summary of `result`: its text, and the icon that goes with it (Warning when a
-    // photo failed).
+    // How many photos left as they were the summary's own text names; a longer list goes whole
+    // into its details, where it scrolls, so that the box still fits the screen.
+    static constexpr int kFailuresInText = 12;
+
+    // The closing summary of `result`: its text, its details (empty unless more than
+    // kFailuresInText photos failed), and the icon that goes with it (Warning when a photo failed).
     static QString SummaryText(const Result& result);
+    static QString SummaryDetails(const Result& result);
     static MessageBox::Icon SummaryIcon(const Result& result);
 
 signals:

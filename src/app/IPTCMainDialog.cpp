@@ -520,7 +520,7 @@ void IPTCMainDialog::OnApplyToPhotos() {
     ApplyPhotosRun run(applier, photos, this);
     const ApplyPhotosRun::Result result = run.Run();
     MessageBox::Show(this, ApplyPhotosRun::SummaryText(result), ApplyPhotosRun::SummaryIcon(result),
-                     MessageBox::Buttons::Ok);
+                     MessageBox::Buttons::Ok, MessageBox::Answer::Ok, ApplyPhotosRun::SummaryDetails(result));
 }
 
 void IPTCMainDialog::OnUpdates() {

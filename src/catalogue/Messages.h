@@ -66,6 +66,8 @@ inline const QString kApplyCancelled =
     QStringLiteral("Applying was cancelled. The photos not reached yet were left as they were (%n of %m).");
 inline const QString kApplyFailedList = QStringLiteral("These photos were left as they were:");
 inline const QString kApplyFailedPhoto = QStringLiteral("%s: %r");
+// After the first lines of a list too long for the box; the box's details hold all of it.
+inline const QString kApplyFailedMore = QStringLiteral("... and %n more. Show Details lists every one.");
 // A photo whose applier gave no reason of its own.
 inline const QString kApplyPhotoNotWritten = QStringLiteral("The photo could not be written.");
 inline const QString kApplySidecars =
@@ -102,6 +104,9 @@ inline QString ApplyFailedPhoto(const QString& name, const QString& reason) {
     }
     line.replace(atName, 2, name);
     return line.replace(atReason, 2, reason);
+}
+inline QString ApplyFailedMore(int photos) {
+    return QString(kApplyFailedMore).replace(QStringLiteral("%n"), QString::number(photos));
 }
 inline QString ApplySidecars(int photos) {
     return ApplyCount(kApplySidecars, kApplySidecarOne, photos);

@@ -44,7 +44,7 @@ QString First(const QStringList& names) {
 }  // namespace
 
 QString FileDialog::GetOpenFileName(QWidget* owner, const QString& folder, const QString& filter) {
-    return First(Ask(Request{Mode::Open, folder, filter, QString(), owner, QString()}));
+    return First(Ask(Request{Mode::Open, folder, filter, QString(), owner, QString(), QString(), false}));
 }
 
 QStringList FileDialog::GetOpenFileNames(QWidget* owner, const QString& folder, const QString& filter,
@@ -57,7 +57,7 @@ QStringList FileDialog::GetOpenFileNames(QWidget* owner, const QString& folder, 
 
 QString FileDialog::GetSaveFileName(QWidget* owner, const QString& folder, const QString& filter,
                                     const QString& defaultSuffix, const QString& fileName) {
-    return First(Ask(Request{Mode::Save, folder, filter, defaultSuffix, owner, fileName}));
+    return First(Ask(Request{Mode::Save, folder, filter, defaultSuffix, owner, fileName, QString(), false}));
 }
 
 void FileDialog::setTestMode(bool on) {

@@ -104,6 +104,7 @@ private slots:
     void progressAndCancel();
     void summary_data();
     void summary();
+    void longListGoesIntoTheDetails();
 
 private:
     QString Dir() const { return scope_->home().filePath(QStringLiteral("photos")); }
@@ -199,6 +200,7 @@ void TestApplyPhotos::appliesToTheChosenPhotos() {
     QVERIFY2(!summary.text.contains(QLatin1String("harbour.jpg")) && !summary.text.contains(QLatin1String("plain.jpg")),
              qPrintable(summary.text));
     QVERIFY(!summary.text.contains(Messages::ApplySidecars(1).mid(2)));
+    QVERIFY(summary.details.isEmpty());
 
     QCOMPARE(window->UnsavedChanges(), unsavedBefore);
     QVERIFY(window->CurrentPresetPath().isEmpty());
@@ -430,6 +432,36 @@ void TestApplyPhotos::summary() {
     }
     QCOMPARE(ApplyPhotosRun::SummaryText(result), expected);
     QCOMPARE(ApplyPhotosRun::SummaryIcon(result), warning ? MessageBox::Icon::Warning : MessageBox::Icon::Information);
+}
+
+// A box that names hundreds of photos would run off the screen with its OK button: past the first
+// lines the text says how many more, and the details hold every one.
+void TestApplyPhotos::longListGoesIntoTheDetails() {
+    ApplyPhotosRun::Result result;
+    result.chosen = 40;
+    result.applied = 10;
+    for (int i = 0; i < 30; ++i) {
+        Outcome outcome;
+        outcome.problem = Outcome::Problem::PhotoUnreadable;
+        outcome.file = QStringLiteral("/shoot/DSC_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+        outcome.message = QStringLiteral("Cannot read it.");
+        result.failures << outcome;
+    }
+    const QString text = ApplyPhotosRun::SummaryText(result);
+    const QString details = ApplyPhotosRun::SummaryDetails(result);
+    const int listed = ApplyPhotosRun::kFailuresInText;
+    QVERIFY(text.endsWith(Messages::ApplyFailedMore(30 - listed)));
+    QCOMPARE(text.count(QLatin1String(": Cannot read it.")), listed);
+    QCOMPARE(details.count(QLatin1String(": Cannot read it.")), 30);
+    for (int i = 0; i < 30; ++i) {
+        const QString line = QStringLiteral("DSC_%1.jpg: Cannot read it.").arg(i, 4, 10, QLatin1Char('0'));
+        QVERIFY2(details.contains(line), qPrintable(line));
+        QCOMPARE(text.contains(line), i < listed);
+    }
+    // A list that fits keeps no details.
+    result.failures.resize(listed);
+    QVERIFY(ApplyPhotosRun::SummaryDetails(result).isEmpty());
+    QVERIFY(!ApplyPhotosRun::SummaryText(result).contains(Messages::ApplyFailedMore(0).left(6)));
 }
 
 QTEST_MAIN(TestApplyPhotos)

@@ -45,6 +45,7 @@ private slots:
 
     void fileDialogAnswersFromQueue();
     void realFileDialogChoosesSeveralFiles();
+    void realMessageBoxKeepsDetails();
 
     void shellOpensOnlyWebAddresses_data();
     void shellOpensOnlyWebAddresses();
@@ -275,6 +276,30 @@ void TestSeams::realFileDialogChoosesSeveralFiles() {
     QCOMPARE(title, QStringLiteral("Pick"));
     chosen.sort();
     QCOMPARE(chosen, (QStringList{dir.filePath(QStringLiteral("a.jpg")), dir.filePath(QStringLiteral("c.jpg"))}));
+}
+
+void TestSeams::realMessageBoxKeepsDetails() {
+    const QString details = QStringLiteral("a.jpg: no\r\nb.jpg: <b>no</b>");
+    MessageBox::Show(nullptr, QStringLiteral("Short"), Icon::Warning, Buttons::Ok, Answer::Ok, details);
+    QCOMPARE(MessageBox::shown().last().details, details);
+
+    MessageBox::setTestMode(false);
+    QString shownDetails;
+    QString shownText;
+    GuiTest::ModalWatch watch([&](QWidget* window) {
+        auto* box = qobject_cast<QMessageBox*>(window);
+        if (!box) return;
+        shownDetails = box->detailedText();
+        shownText = box->text();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    const Answer answer =
+        MessageBox::Show(nullptr, QStringLiteral("Short"), Icon::Warning, Buttons::Ok, Answer::Ok, details);
+    MessageBox::setTestMode(true);
+    QVERIFY(watch.ran());
+    QCOMPARE(answer, Answer::Ok);
+    QCOMPARE(shownText, QStringLiteral("Short"));
+    QCOMPARE(shownDetails, MessageBox::DisplayText(details));
 }
 
 void TestSeams::shellOpensOnlyWebAddresses_data() {
