@@ -64,7 +64,7 @@ ApplyModeDialog::ApplyModeDialog(QWidget* parent) : QDialog(parent) {
     layout->addSpacing(units.Y(4));
     layout->addWidget(buttons);
     // Wide enough that the explanation wraps into a few readable lines rather than a narrow column.
-    explanation->setMinimumWidth(units.X(220));
+    explanation->setMinimumWidth(units.X(250));
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     // The keyboard starts on the choice: the arrows change it, Tab reaches OK and Cancel.

@@ -52,9 +52,9 @@ inline const QString kApplyModeReplace = QStringLiteral("&Replace the photos' va
 inline const QString kApplyModeFill = QStringLiteral("&Fill only empty fields");
 inline const QString kApplyModeExplanation = QStringLiteral(
     "Replace: every field the preset fills takes the preset's value, whatever the photo holds.\n"
-    "Fill: a field takes the preset's value only where the photo has none.\n"
-    "Either way, fields the preset leaves empty stay as the photos have them, and the image itself is not "
-    "changed. Raw photos are never written: their values go into the sidecar .xmp file beside them.");
+    "Fill: a field takes the preset's value only where the photo has none.\n\n"
+    "Fields the preset leaves empty stay as the photos have them, and the image itself is not changed. Raw "
+    "photos are never written: their values go into the sidecar .xmp file beside them.");
 inline const QString kApplyOk = QStringLiteral("&OK");
 inline const QString kApplyProgress = QStringLiteral("Applying the preset to %n photos...");
 inline const QString kApplyProgressOne = QStringLiteral("Applying the preset to 1 photo...");
