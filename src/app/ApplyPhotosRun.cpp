@@ -64,15 +64,20 @@ ApplyPhotosRun::Result ApplyPhotosRun::Run() {
 
 namespace {
 
-// A line per photo left as it was: its file name and why.
+// A line per photo left as it was: its file name and why. The window shows the applier's message as
+// it stands, as it does every other Outcome's; one that names the photo itself is the whole line.
 QStringList FailureLines(const ApplyPhotosRun::Result& result) {
     QStringList lines;
     for (const Outcome& failure : result.failures) {
-        // The window shows the applier's message as it stands, as it does every other Outcome's.
+        const QString name = PathText::FileName(failure.file);
         QString reason = failure.message;
+        if (!name.isEmpty() && reason.contains(name)) {
+            lines << reason;
+            continue;
+        }
         if (reason.isEmpty()) reason = failure.Cause();
-        if (reason.isEmpty()) reason = Messages::kApplyPhotoNotWritten;
-        lines << Messages::ApplyFailedPhoto(PathText::FileName(failure.file), reason);
+        if (reason.isEmpty()) reason = Messages::kApplyNoReason;
+        lines << Messages::ApplyFailedPhoto(name, reason);
     }
     return lines;
 }

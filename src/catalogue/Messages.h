@@ -69,7 +69,7 @@ inline const QString kApplyFailedPhoto = QStringLiteral("%s: %r");
 // After the first lines of a list too long for the box; the box's details hold all of it.
 inline const QString kApplyFailedMore = QStringLiteral("... and %n more. Show Details lists every one.");
 // A photo whose applier gave no reason of its own.
-inline const QString kApplyPhotoNotWritten = QStringLiteral("The photo could not be written.");
+inline const QString kApplyNoReason = QStringLiteral("The photo could not be written.");
 inline const QString kApplySidecars =
     QStringLiteral("%n raw photos got their values in a sidecar .xmp file beside them.");
 inline const QString kApplySidecarOne = QStringLiteral("1 raw photo got its values in a sidecar .xmp file beside it.");

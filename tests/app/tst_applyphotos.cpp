@@ -195,8 +195,10 @@ void TestApplyPhotos::appliesToTheChosenPhotos() {
     QCOMPARE(summary.icon, MessageBox::Icon::Warning);
     QCOMPARE(summary.owner.data(), window.get());
     QVERIFY2(summary.text.startsWith(Messages::ApplyDoneSome(2, 3)), qPrintable(summary.text));
-    QVERIFY2(summary.text.contains(Messages::kApplyFailedList + QStringLiteral("\nbroken.jpg: ")),
-             qPrintable(summary.text));
+    const QStringList lines = summary.text.split(QLatin1Char('\n'));
+    QCOMPARE(lines.count(Messages::kApplyFailedList), 1);
+    const QString brokenLine = lines.value(lines.indexOf(Messages::kApplyFailedList) + 1);
+    QVERIFY2(brokenLine.contains(QLatin1String("broken.jpg")), qPrintable(summary.text));
     QVERIFY2(!summary.text.contains(QLatin1String("harbour.jpg")) && !summary.text.contains(QLatin1String("plain.jpg")),
              qPrintable(summary.text));
     QVERIFY(!summary.text.contains(Messages::ApplySidecars(1).mid(2)));
@@ -397,10 +399,11 @@ void TestApplyPhotos::summary_data() {
                                          "values in a sidecar .xmp file beside them.")
                                   << false;
     QTest::newRow("failures, each named once, a reason of none given")
-        << 4 << 1 << 1 << QStringList{"/p/a.jpg|Cannot read 'a.jpg'.", "/q/%r b.tif|", "/p/c.png|Disk full %s"} << false
+        << 4 << 1 << 1 << QStringList{"/p/a.jpg|Cannot read '/p/a.jpg'.", "/q/%r b.tif|", "/p/c.png|Disk full %s"}
+        << false
         << QStringLiteral(
                "The preset was applied to 1 of 4 photos.\n1 raw photo got its values in a sidecar .xmp "
-               "file beside it.\n\nThese photos were left as they were:\na.jpg: Cannot read 'a.jpg'.\n"
+               "file beside it.\n\nThese photos were left as they were:\nCannot read '/p/a.jpg'.\n"
                "%r b.tif: The photo could not be written.\nc.png: Disk full %s")
         << true;
     QTest::newRow("cancelled") << 5 << 2 << 0 << QStringList() << true
