@@ -46,9 +46,8 @@ bool IsTemporaryNative(const QByteArray& name, QByteArray* target = nullptr) {
     return true;
 }
 
-// Writes, dates and flushes the open file; errno tells what failed.
-bool WriteAndFlush(int fd, const QByteArray& bytes, const QDateTime& modified) {
-    if (!WriteAll(fd, bytes.constData(), bytes.size())) return false;
+// Dates and flushes the open file; errno tells what failed.
+bool DateAndFlush(int fd, const QDateTime& modified) {
     if (modified.isValid()) {
         const qint64 ms = modified.toMSecsSinceEpoch();
         const qint64 seconds = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
@@ -57,6 +56,11 @@ bool WriteAndFlush(int fd, const QByteArray& bytes, const QDateTime& modified) {
         ::futimens(fd, times);  // a file system that keeps no times still holds the whole file
     }
     return ::fsync(fd) == 0;
+}
+
+// Writes, dates and flushes the open file; errno tells what failed.
+bool WriteAndFlush(int fd, const QByteArray& bytes, const QDateTime& modified) {
+    return WriteAll(fd, bytes.constData(), bytes.size()) && DateAndFlush(fd, modified);
 }
 
 // The file a chain of symbolic links starting at the absolute `path` ends at; errno when the chain
@@ -113,6 +117,11 @@ bool WriteAll(int fd, const char* data, qint64 size) {
 }
 
 bool ReplaceAtomically(const QString& target, const QByteArray& bytes, const QDateTime& modified) {
+    return ReplaceAtomically(
+        target, [&bytes](int fd) { return WriteAll(fd, bytes.constData(), bytes.size()); }, modified);
+}
+
+bool ReplaceAtomically(const QString& target, const std::function<bool(int fd)>& write, const QDateTime& modified) {
     const std::optional<QByteArray> resolved = ResolveNative(QFile::encodeName(QFileInfo(target).absoluteFilePath()));
     if (!resolved) return false;
     const QByteArray& finalName = *resolved;
@@ -150,8 +159,15 @@ bool ReplaceAtomically(const QString& target, const QByteArray& bytes, const QDa
     ::flock(fd, LOCK_EX | LOCK_NB);
     StepHook::Reach("save.created");
 
-    bool ok = WriteAndFlush(fd, bytes, modified);
-    ok = (::close(fd) == 0) && ok;
+    errno = 0;
+    bool ok = write(fd) && DateAndFlush(fd, modified);
+    if (!ok) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    } else {
+        ok = ::close(fd) == 0;
+    }
     if (ok) StepHook::Reach("save.written");
     ok = ok && ::rename(tempName.constData(), finalName.constData()) == 0;
     if (!ok) {
@@ -160,6 +176,11 @@ bool ReplaceAtomically(const QString& target, const QByteArray& bytes, const QDa
         errno = error;
         return false;
     }
+    // The rename lives in the folder: until the folder is on the device, a power cut may bring the
+    // old file back. A file system that cannot flush a folder has nothing more to give.
+    const PosixFile::Fd folderFd(
+        ::open(folder.isEmpty() ? "/" : folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folderFd.valid()) ::fsync(folderFd.get());
     return true;
 }
 

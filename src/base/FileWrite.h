@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <optional>
 
 // Writing files: the one place that loops over write() and the one place that replaces a file.
@@ -32,6 +33,12 @@ bool WriteAll(int fd, const char* data, qint64 size);
 // killed before its rename leaves it behind; the next save into the folder by a later process
 // removes it (RemoveLeftovers with the target's extension and this process's start).
 bool ReplaceAtomically(const QString& target, const QByteArray& bytes, const QDateTime& modified = QDateTime());
+
+// The same replace with the new file's content written by `write`, which gets the new file open
+// for writing (empty, at offset 0) and answers false on failure with errno set (0 when the content
+// itself could not be made). For content too large to hold whole in memory, such as a photo.
+bool ReplaceAtomically(const QString& target, const std::function<bool(int fd)>& write,
+                       const QDateTime& modified = QDateTime());
 
 // The file a ReplaceAtomically of `path` writes: `path` made absolute, and where it is a symbolic
 // link, the file its chain of links ends at (which need not exist). Nothing when the chain is

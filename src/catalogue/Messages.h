@@ -178,6 +178,21 @@ inline const QString kCardHoldsPresets = QStringLiteral("The card holds %n prese
 inline const QString kCardHoldsOnePreset = QStringLiteral("The card holds 1 preset.");
 inline const QString kCardHoldsNoPresets = QStringLiteral("The card holds no presets.");
 
+// Applying a preset to photos: "%s" is the photo, the reason follows the colon; captoria-cli adds
+// the system's text for the cause where there is one. "%t" is the sidecar beside a raw file.
+inline const QString kApplyFailed = QStringLiteral("Cannot apply the preset to '%s': ");
+inline const QString kApplyNotAPhoto =
+    QStringLiteral("it is not a photo that takes a preset (JPEG, TIFF, PNG, DNG or a raw file).");
+inline const QString kApplyFolder = QStringLiteral("it is a folder.");
+inline const QString kApplyPhotoUnreadable = QStringLiteral("the photo cannot be read.");
+inline const QString kApplyPhotoDamaged = QStringLiteral("the photo cannot be read; it may be damaged.");
+inline const QString kApplyPhotoUnsupported = QStringLiteral("the photo is of a form that Captoria does not write.");
+inline const QString kApplyValuesRefused = QStringLiteral("the photo's metadata does not take the preset's values.");
+inline const QString kApplyDoesNotFit = QStringLiteral("the metadata does not fit into the photo's format.");
+inline const QString kApplyPhotoNotWritten = QStringLiteral("the photo could not be written.");
+inline const QString kApplySidecarUnreadable = QStringLiteral("its sidecar '%t' cannot be read.");
+inline const QString kApplySidecarNotWritten = QStringLiteral("its sidecar '%t' could not be written.");
+
 // Helpers that fill the placeholders.
 // A cart slot's time as the cart window and "cart list" show it, in local time; empty for none.
 inline QString SlotTime(const QDateTime& time) {
@@ -268,6 +283,12 @@ inline QString CardHoldsPresets(int presets) {
     if (presets == 0) return kCardHoldsNoPresets;
     if (presets == 1) return kCardHoldsOnePreset;
     return QString(kCardHoldsPresets).replace(QStringLiteral("%n"), QString::number(presets));
+}
+
+// `reason` is one of the kApply texts above; `sidecar` fills its "%t".
+inline QString ApplyFailed(const QString& photo, const QString& reason, const QString& sidecar = QString()) {
+    return QString(kApplyFailed).replace(QStringLiteral("%s"), photo) +
+           QString(reason).replace(QStringLiteral("%t"), sidecar);
 }
 
 }  // namespace Messages

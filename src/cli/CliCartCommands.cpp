@@ -40,35 +40,12 @@ int ParseSlot(const QString& text) {
     return slot >= 1 && slot <= CartStore::kSlotCount ? slot : 0;
 }
 
-// A file name as one field of a line: a tab, a line break or another control character in it
-// would pass for a field or a line of its own, so they are written as C escapes (\t, \n, \xNN for
-// the other control characters) and a backslash as \\.
-QString FieldText(const QString& name) {
-    QString text;
-    text.reserve(name.size());
-    for (const QChar c : name) {
-        const char16_t u = c.unicode();
-        if (u == u'\\') {
-            text += QStringLiteral("\\\\");
-        } else if (u == u'\t') {
-            text += QStringLiteral("\\t");
-        } else if (u == u'\n') {
-            text += QStringLiteral("\\n");
-        } else if (u < 0x20 || u == 0x7f) {
-            text += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
-        } else {
-            text += c;
-        }
-    }
-    return text;
-}
-
 // One slot as the window's list shows it: label, time and file name, separated by tabs so that
 // scripts can cut the fields; an empty slot keeps its empty fields. A slot that the export would
 // refuse gets a fourth field, "damaged".
 QString SlotLine(int slot, const CartStore::SlotEntry& entry) {
     QString line = CartStore::SlotLabel(slot) + QLatin1Char('\t') + Messages::SlotTime(entry.modified) +
-                   QLatin1Char('\t') + FieldText(entry.fileName);
+                   QLatin1Char('\t') + LineField(entry.fileName);
     if (entry.damaged) line += QStringLiteral("\tdamaged");
     return line;
 }

@@ -29,6 +29,16 @@ QString CliUsage() {
         "  value or the text the form shows (photoshop:Urgency=Normal). The JSON holds\n"
         "  {\"fields\": {KEY: TEXT, ...}, \"structures\": {\"plus:Licensor\": [{MEMBER: TEXT, ...}], ...}}.\n"
         "\n"
+        "Photos:\n"
+        "  apply [--mode replace|fill] PRESET PHOTO...\n"
+        "                                     write the preset's values into photos: JPEG, TIFF, PNG\n"
+        "                                     and DNG in the photo itself, other raw files in the\n"
+        "                                     sidecar NAME.xmp beside them (the raw file is never\n"
+        "                                     written). replace (the default) replaces every field the\n"
+        "                                     preset fills; fill fills only the photo's empty fields.\n"
+        "                                     One line per photo: 'updated: PHOTO' or\n"
+        "                                     'sidecar: NAME.xmp'; PRESET may be a photo too\n"
+        "\n"
         "Cart:\n"
         "  cart list                          show the 20 cart slots; a slot the export would\n"
         "                                     refuse is marked damaged\n"
@@ -45,6 +55,26 @@ QString CliUsage() {
         "  --version                          show the version\n"
         "\n"
         "Exit status: 0 success, 1 failure (of any of several files), 2 usage error.\n");
+}
+
+QString LineField(const QString& name) {
+    QString text;
+    text.reserve(name.size());
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u == u'\\') {
+            text += QStringLiteral("\\\\");
+        } else if (u == u'\t') {
+            text += QStringLiteral("\\t");
+        } else if (u == u'\n') {
+            text += QStringLiteral("\\n");
+        } else if (u < 0x20 || u == 0x7f) {
+            text += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+        } else {
+            text += c;
+        }
+    }
+    return text;
 }
 
 int PrintFailure(QTextStream& err, const Outcome& outcome) {
@@ -77,5 +107,6 @@ int RunCli(const QStringList& args, QTextStream& out, QTextStream& err, const Cl
     if (command == QLatin1String("cart")) return RunCart(rest, out, err);
     if (command == QLatin1String("drives")) return RunDrives(rest, out, err, context);
     if (command == QLatin1String("export")) return RunExport(rest, out, err, context);
+    if (command == QLatin1String("apply")) return RunApply(rest, out, err, context);
     return UsageError(err, QString(), QStringLiteral("unknown command '%1'").arg(command), UsageHelp::FullText);
 }

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QTextStream>
 #include <cstdio>
@@ -8,12 +10,12 @@
 
 namespace {
 
-// Commands that read and write preset files and nothing else. They need no application object:
+// Commands that read and write preset files and photos and nothing else. They need no application object:
 // no event loop, no program name for a lock file, no system error texts in the user's language.
 // Everything else (the cart and the card commands) runs with one, as the window does.
 bool NeedsApplication(int argc, char* argv[]) {
     if (argc < 2) return true;
-    for (const char* command : {"show", "set", "check", "--help", "-h", "help", "--version"}) {
+    for (const char* command : {"show", "set", "check", "apply", "--help", "-h", "help", "--version"}) {
         if (std::strcmp(argv[1], command) == 0) return false;
     }
     return true;
@@ -33,7 +35,9 @@ int main(int argc, char* argv[]) {
     }
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const int status = RunCli(args, out, err);
+    CliContext context;
+    context.standardErrorIsTerminal = ::isatty(STDERR_FILENO) == 1;
+    const int status = RunCli(args, out, err, context);
     out.flush();
     err.flush();
     return status;

@@ -33,6 +33,9 @@ public:
     Outcome Apply(const QString& photo);
 
 private:
+    Outcome ApplyToSidecar(const QString& photo);
+    Outcome ApplyToPhoto(const QString& photo);
+
     struct State;
     std::unique_ptr<State> s_;
 };

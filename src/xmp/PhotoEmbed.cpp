@@ -1,23 +1,261 @@
 #include "xmp/PhotoEmbed.h"
 
-#include <cerrno>
+#include <unistd.h>
 
+#include <QtEndian>
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <new>
+
+#include "xmp/ExtendedXmp.h"
+#include "xmp/IimExport.h"
+#include "xmp/ImageResources.h"
+#include "xmp/PhotoLayout.h"
+#include "xmp/PhotoOutput.h"
+#include "xmp/TiffAppend.h"
+#include "xmp/XMPMetaFile.h"
 #include "xmp/XmpToolkit.h"
 
-struct PhotoEmbed::State {};
+namespace {
+
+using Block = PhotoLayout::Block;
+
+constexpr QByteArrayView kXmpSignature("http://ns.adobe.com/xap/1.0/\0", 29);
+constexpr QByteArrayView kExtendedSignature("http://ns.adobe.com/xmp/extension/\0", 35);
+constexpr QByteArrayView kPhotoshopSignature("Photoshop 3.0\0", 14);
+// A segment's data after its length: at most 65535 bytes with the length itself.
+constexpr qint64 kMaxSegmentData = 65533;
+// The standard packet with its namespace header stays within 65502 bytes, as XMP readers expect.
+constexpr qint64 kStandardLimit = 65502 - kXmpSignature.size();
+// The data of one extended chunk, as Adobe's writers cut it.
+constexpr qint64 kExtendedChunk = 65400;
+constexpr qint64 kPhotoshopChunk = kMaxSegmentData - kPhotoshopSignature.size();
+constexpr QByteArrayView kPngXmpHeader("XML:com.adobe.xmp\0\0\0\0\0", 22);
+// TIFF offsets are 32 bits: a larger file cannot name a directory at its end.
+constexpr qint64 kTiffLimit = 0xFFFFFFFFLL;
+
+QByteArray Segment(quint8 marker, QByteArrayView head, QByteArrayView data) {
+    QByteArray out(4, '\0');
+    out[0] = '\xFF';
+    out[1] = static_cast<char>(marker);
+    qToBigEndian<quint16>(static_cast<quint16>(2 + head.size() + data.size()), out.data() + 2);
+    out.append(head);
+    out.append(data);
+    return out;
+}
+
+// The APP1 segments of the packets: the standard one, then the extended one in chunks.
+QByteArray XmpSegments(const ExtendedXmp::Packets& packets) {
+    QByteArray out = Segment(0xE1, kXmpSignature, packets.standard);
+    const qint64 full = packets.extended.size();
+    for (qint64 offset = 0; offset < full; offset += kExtendedChunk) {
+        QByteArray head = kExtendedSignature.toByteArray() + packets.guid + QByteArray(8, '\0');
+        qToBigEndian<quint32>(static_cast<quint32>(full), head.data() + head.size() - 8);
+        qToBigEndian<quint32>(static_cast<quint32>(offset), head.data() + head.size() - 4);
+        out += Segment(0xE1, head,
+                       QByteArrayView(packets.extended).sliced(offset, std::min(kExtendedChunk, full - offset)));
+    }
+    return out;
+}
+
+// The image resources over as many APP13 segments as they need.
+QByteArray PhotoshopSegments(const QByteArray& resources) {
+    QByteArray out;
+    for (qint64 offset = 0; offset < resources.size(); offset += kPhotoshopChunk)
+        out += Segment(0xED, kPhotoshopSignature,
+                       QByteArrayView(resources).sliced(offset, std::min(kPhotoshopChunk, resources.size() - offset)));
+    return out;
+}
+
+quint32 Crc32(QByteArrayView bytes) {
+    static const std::array<quint32, 256> table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 c = n;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char b : bytes) crc = table[(crc ^ static_cast<unsigned char>(b)) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+// An uncompressed iTXt chunk of the packet, without language.
+QByteArray PngXmpChunk(const QByteArray& packet) {
+    QByteArray out(4, '\0');
+    qToBigEndian<quint32>(static_cast<quint32>(kPngXmpHeader.size() + packet.size()), out.data());
+    out += "iTXt";
+    out += kPngXmpHeader;
+    out += packet;
+    QByteArray crc(4, '\0');
+    qToBigEndian<quint32>(Crc32(QByteArrayView(out).sliced(4)), crc.data());
+    return out + crc;
+}
+
+// What replaces the metadata blocks of a JPEG or PNG: the packet (in the first XMP block's place, or
+// at the insertion point), and for a JPEG with IIM the new image resources in the first APP13's.
+struct Replacement {
+    QByteArray xmp;
+    std::optional<QByteArray> photoshop;
+};
+
+bool WriteBlocks(PhotoOutput& out, const PhotoLayout::Parts& parts, qint64 size, const Replacement& r) {
+    const bool hasXmp = std::any_of(parts.blocks.begin(), parts.blocks.end(),
+                                    [](const Block& b) { return b.role == Block::Role::Xmp; });
+    bool xmpDone = false;
+    bool photoshopDone = false;
+    qint64 pos = 0;
+    const auto insertHere = [&](qint64 at) {
+        if (hasXmp || xmpDone || at < parts.insertAt) return true;
+        xmpDone = true;
+        return out.Copy(pos, parts.insertAt - pos) && out.Write(r.xmp) && ((pos = parts.insertAt), true);
+    };
+    for (const Block& block : parts.blocks) {
+        if (!insertHere(block.at)) return false;
+        const bool replaced = block.role == Block::Role::Xmp || block.role == Block::Role::ExtendedXmp ||
+                              (block.role == Block::Role::Photoshop && r.photoshop);
+        if (!replaced) continue;
+        if (!out.Copy(pos, block.at - pos)) return false;
+        pos = block.at + block.size;
+        if (block.role == Block::Role::Xmp && !xmpDone) {
+            xmpDone = true;
+            if (!out.Write(r.xmp)) return false;
+        } else if (block.role == Block::Role::Photoshop && !photoshopDone) {
+            photoshopDone = true;
+            if (!out.Write(*r.photoshop)) return false;
+        }
+    }
+    return insertHere(size) && out.Copy(pos, size - pos);
+}
+
+}  // namespace
+
+struct PhotoEmbed::State {
+    XmpToolkit::Session session;  // the toolkit stays up while a photo may be read or written
+    int fd = -1;
+    qint64 size = 0;
+    PhotoLayout::Parts parts;
+
+    void Close() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+        parts = PhotoLayout::Parts();
+    }
+    ~State() { Close(); }
+
+    bool WriteJpeg(PhotoOutput& out, const XmpMeta& meta) const;
+    bool WritePng(PhotoOutput& out, const XmpMeta& meta) const;
+    bool WriteTiff(PhotoOutput& out, const XmpMeta& meta) const;
+};
+
+bool PhotoEmbed::State::WriteJpeg(PhotoOutput& out, const XmpMeta& meta) const {
+    ExtendedXmp::Packets packets;
+    if (!ExtendedXmp::Package(meta, kStandardLimit, packets)) return false;
+    Replacement r{XmpSegments(packets), std::nullopt};
+    if (!parts.iim.isEmpty()) {
+        const QByteArray iim = IimExport::Rebuild(parts.iim, meta);
+        r.photoshop = PhotoshopSegments(ImageResources::Replace(parts.resources, iim, IimExport::Digest(iim)));
+    }
+    return WriteBlocks(out, parts, size, r);
+}
+
+bool PhotoEmbed::State::WritePng(PhotoOutput& out, const XmpMeta& meta) const {
+    QByteArray packet;
+    if (!ExtendedXmp::Serialize(meta, packet)) return false;
+    return WriteBlocks(out, parts, size, Replacement{PngXmpChunk(packet), std::nullopt});
+}
+
+bool PhotoEmbed::State::WriteTiff(PhotoOutput& out, const XmpMeta& meta) const {
+    TiffAppend::Values values;
+    if (!ExtendedXmp::Serialize(meta, values.xmp)) return false;
+    if (!parts.iim.isEmpty()) {
+        QByteArray iim = IimExport::Rebuild(parts.iim, meta);
+        // The block of tag 33723 wins where both are stored, as the reader takes it.
+        if (!parts.tiff.iim.isEmpty()) {
+            iim = TiffAppend::StoredIim(parts.tiff, iim);
+            values.iim = iim;
+        }
+        values.resources = ImageResources::Replace(parts.resources, iim, IimExport::Digest(iim));
+    }
+    QByteArray tail;
+    quint32 directoryAt = 0;
+    QByteArray header;
+    if (!TiffAppend::Tail(parts.tiff, size, values, tail, directoryAt) || !PhotoBytes(fd, size).Read(0, 8, header))
+        return false;
+    return out.Write(TiffAppend::Header(header, parts.tiff.bigEndian, directoryAt)) && out.Copy(8, size - 8) &&
+           out.Write(tail);
+}
 
 PhotoEmbed::PhotoEmbed() : s_(std::make_unique<State>()) {}
 PhotoEmbed::~PhotoEmbed() = default;
 
-PhotoEmbed::Result PhotoEmbed::Open(const QString&, XmpMeta&) {
+PhotoEmbed::Result PhotoEmbed::Open(const QString& path, XmpMeta& meta) {
+    s_->Close();
+    const Result result = OpenAndRead(path, meta);
+    if (result != Result::Ok) s_->Close();
+    return result;
+}
+
+PhotoEmbed::Result PhotoEmbed::OpenAndRead(const QString& path, XmpMeta& meta) {
+    try {
+        s_->fd = PhotoLayout::OpenRegular(path, s_->size);
+        if (s_->fd < 0) return Result::Unreadable;
+        const PhotoBytes bytes(s_->fd, s_->size);
+        QByteArray head;
+        if (bytes.Read(0, 4, head) && (head == QByteArrayView("II+\0", 4) || head == QByteArrayView("MM\0+", 4)))
+            return Result::Unsupported;  // BigTIFF
+        PhotoLayout::Parts& parts = s_->parts;
+        if (!PhotoLayout::Read(bytes, parts)) return Result::Unreadable;
+        if (parts.kind == PhotoLayout::Kind::Tiff) {
+            // The raw kinds with TIFF-like headers are written beside, never inside.
+            if (!head.startsWith("II*") && !head.startsWith("MM\0*")) return Result::Unsupported;
+            if (s_->size > kTiffLimit) return Result::Unsupported;
+            // A directory that names itself as the next one loops every reader that follows it.
+            if (parts.tiff.next.size() != 4) return Result::Unreadable;
+            const quint32 next = parts.tiff.bigEndian ? qFromBigEndian<quint32>(parts.tiff.next.constData())
+                                                      : qFromLittleEndian<quint32>(parts.tiff.next.constData());
+            if (next == parts.tiff.directoryAt) return Result::Unreadable;
+        }
+        if (parts.kind == PhotoLayout::Kind::Png && parts.insertAt == 0) return Result::Unreadable;
+        if (!PhotoLayout::ReadMetadata(bytes, parts, meta)) return Result::Unreadable;
+        return Result::Ok;
+    } catch (const std::bad_alloc&) {
+    } catch (const XmpError&) {
+    }
     return Result::Unreadable;
 }
 
 bool PhotoEmbed::HasIim() const {
-    return false;
+    return s_->fd >= 0 && !s_->parts.iim.isEmpty();
 }
 
-bool PhotoEmbed::WriteTo(int, const XmpMeta&) {
+bool PhotoEmbed::WriteTo(int fd, const XmpMeta& meta) {
     errno = 0;
-    return false;
+    if (s_->fd < 0) return false;
+    PhotoOutput out(s_->fd, fd);
+    bool written = false;
+    try {
+        switch (s_->parts.kind) {
+            case PhotoLayout::Kind::Jpeg:
+                written = s_->WriteJpeg(out, meta);
+                break;
+            case PhotoLayout::Kind::Png:
+                written = s_->WritePng(out, meta);
+                break;
+            case PhotoLayout::Kind::Tiff:
+                written = s_->WriteTiff(out, meta);
+                break;
+            case PhotoLayout::Kind::Unknown:
+                break;
+        }
+    } catch (const std::bad_alloc&) {
+        written = false;
+    } catch (const XmpError&) {
+        written = false;
+    }
+    errno = out.Ok() ? 0 : out.Error();
+    return written && out.Ok();
 }

@@ -38,6 +38,8 @@ public:
     bool WriteTo(int fd, const XmpMeta& meta);
 
 private:
+    Result OpenAndRead(const QString& path, XmpMeta& meta);
+
     struct State;
     std::unique_ptr<State> s_;
 };

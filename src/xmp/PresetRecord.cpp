@@ -354,12 +354,19 @@ bool PresetRecord::FillDocument(XMPMetaFile& document) const {
 }
 
 void PresetRecord::WriteText(XMPMetaFile& document, int fieldId, int propertyIndex, const QString& text) const {
+    if (document.IsUsable())
+        WriteText(document.Wrapper(), fieldId, propertyIndex, text);
+    else
+        document.SetValue(propertyIndex, text);
+}
+
+void PresetRecord::WriteText(XMPMetaWrapper& meta, int fieldId, int propertyIndex, const QString& text) const {
     const auto loaded = loadedLists_.constFind(fieldId);
-    if (loaded != loadedLists_.constEnd() && loaded->text == text && document.IsUsable()) {
-        document.Wrapper().SetListItems(propertyIndex, loaded->items);
+    if (loaded != loadedLists_.constEnd() && loaded->text == text) {
+        meta.SetListItems(propertyIndex, loaded->items);
         return;
     }
-    document.SetValue(propertyIndex, text);
+    meta.SetValue(propertyIndex, text);
 }
 
 const QStringList* PresetRecord::LoadedItemsOfMember(int propertyIndex, const QString& text) const {
@@ -569,4 +576,73 @@ bool PresetRecord::operator==(const PresetRecord& other) const {
     return texts_ == other.texts_ && choices_ == other.choices_ && entries_ == other.entries_;
 }
 
-void PresetRecord::ApplyTo(XMPMetaWrapper&, ApplyMode) const {}
+void PresetRecord::ApplyTo(XMPMetaWrapper& photo, ApplyMode mode) const {
+    const XmpToolkit::Quiet quiet;
+    const bool fill = mode == ApplyMode::Fill;
+    ApplySupplementalCategories(photo, fill);
+    EntryList present;
+    for (const FieldInfo& row : Rows()) {
+        // The preset's own name says nothing about a photo.
+        if (row.fieldId == FieldId::kPresetName || row.fieldId == FieldId::kSupplementalCategory1 ||
+            row.fieldId == FieldId::kSupplementalCategory2 || row.fieldId == FieldId::kSupplementalCategory3)
+            continue;
+        switch (row.controlKind) {
+            case kControlEditButton: {
+                const auto it = entries_.constFind(row.fieldId);
+                if (it == entries_.constEnd()) break;
+                if (fill && photo.GetStructEntries(row.memberIndexes, present)) break;
+                // A kind is one value: the photo's entries give way to the preset's as a whole.
+                photo.RemoveStructEntries(row.memberIndexes);
+                if (loadedMembers_.isEmpty()) {
+                    photo.SetStructEntries(it.value());
+                } else {
+                    photo.SetStructEntries(it.value(), [this](int index, const QString& text) {
+                        return LoadedItemsOfMember(index, text);
+                    });
+                }
+                break;
+            }
+            case kControlChoice: {
+                const QString stored = Catalogue::StoredValueAt(*row.choices, ChoicePosition(row.fieldId));
+                if (stored.isEmpty() || !MakeRoom(photo, row.propertyIndex, fill)) break;
+                photo.SetValue(row.propertyIndex, stored);
+                break;
+            }
+            default: {
+                const auto it = texts_.constFind(row.fieldId);
+                if (it == texts_.constEnd() || it.value().isEmpty() || !MakeRoom(photo, row.propertyIndex, fill)) break;
+                WriteText(photo, row.fieldId, row.propertyIndex, it.value());
+                photo.AlignDefaultLanguage(row.propertyIndex);
+                break;
+            }
+        }
+    }
+}
+
+bool PresetRecord::MakeRoom(XMPMetaWrapper& photo, int propertyIndex, bool fill) {
+    QString value;
+    const bool readable = photo.GetValue(propertyIndex, value);
+    if (fill && !value.isEmpty()) return false;
+    // A language alternative that reads keeps its other languages; anything else is written anew,
+    // since a list write adds to the items there and a property of another form refuses a write.
+    const PropertyDescriptor* d = PropertyTable::Find(propertyIndex);
+    if (!(readable && d && !d->isStructField && d->valueKind == kValueLangAlt)) photo.RemoveValue(propertyIndex);
+    return true;
+}
+
+void PresetRecord::ApplySupplementalCategories(XMPMetaWrapper& photo, bool fill) const {
+    const QString ours[] = {Text(FieldId::kSupplementalCategory1), Text(FieldId::kSupplementalCategory2),
+                            Text(FieldId::kSupplementalCategory3)};
+    if (ours[0].isEmpty() && ours[1].isEmpty() && ours[2].isEmpty()) return;
+    // The three are the first three items of one list; items past them are the photo's and stay.
+    QStringList items = photo.ArrayTexts(SuppCat1Index());
+    bool changed = false;
+    for (int i = 0; i < 3; ++i) {
+        if (ours[i].isEmpty()) continue;
+        while (items.size() <= i) items.append(QString());
+        if ((fill && !items.at(i).isEmpty()) || items.at(i) == ours[i]) continue;
+        items[i] = ours[i];
+        changed = true;
+    }
+    if (changed) photo.SetArrayTexts(SuppCat1Index(), items);
+}

@@ -122,6 +122,11 @@ private:
     bool FillDocument(XMPMetaFile& document) const;
     // Writes one text field: the loaded items while the text is the one loaded, else the text.
     void WriteText(XMPMetaFile& document, int fieldId, int propertyIndex, const QString& text) const;
+    void WriteText(XMPMetaWrapper& meta, int fieldId, int propertyIndex, const QString& text) const;
+    // Before a field is applied to a photo: false when it is to be left as the photo has it (Fill,
+    // and the photo holds a value), else clears what the write is to replace.
+    static bool MakeRoom(XMPMetaWrapper& photo, int propertyIndex, bool fill);
+    void ApplySupplementalCategories(XMPMetaWrapper& photo, bool fill) const;
     const QStringList* LoadedItemsOfMember(int propertyIndex, const QString& text) const;
     static QString CutOnLoad(const QString& text, int limit, bool isList, bool& cut);
     // The first items whose joined text, converted by `convert`, fits `limit`; `items` keeps them.

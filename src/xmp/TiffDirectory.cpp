@@ -120,6 +120,10 @@ bool ReadFirst(const PhotoBytes& bytes, qint64 maxValueBytes, TiffMetadata& out)
     const qint64 entryCount = order.U16(countBytes.constData());
     QByteArray directory;
     if (!bytes.Read(directoryOffset + 2, entryCount * kEntrySize, directory)) return false;
+    out.bigEndian = order.bigEndian;
+    out.directoryAt = directoryOffset;
+    out.entries = directory;
+    if (!bytes.Read(directoryOffset + 2 + entryCount * kEntrySize, 4, out.next)) out.next.clear();
 
     for (qint64 i = 0; i < entryCount; ++i) {
         const char* entry = directory.constData() + i * kEntrySize;

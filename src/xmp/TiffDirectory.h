@@ -42,6 +42,13 @@ struct TiffMetadata {
     QByteArray description;
     QByteArray artist;
     QByteArray copyright;
+
+    // The directory as stored, for a writer that appends a changed copy of it: the byte order, its
+    // 12-byte entries and the offset of the next directory (4 bytes, empty when the file ends first).
+    bool bigEndian = false;
+    qint64 directoryAt = 0;
+    QByteArray entries;
+    QByteArray next;
 };
 
 namespace TiffDirectory {

@@ -652,3 +652,62 @@ bool XMPMetaWrapper::ParseFrom(const char* bytes, size_t size) {
 bool XMPMetaWrapper::Serialize(QByteArray& out) const {
     return meta_->SerializeToBuffer(out, kSerializeOptions, 0, "", "", 0);
 }
+
+void XMPMetaWrapper::RemoveValue(int propertyIndex) {
+    const PropertyDescriptor* d = DescriptorOf(propertyIndex);
+    if (!d) return;
+    XmpScratch& s = *scratch_;
+    s.Forget();
+    if (d->singleItem) {
+        meta_->DeleteProperty(d->schema.constData(), d->path.constData());
+    } else if (d->isStructField) {
+        if (!StructFieldPath(*meta_, s, propertyIndex, *d, d->itemIndex)) return;
+        meta_->DeleteProperty(d->schema.constData(), s.path.c_str());
+    } else {
+        meta_->DeleteProperty(d->schema.constData(), d->path.constData());
+    }
+}
+
+void XMPMetaWrapper::RemoveStructEntries(const QVector<int>& memberIndexes) {
+    scratch_->Forget();
+    for (int index : memberIndexes) {
+        const PropertyDescriptor* d = DescriptorOf(index);
+        if (d && d->isStructField) meta_->DeleteProperty(d->schema.constData(), d->arrayName.constData());
+    }
+}
+
+void XMPMetaWrapper::AlignDefaultLanguage(int propertyIndex) {
+    const PropertyDescriptor* d = DescriptorOf(propertyIndex);
+    if (!d || d->isStructField || d->valueKind != kValueLangAlt) return;
+    QByteArrayView read;
+    if (!ReadValue(*meta_, *scratch_, propertyIndex, *d, read)) return;
+    const QByteArray text = read.toByteArray();
+    QByteArrayView current;
+    if (meta_->PeekLocalizedText(d->schema.constData(), d->path.constData(), "x-default", "x-default", current) &&
+        current == text)
+        return;
+    try {
+        meta_->SetLocalizedText(d->schema.constData(), d->path.constData(), "x-default", "x-default", text.constData());
+    } catch (...) {
+        scratch_->Forget();
+        throw;
+    }
+}
+
+QStringList XMPMetaWrapper::ArrayTexts(int propertyIndex) const {
+    QStringList texts;
+    const PropertyDescriptor* d = DescriptorOf(propertyIndex);
+    if (!d || !d->isArray || d->isStructField) return texts;
+    for (const QByteArray& item : meta_->ArrayItemValues(d->schema.constData(), d->path))
+        texts.append(QString::fromUtf8(item));
+    return texts;
+}
+
+void XMPMetaWrapper::SetArrayTexts(int propertyIndex, const QStringList& items) {
+    const PropertyDescriptor* d = DescriptorOf(propertyIndex);
+    if (!d || !d->isArray || d->isStructField) return;
+    scratch_->Forget();
+    meta_->DeleteProperty(d->schema.constData(), d->path.constData());
+    for (const QString& item : items)
+        meta_->AppendArrayItem(d->schema.constData(), d->path.constData(), d->arrayForm, ToolkitText(item).constData());
+}

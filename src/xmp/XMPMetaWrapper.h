@@ -56,6 +56,21 @@ public:
     // Writes every entry of one structure kind; entries without any member are dropped.
     void SetStructEntries(const EntryList& list, const ItemsOf& itemsOf = {});
 
+    // Clears one form field of an object that holds a photo's metadata, ahead of writing it anew:
+    // the property at the field's path (for a field of an item of a structure, that field of the
+    // item alone), or, for a supplemental category, the whole list the three share.
+    void RemoveValue(int propertyIndex);
+    // Clears every array of structures that the members of one structure kind live in.
+    void RemoveStructEntries(const QVector<int>& memberIndexes);
+    // A language alternative field: makes its "x-default" item hold the text GetValue reads, which a
+    // write in "en-US" leaves as it was when the alternative holds other languages too. Readers
+    // that ask for no language read "x-default".
+    void AlignDefaultLanguage(int propertyIndex);
+    // A plain list of texts (the supplemental categories): its items, in order, and the list written
+    // anew with `items`, empty items included.
+    QStringList ArrayTexts(int propertyIndex) const;
+    void SetArrayTexts(int propertyIndex, const QStringList& items);
+
     // For XMPMetaFile: replace the metadata object with one parsed from `bytes` (false leaves it as it
     // was), serialise it with the preset settings, and give access to the object itself.
     bool ParseFrom(const char* bytes, size_t size);

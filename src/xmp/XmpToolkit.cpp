@@ -328,6 +328,22 @@ void XmpMeta::SetLocalizedText(const char* schema, const char* path, const char*
         ThrowToolkitError("SetLocalizedText", path);
 }
 
+void XmpMeta::CopyFrom(const XmpMeta& other) {
+    // xmp_copy shares the toolkit's object between both (a change to one shows in the other), so
+    // the copy goes through the packet.
+    QByteArray packet;
+    XmpMeta copy;
+    if (!other.SerializeToBuffer(packet, XMP_SERIAL_OMITPACKETWRAPPER | XMP_SERIAL_OMITALLFORMATTING, 0, "", "", 0) ||
+        !copy.ParseFromBuffer(packet.constData(), static_cast<size_t>(packet.size())))
+        ThrowToolkitError("CopyFrom");
+    Swap(copy);
+}
+
+bool XmpMeta::DeleteProperty(const char* schema, const char* path) {
+    const QuietToolkit quiet;
+    return xmp_delete_property(ptr_, schema, path);
+}
+
 void XmpMeta::RemoveProperties() {
     // An empty object is exactly what removing every property leaves behind.
     XmpMeta empty;

@@ -117,6 +117,12 @@ public:
     void SetLocalizedText(const char* schema, const char* path, const char* genericLang, const char* specificLang,
                           const char* value, uint32_t options = 0);
 
+    // Makes this object a copy of `other` of its own (a later change to either leaves the other as
+    // it is). Throws XmpError when the toolkit cannot copy it.
+    void CopyFrom(const XmpMeta& other);
+    // Removes one property with its subtree; false when it was missing.
+    bool DeleteProperty(const char* schema, const char* path);
+
     // Removes every property (all schemas, aliases included).
     void RemoveProperties();
 

@@ -29,6 +29,7 @@ private slots:
     void replaceWritesWholeFileWithItsTime();
     void replaceKeepsOldFileWhenItCannotWrite();
     void replaceTakesWriteProtectedTarget();
+    void replaceFromAWriter();
     void replaceKeepsThePermissions_data();
     void replaceKeepsThePermissions();
     void replaceKeepsOwnerAndGroup();
@@ -190,6 +191,34 @@ void TestBase::replaceKeepsOldFileWhenItCannotWrite() {
     QVERIFY(QFileInfo(folder + QStringLiteral("/inside")).isDir());
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"taken.xmp"});
+}
+
+// The streaming form: what the writer writes, in as many pieces as it likes, becomes the file; a
+// writer that fails leaves the old file whole, no temporary file, and its errno for the message.
+void TestBase::replaceFromAWriter() {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("IMG_0001.jpg"));
+    WriteFile(target, "old photo");
+    QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+    QVERIFY(FileWrite::ReplaceAtomically(target, [](int fd) {
+        for (const char* piece : {"new ", "photo ", "in pieces"})
+            if (!FileWrite::WriteAll(fd, piece, qstrlen(piece))) return false;
+        return true;
+    }));
+    QCOMPARE(ReadFile(target), QByteArray("new photo in pieces"));
+    QCOMPARE(ModeOf(target), mode_t(0640));
+
+    for (const int error : {ENOSPC, 0}) {
+        errno = 0;
+        QVERIFY(!FileWrite::ReplaceAtomically(target, [error](int fd) {
+            FileWrite::WriteAll(fd, "half", 4);
+            errno = error;
+            return false;
+        }));
+        QCOMPARE(errno, error);
+        QCOMPARE(ReadFile(target), QByteArray("new photo in pieces"));
+        QCOMPARE(Entries(dir.path()), QStringList{"IMG_0001.jpg"});
+    }
 }
 
 void TestBase::replaceTakesWriteProtectedTarget() {

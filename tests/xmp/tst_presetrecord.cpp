@@ -61,6 +61,46 @@ StructuredEntry FullEntry(int kindId, int salt) {
     return entry;
 }
 
+// The metadata of a photo as a camera and a raw converter leave it: values in some of the preset's
+// fields, properties of namespaces a preset never writes, a caption in two languages, a structure
+// entry and more supplemental categories than the form shows. (The toolkit makes the two items of
+// an alternative of only "x-default" and one language the same text as it parses them, so the
+// caption has three.)
+const QByteArray kPhotoPacket = QByteArrayLiteral(
+    "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+    "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/'"
+    " xmlns:crs='http://ns.adobe.com/camera-raw-settings/1.0/' xmlns:dc='http://purl.org/dc/elements/1.1/'"
+    " xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/'"
+    " xmlns:Iptc4xmpExt='http://iptc.org/std/Iptc4xmpExt/2008-02-29/'"
+    " xmp:Rating='3' crs:Exposure2012='+0.50' photoshop:City='Hamburg'>"
+    "<dc:subject><rdf:Bag><rdf:li>harbour</rdf:li><rdf:li>boats</rdf:li></rdf:Bag></dc:subject>"
+    "<dc:description><rdf:Alt><rdf:li xml:lang='x-default'>Boats leaving</rdf:li>"
+    "<rdf:li xml:lang='de'>Boote laufen aus</rdf:li><rdf:li xml:lang='fr'>Bateaux</rdf:li></rdf:Alt></dc:description>"
+    "<photoshop:SupplementalCategories><rdf:Bag><rdf:li>Ships</rdf:li><rdf:li></rdf:li><rdf:li>Sea</rdf:li>"
+    "<rdf:li>Fourth</rdf:li></rdf:Bag></photoshop:SupplementalCategories>"
+    "<Iptc4xmpExt:LocationShown><rdf:Bag><rdf:li rdf:parseType='Resource'><Iptc4xmpExt:City>Bremen</Iptc4xmpExt:City>"
+    "<Iptc4xmpExt:Sublocation>Old port</Iptc4xmpExt:Sublocation></rdf:li></rdf:Bag></Iptc4xmpExt:LocationShown>"
+    "</rdf:Description></rdf:RDF></x:xmpmeta>");
+
+// A preset that fills some fields the photo holds and some it does not.
+PresetRecord PresetForPhotos() {
+    PresetRecord record;
+    record.SetText(kPresetName, QStringLiteral("Harbour series"));
+    record.SetText(FieldId::kCity, QStringLiteral("Paris"));
+    record.SetText(FieldId::kHeadline, QStringLiteral("Sunrise"));
+    record.SetText(kCaption, QStringLiteral("Ships at sea"));
+    record.SetText(kKeywords, QStringLiteral("sea, dawn"));
+    record.SetText(kSuppCat2, QStringLiteral("Dawn"));
+    record.SetText(kSuppCat3, QStringLiteral("Coast"));
+    record.SetText(FieldId::kTakenCity, QStringLiteral("Le Havre"));
+    record.SetChoicePosition(kUrgency, 2);
+    record.SetEntries(
+        kLocationShown,
+        {StructuredEntry{{Catalogue::PropertyIndexOf(FieldId::kShownCity), QStringLiteral("Lyon")}},
+         StructuredEntry{{Catalogue::PropertyIndexOf(FieldId::kShownCountryCode), QStringLiteral("FR")}}});
+    return record;
+}
+
 }  // namespace
 
 class TestPresetRecord : public QObject {
@@ -485,6 +525,154 @@ private slots:
         XMPMetaFile again;
         QVERIFY(loaded.FillFromFile(again, path));
         QCOMPARE(loaded, record);
+    }
+
+    // The photo's values are replaced field by field (a structure kind as a whole), or only its
+    // empty fields are filled; nothing outside the preset's fields changes, and the preset's own
+    // name never reaches a photo.
+    void applyToPhoto_data() {
+        QTest::addColumn<bool>("fill");
+        QTest::addColumn<int>("propertyIndex");
+        QTest::addColumn<QString>("expected");
+        const auto both = [](const char* name, int index, const QString& replaced, const QString& filled) {
+            QTest::addRow("replace: %s", name) << false << index << replaced;
+            QTest::addRow("fill: %s", name) << true << index << filled;
+        };
+        both("City held", Catalogue::PropertyIndexOf(FieldId::kCity), "Paris", "Hamburg");
+        both("Headline empty", Catalogue::PropertyIndexOf(FieldId::kHeadline), "Sunrise", "Sunrise");
+        both("caption held", Catalogue::PropertyIndexOf(kCaption), "Ships at sea", "Boats leaving");
+        both("keywords: no merge of the lists", Catalogue::PropertyIndexOf(kKeywords), "sea, dawn", "harbour, boats");
+        both("supplemental category 1 not in the preset", 53, "Ships", "Ships");
+        both("supplemental category 2 empty in the photo", 54, "Dawn", "Dawn");
+        both("supplemental category 3 held", 55, "Coast", "Sea");
+        both("field of a structure item", Catalogue::PropertyIndexOf(FieldId::kTakenCity), "Le Havre", "Le Havre");
+        both("choice", Catalogue::PropertyIndexOf(kUrgency), "2", "2");
+        both("preset name", Catalogue::PropertyIndexOf(kPresetName), "", "");
+    }
+    void applyToPhoto() {
+        QFETCH(bool, fill);
+        QFETCH(int, propertyIndex);
+        XMPMetaWrapper photo;
+        QVERIFY(photo.ParseFrom(kPhotoPacket.constData(), kPhotoPacket.size()));
+        PresetForPhotos().ApplyTo(photo, fill ? ApplyMode::Fill : ApplyMode::Replace);
+        QString value;
+        photo.GetValue(propertyIndex, value);
+        QTEST(value, "expected");
+
+        QByteArray packet;
+        QVERIFY(photo.Serialize(packet));
+        QVERIFY2(packet.contains("xmp:Rating=\"3\"") && packet.contains("crs:Exposure2012=\"+0.50\""), packet);
+        // Items past the three of the form stay; an item the preset leaves empty keeps its place.
+        XMPMetaWrapper reread;
+        QVERIFY(reread.ParseFrom(packet.constData(), packet.size()));
+        QCOMPARE(reread.ArrayTexts(53), fill ? (QStringList{"Ships", "Dawn", "Sea", "Fourth"})
+                                             : (QStringList{"Ships", "Dawn", "Coast", "Fourth"}));
+        // Another language of the caption stays; readers that ask for none read the new text.
+        QVERIFY2(packet.contains("Boote laufen aus"), packet);
+        QVERIFY2(packet.contains(fill ? "<rdf:li xml:lang=\"x-default\">Boats leaving"
+                                      : "<rdf:li xml:lang=\"x-default\">Ships at sea"),
+                 packet);
+    }
+
+    // A structure kind is one value: replaced as a whole (no entry or member of the photo's left
+    // over), or kept whole when the photo has entries and the mode fills.
+    void applyReplacesStructureKindsWhole() {
+        for (const ApplyMode mode : {ApplyMode::Replace, ApplyMode::Fill}) {
+            XMPMetaWrapper photo;
+            QVERIFY(photo.ParseFrom(kPhotoPacket.constData(), kPhotoPacket.size()));
+            PresetForPhotos().ApplyTo(photo, mode);
+            EntryList entries;
+            QVERIFY(photo.GetStructEntries(Catalogue::MemberIndexes(kLocationShown), entries));
+            const int city = Catalogue::PropertyIndexOf(FieldId::kShownCity);
+            const int sublocation = Catalogue::PropertyIndexOf(FieldId::kShownSublocation);
+            if (mode == ApplyMode::Replace) {
+                QCOMPARE(entries, PresetForPhotos().Entries(kLocationShown));
+            } else {
+                QCOMPARE(entries, (EntryList{StructuredEntry{{sublocation, QStringLiteral("Old port")},
+                                                             {city, QStringLiteral("Bremen")}}}));
+            }
+        }
+        // A photo without the kind takes it in both modes.
+        XMPMetaWrapper empty;
+        PresetForPhotos().ApplyTo(empty, ApplyMode::Fill);
+        EntryList entries;
+        QVERIFY(empty.GetStructEntries(Catalogue::MemberIndexes(kLocationShown), entries));
+        QCOMPARE(entries, PresetForPhotos().Entries(kLocationShown));
+    }
+
+    // Applying writes the forms a save writes: list items that hold a comma stay whole, in a list
+    // field and in a list member of a structure, and a photo without metadata ends up with exactly
+    // the properties the preset file holds, less its name.
+    void applyWritesTheFormsOfASave() {
+        XMPMetaFile document;
+        PresetRecord loaded;
+        QVERIFY(loaded.FillFromFile(document, QStringLiteral(CAPTORIA_TEST_DATA "/xmp/comma-items.xmp")));
+        loaded.SetText(kPresetName, QStringLiteral("Commas"));
+        for (const ApplyMode mode : {ApplyMode::Replace, ApplyMode::Fill}) {
+            XMPMetaWrapper photo;
+            loaded.ApplyTo(photo, mode);
+            QStringList items;
+            QVERIFY(photo.GetListItems(Catalogue::PropertyIndexOf(kKeywords), items));
+            QCOMPARE(items, (QStringList{"Washington, D.C.", "Paris"}));
+            QVERIFY(photo.GetListItems(15, items));
+            QCOMPARE(items, (QStringList{"Smith, John", "Doe, Jane"}));
+            EntryList entries;
+            QVector<EntryItems> entryItems;
+            QVERIFY(photo.GetStructEntries(Catalogue::MemberIndexes(FieldId::kArtworkOrObject), entries, &entryItems));
+            QCOMPARE(entryItems.first().at(Catalogue::PropertyIndexOf(FieldId::kArtworkCreator)),
+                     QStringList{"Rembrandt, Harmenszoon van Rijn"});
+            QString name;
+            QVERIFY(!photo.GetValue(Catalogue::PropertyIndexOf(kPresetName), name));
+
+            // Read back as a preset, the photo holds the same values.
+            QByteArray packet;
+            QVERIFY(photo.Serialize(packet));
+            const QString path = PathFor(QStringLiteral("applied.xmp"));
+            WriteFile(path, packet);
+            PresetRecord back;
+            XMPMetaFile reader;
+            QVERIFY(back.FillFromFile(reader, path));
+            loaded.SetText(kPresetName, QString());
+            QCOMPARE(back, loaded);
+            loaded.SetText(kPresetName, QStringLiteral("Commas"));
+        }
+    }
+
+    // Every field of a full preset, applied over a photo that holds other values everywhere, reads
+    // back as the preset's (Replace) or as the photo's (Fill).
+    void applyEveryField() {
+        PresetRecord preset;
+        PresetRecord other;
+        for (const FlatRow& row : Catalogue::FormRows()) {
+            if (row.fieldId == kPresetName) continue;
+            if (row.controlKind == kControlText) {
+                preset.SetText(row.fieldId, SampleText(row.fieldId));
+                other.SetText(row.fieldId, row.fieldId == kCountryCode || row.fieldId == kLocationCountryCode
+                                               ? QStringLiteral("FRA")
+                                               : SampleText(row.fieldId) + QStringLiteral(" old"));
+            }
+            if (row.controlKind == kControlChoice) {
+                preset.SetChoicePosition(row.fieldId, 2);
+                other.SetChoicePosition(row.fieldId, 1);
+            }
+            if (row.controlKind == kControlEditButton) {
+                preset.SetEntries(row.fieldId, {FullEntry(row.fieldId, 1), FullEntry(row.fieldId, 2)});
+                other.SetEntries(row.fieldId, {FullEntry(row.fieldId, 3)});
+            }
+        }
+        for (const ApplyMode mode : {ApplyMode::Replace, ApplyMode::Fill}) {
+            XMPMetaWrapper photo;
+            other.ApplyTo(photo, ApplyMode::Replace);
+            preset.ApplyTo(photo, mode);
+            QByteArray packet;
+            QVERIFY(photo.Serialize(packet));
+            const QString path = PathFor(QStringLiteral("every.xmp"));
+            WriteFile(path, packet);
+            PresetRecord back;
+            XMPMetaFile reader;
+            QVERIFY(back.FillFromFile(reader, path));
+            QCOMPARE(back, mode == ApplyMode::Replace ? preset : other);
+        }
     }
 
     void validateBeforeSave_data() {

@@ -1,0 +1,132 @@
+#include "xmp/TiffAppend.h"
+
+#include <QVector>
+#include <QtEndian>
+#include <algorithm>
+
+namespace {
+
+constexpr qint64 kEntrySize = 12;
+constexpr quint16 kTagXmp = 700;
+constexpr quint16 kTagIptc = 33723;
+constexpr quint16 kTagImageResources = 34377;
+constexpr quint16 kTypeByte = 1;
+constexpr quint16 kTypeLong = 4;
+constexpr quint16 kTypeUndefined = 7;
+constexpr qint64 kLimit = 0xFFFFFFFFLL;
+
+struct Writer {
+    bool bigEndian = false;
+
+    void Put16(char* p, quint16 v) const {
+        if (bigEndian)
+            qToBigEndian(v, p);
+        else
+            qToLittleEndian(v, p);
+    }
+    void Put32(char* p, quint32 v) const {
+        if (bigEndian)
+            qToBigEndian(v, p);
+        else
+            qToLittleEndian(v, p);
+    }
+    quint16 Get16(const char* p) const {
+        return bigEndian ? qFromBigEndian<quint16>(p) : qFromLittleEndian<quint16>(p);
+    }
+};
+
+// The type a new entry of `tag` takes: the old entry's when it is one the value may have.
+quint16 TypeFor(quint16 tag, quint16 oldType) {
+    const bool bytes = oldType == kTypeByte || oldType == kTypeUndefined;
+    if (tag == kTagIptc) return bytes || oldType == kTypeLong ? oldType : kTypeUndefined;
+    return bytes ? oldType : kTypeByte;
+}
+
+const QByteArray* ValueOf(quint16 tag, const TiffAppend::Values& values) {
+    if (tag == kTagXmp) return &values.xmp;
+    if (tag == kTagIptc && values.iim) return &*values.iim;
+    if (tag == kTagImageResources && values.resources) return &*values.resources;
+    return nullptr;
+}
+
+}  // namespace
+
+namespace TiffAppend {
+
+QByteArray StoredIim(const TiffMetadata& old, const QByteArray& iim) {
+    const Writer w{old.bigEndian};
+    for (qint64 i = 0; i + kEntrySize <= old.entries.size(); i += kEntrySize) {
+        const char* entry = old.entries.constData() + i;
+        if (w.Get16(entry) == kTagIptc && w.Get16(entry + 2) == kTypeLong)
+            return iim + QByteArray((4 - iim.size() % 4) % 4, '\0');
+        if (w.Get16(entry) == kTagIptc) break;
+    }
+    return iim;
+}
+
+QByteArray Header(const QByteArray& oldHeader, bool bigEndian, quint32 directoryAt) {
+    QByteArray header = oldHeader.left(8);
+    Writer{bigEndian}.Put32(header.data() + 4, directoryAt);
+    return header;
+}
+
+bool Tail(const TiffMetadata& old, qint64 fileSize, const Values& values, QByteArray& tail, quint32& directoryAt) {
+    const Writer w{old.bigEndian};
+    // The old entries by tag, the first of each tag we write (a later duplicate would contradict it).
+    struct Entry {
+        quint16 tag = 0;
+        quint16 oldType = 0;
+        QByteArray stored;  // 12 bytes as they were; empty for a new entry
+    };
+    QVector<Entry> entries;
+    QVector<quint16> written;
+    for (qint64 i = 0; i + kEntrySize <= old.entries.size(); i += kEntrySize) {
+        const QByteArray stored = old.entries.mid(i, kEntrySize);
+        const quint16 tag = w.Get16(stored.constData());
+        if (ValueOf(tag, values)) {
+            if (written.contains(tag)) continue;
+            written.append(tag);
+        }
+        entries.append(Entry{tag, w.Get16(stored.constData() + 2), stored});
+    }
+    for (const quint16 tag : {kTagXmp, kTagIptc, kTagImageResources}) {
+        if (ValueOf(tag, values) && !written.contains(tag)) entries.append(Entry{tag, 0, {}});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+
+    tail.clear();
+    if (fileSize & 1) tail.append('\0');
+    QByteArray directory(2 + entries.size() * kEntrySize + 4, '\0');
+    w.Put16(directory.data(), static_cast<quint16>(entries.size()));
+    char* at = directory.data() + 2;
+    for (const Entry& entry : entries) {
+        const QByteArray* value = ValueOf(entry.tag, values);
+        if (!value) {
+            std::copy(entry.stored.begin(), entry.stored.end(), at);
+        } else {
+            const quint16 type = TypeFor(entry.tag, entry.oldType);
+            const QByteArray data = type == kTypeLong ? *value + QByteArray((4 - value->size() % 4) % 4, '\0') : *value;
+            w.Put16(at, entry.tag);
+            w.Put16(at + 2, type);
+            w.Put32(at + 4, static_cast<quint32>(type == kTypeLong ? data.size() / 4 : data.size()));
+            if (data.size() <= 4) {
+                std::copy(data.begin(), data.end(), at + 8);
+            } else {
+                const qint64 valueAt = fileSize + tail.size();
+                if (valueAt + data.size() > kLimit) return false;
+                w.Put32(at + 8, static_cast<quint32>(valueAt));
+                tail.append(data);
+                if (data.size() & 1) tail.append('\0');
+            }
+        }
+        at += kEntrySize;
+    }
+    if (old.next.size() == 4) std::copy(old.next.begin(), old.next.end(), at);
+    const qint64 directoryOffset = fileSize + tail.size();
+    if (directoryOffset + directory.size() > kLimit) return false;
+    directoryAt = static_cast<quint32>(directoryOffset);
+    tail.append(directory);
+    return true;
+}
+
+}  // namespace TiffAppend

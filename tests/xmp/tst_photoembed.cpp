@@ -1,0 +1,524 @@
+// Tests of writing metadata into photos: each kind written and read back by exiftool and by our
+// reader, the image data and EXIF kept byte for byte, foreign XMP kept, the IIM block kept in step
+// under a matching digest, a packet too large for one JPEG segment, damaged and hostile input, and
+// a full disk.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+#include "xmp/IimExport.h"
+#include "xmp/PhotoEmbed.h"
+#include "xmp/PhotoReader.h"
+#include "xmp/XmpToolkit.h"
+
+namespace {
+
+const QString kPhotos = QStringLiteral(CAPTORIA_TEST_DATA "/xmp/photos/");
+
+constexpr char kPhotoshop[] = "http://ns.adobe.com/photoshop/1.0/";
+constexpr char kXmpBasic[] = "http://ns.adobe.com/xap/1.0/";
+constexpr char kCameraRaw[] = "http://ns.adobe.com/camera-raw-settings/1.0/";
+constexpr char kStudio[] = "http://example.com/ns/studio/1.0/";
+constexpr char kDc[] = "http://purl.org/dc/elements/1.1/";
+constexpr QByteArrayView kXmpSignature("http://ns.adobe.com/xap/1.0/\0", 29);
+constexpr QByteArrayView kExtendedSignature("http://ns.adobe.com/xmp/extension/\0", 35);
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// One JPEG segment before the image data, or one PNG chunk, whole.
+struct Piece {
+    QByteArray kind;  // "E1", "ED"... for a JPEG marker; the chunk type for PNG
+    QByteArray bytes;
+};
+
+// The segments of a JPEG up to SOS, and what follows from SOS on.
+QList<Piece> JpegSegments(const QByteArray& jpeg, QByteArray& image) {
+    QList<Piece> out;
+    qsizetype pos = 2;
+    while (pos + 4 <= jpeg.size() && static_cast<quint8>(jpeg[pos]) == 0xFF) {
+        const auto marker = static_cast<quint8>(jpeg[pos + 1]);
+        if (marker == 0xDA) break;
+        const qsizetype length = qFromBigEndian<quint16>(jpeg.constData() + pos + 2);
+        out.append(Piece{QByteArray::number(marker, 16).toUpper(), jpeg.mid(pos, 2 + length)});
+        pos += 2 + length;
+    }
+    image = jpeg.mid(pos);
+    return out;
+}
+
+QList<Piece> PngChunks(const QByteArray& png) {
+    QList<Piece> out;
+    qsizetype pos = 8;
+    while (pos + 12 <= png.size()) {
+        const qsizetype length = qFromBigEndian<quint32>(png.constData() + pos);
+        out.append(Piece{png.mid(pos + 4, 4), png.mid(pos, 12 + length)});
+        pos += 12 + length;
+    }
+    return out;
+}
+
+bool IsMetadataSegment(const Piece& p) {
+    const QByteArrayView data = QByteArrayView(p.bytes).sliced(4);
+    return p.kind == "ED" ||
+           (p.kind == "E1" && (data.startsWith(kXmpSignature) || data.startsWith(kExtendedSignature)));
+}
+
+QList<QByteArray> Kept(const QList<Piece>& pieces, bool png) {
+    QList<QByteArray> out;
+    for (const Piece& p : pieces) {
+        const bool xmp =
+            png ? p.kind == "iTXt" && p.bytes.mid(8).startsWith("XML:com.adobe.xmp") : IsMetadataSegment(p);
+        if (!xmp) out.append(p.bytes);
+    }
+    return out;
+}
+
+bool HaveExiftool() {
+    return !QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty();
+}
+
+// exiftool's JSON of one file, SourceFile left out.
+QJsonObject Exiftool(const QStringList& arguments, const QString& path) {
+    QProcess process;
+    process.start(QStringLiteral("exiftool"), QStringList{QStringLiteral("-j")} + arguments + QStringList{path});
+    if (!process.waitForFinished(60000)) return {};
+    QJsonObject object = QJsonDocument::fromJson(process.readAllStandardOutput()).array().first().toObject();
+    object.remove(QStringLiteral("SourceFile"));
+    return object;
+}
+
+// The problems exiftool's validation finds in a file, one a line, without the count.
+QSet<QString> Complaints(const QString& path) {
+    QProcess process;
+    process.start(QStringLiteral("exiftool"), {QStringLiteral("-validate"), QStringLiteral("-warning"),
+                                               QStringLiteral("-a"), QStringLiteral("-s3"), path});
+    QSet<QString> out;
+    if (!process.waitForFinished(60000)) return {QStringLiteral("exiftool did not finish")};
+    for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        if (!line.isEmpty() && line != QLatin1String("OK") && !line.front().isDigit()) out.insert(line);
+    }
+    return out;
+}
+
+// ImageMagick's hash of the decoded pixels; a DNG is decoded as the TIFF it is.
+QByteArray PixelHash(const QString& path) {
+    QProcess process;
+    const QString input = path.endsWith(QLatin1String(".dng")) ? QStringLiteral("tiff:") + path : path;
+    process.start(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%#"), input});
+    return process.waitForFinished(60000) && process.exitCode() == 0 ? process.readAllStandardOutput() : QByteArray();
+}
+
+QByteArray Property(const XmpMeta& meta, const char* schema, const char* path) {
+    QByteArray value;
+    meta.GetProperty(schema, path, value);
+    return value;
+}
+
+// Opens `path`, lets `edit` change its metadata and writes the photo to `out`.
+bool Rewrite(const QString& path, const QString& out, const std::function<void(XmpMeta&)>& edit) {
+    PhotoEmbed embed;
+    XmpMeta meta;
+    if (embed.Open(path, meta) != PhotoEmbed::Result::Ok) return false;
+    edit(meta);
+    const int fd = ::open(QFile::encodeName(out).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const bool written = embed.WriteTo(fd, meta);
+    return ::close(fd) == 0 && written;
+}
+
+void NewValues(XmpMeta& meta) {
+    meta.SetProperty(kPhotoshop, "photoshop:Headline", "New headline");
+    meta.SetProperty(kPhotoshop, "photoshop:City",
+                     "L\xC3\xBC"
+                     "beck");
+}
+
+}  // namespace
+
+class TestPhotoEmbed : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(dir_.isValid()); }
+
+    void writesEachKind_data();
+    void writesEachKind();
+    void largePacketGoesToExtendedXmp();
+    void largeResourceBlockIsSplitAgain();
+    void damagedPhotosAreRefused_data();
+    void damagedPhotosAreRefused();
+    void failedWriteReportsItsError();
+
+private:
+    XmpToolkit::Session session_;
+    QTemporaryDir dir_;
+};
+
+void TestPhotoEmbed::writesEachKind_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("foreign");  // carries xmp:Rating, crs: and a namespace of its own
+    QTest::addColumn<bool>("iim");
+
+    QTest::newRow("JPEG, XMP, EXIF, IIM and digest") << "embed-rich.jpg" << true << true;
+    QTest::newRow("TIFF, IIM as LONG, no digest") << "embed-rich.tif" << true << true;
+    QTest::newRow("DNG, big-endian") << "embed-rich.dng" << true << true;
+    QTest::newRow("PNG, XMP after the image data") << "embed-rich.png" << true << false;
+    QTest::newRow("JPEG without metadata") << "none.jpg" << false << false;
+    QTest::newRow("JPEG with EXIF only") << "exif-only.jpg" << false << false;
+    QTest::newRow("JPEG with IIM only") << "iim-only.jpg" << false << true;
+    QTest::newRow("TIFF without metadata") << "none.tif" << false << false;
+    QTest::newRow("TIFF with EXIF texts only") << "exif-only.tif" << false << false;
+    QTest::newRow("TIFF with IIM only") << "iim-only.tif" << false << true;
+    QTest::newRow("PNG without metadata") << "none.png" << false << false;
+}
+
+void TestPhotoEmbed::writesEachKind() {
+    QFETCH(QString, name);
+    QFETCH(bool, foreign);
+    QFETCH(bool, iim);
+    const QString in = kPhotos + name;
+    const QString out = dir_.filePath(QStringLiteral("out-") + name);
+    const QByteArray before = ReadAll(in);
+    QVERIFY(!before.isEmpty());
+
+    PhotoEmbed embed;
+    XmpMeta opened;
+    QCOMPARE(embed.Open(in, opened), PhotoEmbed::Result::Ok);
+    QCOMPARE(embed.HasIim(), iim);
+    QVERIFY(Rewrite(in, out, NewValues));
+    const QByteArray after = ReadAll(out);
+
+    // Our reader sees the new values and every foreign property as it was.
+    XmpMeta read;
+    QCOMPARE(PhotoReader::Read(out, read), PhotoReader::Result::Read);
+    QCOMPARE(Property(read, kPhotoshop, "photoshop:Headline"), QByteArray("New headline"));
+    QCOMPARE(Property(read, kPhotoshop, "photoshop:City"), QByteArray("L\xC3\xBC"
+                                                                      "beck"));
+    if (foreign) {
+        QCOMPARE(Property(read, kXmpBasic, "xmp:Rating"), QByteArray("4"));
+        QCOMPARE(Property(read, kCameraRaw, "crs:Exposure2012"), QByteArray("+0.35"));
+        XmpToolkit::RegisterNamespace(kStudio, "studio");
+        QCOMPARE(Property(read, kStudio, "studio:Shoot"), QByteArray("Harbour series"));
+    }
+
+    // The image data and everything outside the metadata, byte for byte.
+    if (name.endsWith(QLatin1String(".jpg"))) {
+        QByteArray imageBefore;
+        QByteArray imageAfter;
+        const QList<Piece> segmentsBefore = JpegSegments(before, imageBefore);
+        const QList<Piece> segmentsAfter = JpegSegments(after, imageAfter);
+        QCOMPARE(imageAfter, imageBefore);
+        QCOMPARE(Kept(segmentsAfter, false), Kept(segmentsBefore, false));
+        // A JPEG without IIM gets no IIM.
+        const auto photoshop = [](const QList<Piece>& s) {
+            return std::count_if(s.begin(), s.end(), [](const Piece& p) { return p.kind == "ED"; });
+        };
+        if (!iim) QCOMPARE(photoshop(segmentsAfter), photoshop(segmentsBefore));
+    } else if (name.endsWith(QLatin1String(".png"))) {
+        QCOMPARE(Kept(PngChunks(after), true), Kept(PngChunks(before), true));
+        QCOMPARE(PngChunks(after).at(0).kind, QByteArray("IHDR"));
+    } else {
+        // Nothing moves: the whole old file follows the header, the new parts after it.
+        QCOMPARE(after.mid(8, before.size() - 8), before.mid(8));
+        QCOMPARE(after.left(4), before.left(4));
+    }
+    const QByteArray pixels = PixelHash(in);
+    if (!pixels.isEmpty()) QCOMPARE(PixelHash(out), pixels);
+
+    if (!HaveExiftool()) QSKIP("exiftool is not installed");
+    const QStringList tags{QStringLiteral("-G1"),         QStringLiteral("-n"),
+                           QStringLiteral("-XMP:all"),    QStringLiteral("-IPTC:all"),
+                           QStringLiteral("-IPTCDigest"), QStringLiteral("-CurrentIPTCDigest"),
+                           QStringLiteral("-Warning"),    QStringLiteral("-Error")};
+    const QJsonObject was = Exiftool(tags, in);
+    const QJsonObject now = Exiftool(tags, out);
+    QVERIFY2(!now.contains(QStringLiteral("ExifTool:Warning")) || was.contains(QStringLiteral("ExifTool:Warning")),
+             qPrintable(now.value(QStringLiteral("ExifTool:Warning")).toString()));
+    QVERIFY(!now.contains(QStringLiteral("ExifTool:Error")));
+    QCOMPARE(now.value(QStringLiteral("XMP-photoshop:Headline")).toString(), QStringLiteral("New headline"));
+    QCOMPARE(now.value(QStringLiteral("XMP-photoshop:City")).toString(), QString::fromUtf8("L\xC3\xBC"
+                                                                                           "beck"));
+    if (foreign) {
+        for (const char* key : {"XMP-xmp:Rating", "XMP-crs:Exposure2012", "XMP-studio:Shoot"})
+            QCOMPARE(now.value(QLatin1String(key)), was.value(QLatin1String(key)));
+    }
+    // exiftool's validation finds nothing the photo did not have already.
+    const QSet<QString> complaints = Complaints(out) - Complaints(in);
+    QVERIFY2(complaints.isEmpty(), qPrintable(QStringList(complaints.values()).join(QLatin1String("; "))));
+    // The EXIF as exiftool decodes it, every tag and value.
+    const QStringList exif{QStringLiteral("-G1"), QStringLiteral("-n"), QStringLiteral("-EXIF:all")};
+    QCOMPARE(Exiftool(exif, out), Exiftool(exif, in));
+
+    // The IIM in step: its digest is the new block's, its other data sets as they were, and the
+    // values the preset sets as IimExport brings them over.
+    if (iim) {
+        QVERIFY(now.contains(QStringLiteral("File:CurrentIPTCDigest")));
+        QCOMPARE(now.value(QStringLiteral("Photoshop:IPTCDigest")),
+                 now.value(QStringLiteral("File:CurrentIPTCDigest")));
+        QCOMPARE(now.value(QStringLiteral("IPTC:Keywords")), was.value(QStringLiteral("IPTC:Keywords")));
+        XmpMeta probe;
+        NewValues(probe);
+        const bool exported = IimExport::Rebuild(QByteArray("\x1C\x02\x69\x00\x03Old", 8), probe) !=
+                              QByteArray("\x1C\x02\x69\x00\x03Old", 8);
+        if (exported)
+            QCOMPARE(now.value(QStringLiteral("IPTC:Headline")).toString(), QStringLiteral("New headline"));
+        else
+            QCOMPARE(now.value(QStringLiteral("IPTC:Headline")), was.value(QStringLiteral("IPTC:Headline")));
+    } else {
+        QVERIFY(!now.contains(QStringLiteral("Photoshop:IPTCDigest")));
+        QVERIFY(!now.contains(QStringLiteral("File:CurrentIPTCDigest")));
+    }
+
+    // What we wrote opens again, and a JPEG or PNG written again unchanged comes out the same (a
+    // TIFF grows by a directory each time, by design).
+    const QString again = out + QStringLiteral(".again");
+    QVERIFY(Rewrite(out, again, [](XmpMeta&) {}));
+    if (!name.endsWith(QLatin1String(".tif")) && !name.endsWith(QLatin1String(".dng"))) QCOMPARE(ReadAll(again), after);
+}
+
+void TestPhotoEmbed::largePacketGoesToExtendedXmp() {
+    const QString in = kPhotos + QStringLiteral("embed-rich.jpg");
+    const QString big = dir_.filePath(QStringLiteral("big.jpg"));
+    // 150 KB of history and 60 KB of keywords: neither fits beside the rest in one segment.
+    QByteArray history;
+    for (int i = 0; i < 3000; ++i) history += "Step " + QByteArray::number(i) + ": levels adjusted on layer 1. ";
+    {
+        PhotoEmbed embed;
+        XmpMeta meta;
+        QCOMPARE(embed.Open(in, meta), PhotoEmbed::Result::Ok);
+        NewValues(meta);
+        meta.SetProperty(kPhotoshop, "photoshop:History", history.constData());
+        for (int i = 0; i < 900; ++i)
+            meta.AppendArrayItem(
+                kDc, "dc:subject", XMP_PROP_ARRAY_IS_UNORDERED,
+                ("keyword " + QByteArray::number(i) + " of a list that needs a segment of its own").constData());
+        const int fd = ::open(QFile::encodeName(big).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        QVERIFY(fd >= 0);
+        QVERIFY(embed.WriteTo(fd, meta));
+        ::close(fd);
+        // The split works on copies: the caller's metadata is as it was.
+        QCOMPARE(Property(meta, kPhotoshop, "photoshop:History"), history);
+        QCOMPARE(meta.ArrayItemValues(kDc, "dc:subject").size(), 900);
+        QCOMPARE(Property(meta, kCameraRaw, "crs:Exposure2012"), QByteArray("+0.35"));
+    }
+
+    // One standard packet within the limit naming the MD5 of the extended one, which the chunks
+    // carry whole, each with the full length and its offset.
+    QByteArray image;
+    QByteArray standard;
+    QByteArray extended;
+    QByteArray guid;
+    quint32 fullLength = 0;
+    for (const Piece& p : JpegSegments(ReadAll(big), image)) {
+        const QByteArray data = p.bytes.mid(4);
+        if (data.startsWith(kXmpSignature)) {
+            QVERIFY(standard.isEmpty());
+            standard = data.mid(kXmpSignature.size());
+        } else if (data.startsWith(kExtendedSignature)) {
+            const QByteArray head = data.mid(kExtendedSignature.size(), 40);
+            if (guid.isEmpty()) guid = head.left(32);
+            QCOMPARE(head.left(32), guid);
+            QCOMPARE(qFromBigEndian<quint32>(head.constData() + 36), quint32(extended.size()));
+            fullLength = qFromBigEndian<quint32>(head.constData() + 32);
+            extended += data.mid(kExtendedSignature.size() + 40);
+            QVERIFY(data.size() - kExtendedSignature.size() - 40 <= 65400);
+        }
+    }
+    QCOMPARE(fullLength, quint32(extended.size()));
+    QVERIFY(standard.size() + kXmpSignature.size() <= 65502);
+    QVERIFY(standard.contains("<?xpacket end=\"w\"?>"));
+    QCOMPARE(guid, QCryptographicHash::hash(extended, QCryptographicHash::Md5).toHex().toUpper());
+    QVERIFY(standard.contains("HasExtendedXMP"));
+    QVERIFY(standard.contains(guid));
+    QVERIFY(extended.contains("levels adjusted"));
+
+    XmpMeta read;
+    QCOMPARE(PhotoReader::Read(big, read), PhotoReader::Result::Read);
+    QCOMPARE(Property(read, kPhotoshop, "photoshop:History"), history);
+    QCOMPARE(read.ArrayItemValues(kDc, "dc:subject").size(), 900);
+    QCOMPARE(Property(read, kCameraRaw, "crs:Exposure2012"), QByteArray("+0.35"));
+    QCOMPARE(Property(read, kPhotoshop, "photoshop:Headline"), QByteArray("New headline"));
+    QCOMPARE(Property(read, kXmpBasic, "xmp:Rating"), QByteArray("4"));
+
+    // Written again small, the old extended chunks go.
+    const QString small = dir_.filePath(QStringLiteral("small.jpg"));
+    QVERIFY(Rewrite(big, small, [](XmpMeta& meta) {
+        meta.DeleteProperty(kPhotoshop, "photoshop:History");
+        meta.DeleteProperty(kDc, "dc:subject");
+    }));
+    const QByteArray smallBytes = ReadAll(small);
+    QVERIFY(!smallBytes.contains(QByteArray(kExtendedSignature.data(), kExtendedSignature.size())));
+    QVERIFY(!smallBytes.contains("HasExtendedXMP"));
+    XmpMeta readSmall;
+    QCOMPARE(PhotoReader::Read(small, readSmall), PhotoReader::Result::Read);
+    QCOMPARE(Property(readSmall, kPhotoshop, "photoshop:Headline"), QByteArray("New headline"));
+
+    if (!HaveExiftool()) QSKIP("exiftool is not installed");
+    const QJsonObject now =
+        Exiftool({QStringLiteral("-G1"), QStringLiteral("-XMP:all"), QStringLiteral("-Warning")}, big);
+    QVERIFY2(!now.contains(QStringLiteral("ExifTool:Warning")),
+             qPrintable(now.value(QStringLiteral("ExifTool:Warning")).toString()));
+    QCOMPARE(now.value(QStringLiteral("XMP-photoshop:History")).toString().toUtf8(), history);
+    QCOMPARE(now.value(QStringLiteral("XMP-dc:Subject")).toArray().size(), 900);
+    QCOMPARE(now.value(QStringLiteral("XMP-photoshop:Headline")).toString(), QStringLiteral("New headline"));
+}
+
+void TestPhotoEmbed::largeResourceBlockIsSplitAgain() {
+    if (!HaveExiftool()) QSKIP("exiftool is not installed");
+    // exiftool makes an IIM block over 64 KB, which needs two APP13 segments.
+    const QString in = dir_.filePath(QStringLiteral("many-keywords.jpg"));
+    QVERIFY(QFile::copy(kPhotos + QStringLiteral("none.jpg"), in));
+    QStringList arguments{QStringLiteral("-q"), QStringLiteral("-overwrite_original")};
+    for (int i = 0; i < 1200; ++i)
+        arguments << QStringLiteral("-IPTC:Keywords=keyword %1 of a list long enough to need two segments").arg(i);
+    arguments << QStringLiteral("-Photoshop:IPTCDigest=new") << in;
+    QProcess exiftool;
+    exiftool.start(QStringLiteral("exiftool"), arguments);
+    QVERIFY(exiftool.waitForFinished(60000) && exiftool.exitCode() == 0);
+    QByteArray image;
+    const auto photoshopSegments = [&](const QString& path) {
+        const QList<Piece> all = JpegSegments(ReadAll(path), image);
+        return std::count_if(all.begin(), all.end(), [](const Piece& p) { return p.kind == "ED"; });
+    };
+    QVERIFY(photoshopSegments(in) >= 2);
+
+    const QString out = dir_.filePath(QStringLiteral("many-keywords-out.jpg"));
+    QVERIFY(Rewrite(in, out, NewValues));
+    QVERIFY(photoshopSegments(out) >= 2);
+    const QStringList tags{QStringLiteral("-G1"), QStringLiteral("-IPTC:Keywords"), QStringLiteral("-IPTCDigest"),
+                           QStringLiteral("-CurrentIPTCDigest"), QStringLiteral("-Warning")};
+    const QJsonObject now = Exiftool(tags, out);
+    QVERIFY(!now.contains(QStringLiteral("ExifTool:Warning")));
+    QCOMPARE(now.value(QStringLiteral("IPTC:Keywords")).toArray().size(), 1200);
+    QCOMPARE(now.value(QStringLiteral("Photoshop:IPTCDigest")), now.value(QStringLiteral("File:CurrentIPTCDigest")));
+}
+
+namespace {
+
+// The offset of IFD0's entry for `tag` in a little-endian TIFF.
+qsizetype EntryOf(const QByteArray& tiff, quint16 tag) {
+    const qsizetype directory = qFromLittleEndian<quint32>(tiff.constData() + 4);
+    const int count = qFromLittleEndian<quint16>(tiff.constData() + directory);
+    for (int i = 0; i < count; ++i) {
+        const qsizetype entry = directory + 2 + 12 * i;
+        if (qFromLittleEndian<quint16>(tiff.constData() + entry) == tag) return entry;
+    }
+    return -1;
+}
+
+QByteArray Patched(QByteArray bytes, qsizetype at, quint32 value) {
+    if (at >= 0) qToLittleEndian(value, bytes.data() + at);
+    return bytes;
+}
+
+}  // namespace
+
+void TestPhotoEmbed::damagedPhotosAreRefused_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("result");
+    const int unreadable = int(PhotoEmbed::Result::Unreadable);
+    const int unsupported = int(PhotoEmbed::Result::Unsupported);
+    const QByteArray jpeg = ReadAll(kPhotos + QStringLiteral("embed-rich.jpg"));
+    const QByteArray tiff = ReadAll(kPhotos + QStringLiteral("embed-rich.tif"));
+    const QByteArray png = ReadAll(kPhotos + QStringLiteral("embed-rich.png"));
+    QVERIFY(!jpeg.isEmpty() && !tiff.isEmpty() && !png.isEmpty());
+    const qsizetype xmpAt = jpeg.indexOf(QByteArray(kXmpSignature.data(), kXmpSignature.size()));
+    const qsizetype sosAt = jpeg.indexOf("\xFF\xDA");
+    const qsizetype directory = qFromLittleEndian<quint32>(tiff.constData() + 4);
+    const qsizetype nextAt = directory + 2 + 12 * qFromLittleEndian<quint16>(tiff.constData() + directory);
+
+    QTest::newRow("empty") << QByteArray() << unreadable;
+    QTest::newRow("text") << QByteArray("just some text, not a photo") << unreadable;
+    QTest::newRow("JPEG cut inside the XMP segment") << jpeg.left(xmpAt + 100) << unreadable;
+    QTest::newRow("JPEG ending before the image data") << jpeg.left(sosAt) << unreadable;
+    QByteArray longSegment = jpeg;
+    longSegment[4] = '\xFF';
+    longSegment[5] = '\xF0';
+    QTest::newRow("JPEG segment longer than the file") << longSegment << unreadable;
+    QTest::newRow("TIFF directory outside the file") << Patched(tiff, 4, 0x7FFFFFF0) << unreadable;
+    QTest::newRow("TIFF directory over the header") << Patched(tiff, 4, 0) << unreadable;
+    QTest::newRow("TIFF XMP outside the file") << Patched(tiff, EntryOf(tiff, 700) + 8, 0xFFFFFF00) << unreadable;
+    QTest::newRow("TIFF IIM longer than the file") << Patched(tiff, EntryOf(tiff, 33723) + 4, 0x3FFFFFFF) << unreadable;
+    QTest::newRow("TIFF naming itself as the next directory")
+        << Patched(tiff, nextAt, quint32(directory)) << unreadable;
+    QTest::newRow("TIFF cut inside its directory") << tiff.left(directory + 20) << unreadable;
+    QTest::newRow("PNG cut in half") << png.left(png.size() / 2) << unreadable;
+    QByteArray longChunk = png;
+    qToBigEndian<quint32>(0x7FFFFFF0, longChunk.data() + 8);
+    QTest::newRow("PNG chunk longer than the file") << longChunk << unreadable;
+    QByteArray bigTiff = tiff;
+    bigTiff[2] = '+';
+    QTest::newRow("BigTIFF") << bigTiff << unsupported;
+    QByteArray olympus = tiff;
+    olympus[2] = 'R';
+    olympus[3] = 'O';
+    QTest::newRow("raw with a TIFF-like header") << olympus << unsupported;
+}
+
+void TestPhotoEmbed::damagedPhotosAreRefused() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, result);
+    const QString path = dir_.filePath(QStringLiteral("damaged.jpg"));
+    QVERIFY(WriteFile(path, bytes));
+    PhotoEmbed embed;
+    XmpMeta meta;
+    QCOMPARE(int(embed.Open(path, meta)), result);
+    QVERIFY(!embed.HasIim());
+    // Nothing opened, nothing written.
+    const int fd = ::open(QFile::encodeName(dir_.filePath(QStringLiteral("damaged-out"))).constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    QVERIFY(fd >= 0);
+    QVERIFY(!embed.WriteTo(fd, meta));
+    QCOMPARE(errno, 0);
+    ::close(fd);
+}
+
+void TestPhotoEmbed::failedWriteReportsItsError() {
+    PhotoEmbed embed;
+    XmpMeta meta;
+    // Neither a folder nor a FIFO is opened (a FIFO would block).
+    QCOMPARE(embed.Open(dir_.path(), meta), PhotoEmbed::Result::Unreadable);
+    const QString fifo = dir_.filePath(QStringLiteral("fifo.jpg"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QCOMPARE(embed.Open(fifo, meta), PhotoEmbed::Result::Unreadable);
+
+    QCOMPARE(embed.Open(kPhotos + QStringLiteral("embed-rich.tif"), meta), PhotoEmbed::Result::Ok);
+    NewValues(meta);
+    // A full disk: the system's error comes back.
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (full >= 0) {
+        QVERIFY(!embed.WriteTo(full, meta));
+        QCOMPARE(errno, ENOSPC);
+        ::close(full);
+    }
+    // A descriptor not open for writing.
+    const int readOnly = ::open(QFile::encodeName(kPhotos + QStringLiteral("none.jpg")).constData(), O_RDONLY);
+    QVERIFY(readOnly >= 0);
+    QVERIFY(!embed.WriteTo(readOnly, meta));
+    QCOMPARE(errno, EBADF);
+    ::close(readOnly);
+}
+
+QTEST_GUILESS_MAIN(TestPhotoEmbed)
+#include "tst_photoembed.moc"
