@@ -57,10 +57,14 @@ void AnswerModeQuestion(QWidget* modal, Answer answer) {
         case Answer::Replace:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             break;
-        case Answer::FillByClick:
-            QVERIFY(GuiTest::ClickControl(dialog, ApplyModeDialog::kFillId));
+        case Answer::FillByClick: {
+            // On its circle: the row is wider than the radio button's clickable text.
+            auto* fill = FindControlAs<QRadioButton>(dialog, ApplyModeDialog::kFillId);
+            QTest::mouseClick(fill, Qt::LeftButton, Qt::NoModifier, QPoint(fill->height() / 2, fill->height() / 2));
+            QVERIFY(fill->isChecked());
             QVERIFY(GuiTest::ClickControl(dialog, ApplyModeDialog::kOkId));
             break;
+        }
         case Answer::FillByKeys:
             QTest::keyClick(dialog, Qt::Key_F, Qt::AltModifier);
             QTest::keyClick(dialog, Qt::Key_O, Qt::AltModifier);
