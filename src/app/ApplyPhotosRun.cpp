@@ -55,8 +55,6 @@ ApplyPhotosRun::Result ApplyPhotosRun::Run() {
         emit PhotoFinished(i, outcome);
         progress->setValue(i + 1);
     }
-    // A Cancel pressed while the last photo was under way comes too late to spare any photo.
-    QCoreApplication::processEvents();
     progress_ = nullptr;
     progress->close();
     return result;
