@@ -100,6 +100,7 @@ private slots:
     void menuEntry();
     void appliesToTheChosenPhotos_data();
     void appliesToTheChosenPhotos();
+    void rawPhotoGetsASidecar();
     void cancelAtTheModeQuestionWritesNothing_data();
     void cancelAtTheModeQuestionWritesNothing();
     void refusedPresetStopsBeforeTheFileDialog();
@@ -217,6 +218,28 @@ void TestApplyPhotos::appliesToTheChosenPhotos() {
     next.OnApplyToPhotos();
     QCOMPARE(FileDialog::requests().size(), 1);
     QCOMPARE(FileDialog::requests().first().folder, Dir());
+}
+
+void TestApplyPhotos::rawPhotoGetsASidecar() {
+    const QString jpeg = InDir(QStringLiteral("plain.jpg"));
+    const QString raw = InDir(QStringLiteral("DSC_0001.NEF"));
+    QVERIFY(QFile::copy(kPhotos + QStringLiteral("none.jpg"), jpeg));
+    QFile::setPermissions(jpeg, QFile::ReadOwner | QFile::WriteOwner);
+    const QByteArray rawBytes("raw sensor data, never written");
+    WriteFile(raw, rawBytes);
+    auto window = WindowWithHeadline();
+
+    FileDialog::setNextFileNames({jpeg, raw});
+    GuiTest::ModalWatch question([&](QWidget* modal) { AnswerModeQuestion(modal, Answer::Replace); });
+    window->OnApplyToPhotos();
+    QVERIFY(question.ran());
+
+    QCOMPARE(ReadFile(raw), rawBytes);
+    QCOMPARE(HeadlineOf(InDir(QStringLiteral("DSC_0001.xmp"))), kNewHeadline);
+    QCOMPARE(HeadlineOf(jpeg), kNewHeadline);
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().first().text, Messages::ApplyDone(2) + QLatin1Char('\n') + Messages::ApplySidecars(1));
+    QCOMPARE(MessageBox::shown().first().icon, MessageBox::Icon::Information);
 }
 
 void TestApplyPhotos::cancelAtTheModeQuestionWritesNothing_data() {
