@@ -1,6 +1,7 @@
 #include "app/ApplyPhotosRun.h"
 
 #include <QCoreApplication>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <memory>
 
@@ -27,6 +28,11 @@ ApplyPhotosRun::Result ApplyPhotosRun::Run() {
     progress->setWindowTitle(Messages::kApplyTitle);
     progress->setAccessibleName(Messages::kApplyTitle);
     progress->setAccessibleDescription(label);
+    // The dialog's own bar has no name, and a screen reader announces it as a bare percentage.
+    auto* bar = new QProgressBar(progress.get());
+    bar->setAccessibleName(label);
+    progress->setBar(bar);
+    progress->setRange(0, result.chosen);
     // The window must not be used while its preset goes out: the progress window is modal to it.
     progress->setWindowModality(Qt::WindowModal);
     // A busy cursor alone gives no Cancel: the window comes at once, even for one photo.

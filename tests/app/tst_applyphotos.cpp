@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -369,6 +370,7 @@ void TestApplyPhotos::progressAndCancel() {
         QCOMPARE(progress->labelText(), Messages::ApplyProgress(4));
         QCOMPARE(progress->maximum(), 4);
         QCOMPARE(progress->accessibleName(), Messages::kApplyTitle);
+        QCOMPARE(progress->findChild<QProgressBar*>()->accessibleName(), Messages::ApplyProgress(4));
         values << progress->value();
         // An event posted during one photo is handled before the next: the window stays responsive.
         if (index == 0) {
