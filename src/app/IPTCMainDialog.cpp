@@ -499,6 +499,10 @@ void IPTCMainDialog::OnApplyToPhotos() {
     // Save's own check and message: a preset that Save refuses goes into no photo either.
     if (!form_->ValidateBeforeSave()) return;
     const PresetRecord record = form_->ToRecord();
+    if (record.IsEmpty()) {
+        MessageBox::Information(this, Messages::kApplyNothing);
+        return;
+    }
 
     // A folder that is gone since the last run starts where the presets do.
     const QString folder = !photoFolder_.isEmpty() && QFileInfo(photoFolder_).isDir() ? photoFolder_ : defaultFolder_;

@@ -55,6 +55,9 @@ inline const QString kApplyModeExplanation = QStringLiteral(
     "Fill: a field takes the preset's value only where the photo has none.\n\n"
     "Fields the preset leaves empty stay as the photos have them, and the image itself is not changed. Raw "
     "photos are never written: their values go into the sidecar .xmp file beside them.");
+// An empty form: applying it would rewrite every photo and change nothing.
+inline const QString kApplyNothing =
+    QStringLiteral("The preset holds no values to apply. Fill in the fields the photos should take first.");
 inline const QString kApplyOk = QStringLiteral("&OK");
 inline const QString kApplyProgress = QStringLiteral("Applying the preset to %n photos...");
 inline const QString kApplyProgressOne = QStringLiteral("Applying the preset to 1 photo...");

@@ -105,6 +105,7 @@ private slots:
     void cancelAtTheModeQuestionWritesNothing_data();
     void cancelAtTheModeQuestionWritesNothing();
     void refusedPresetStopsBeforeTheFileDialog();
+    void emptyPresetStopsBeforeTheFileDialog();
     void modeQuestionByKeyboardAndScreenReader();
     void progressAndCancel_data();
     void progressAndCancel();
@@ -142,7 +143,8 @@ std::unique_ptr<IPTCMainDialog> TestApplyPhotos::WindowWithHeadline() {
 }
 
 void TestApplyPhotos::menuEntry() {
-    IPTCMainDialog window(QString(), kTallScreen);
+    const auto owned = WindowWithHeadline();
+    IPTCMainDialog& window = *owned;
     QStringList entries;
     for (QAction* action : window.WindowMenu()->actions())
         entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
@@ -215,8 +217,7 @@ void TestApplyPhotos::appliesToTheChosenPhotos() {
     // The next Apply to Photos starts in the folder of these photos, in this run and the next.
     QCOMPARE(window->PhotoFolder(), Dir());
     GuiTest::ResetSeams();
-    IPTCMainDialog next(QString(), kTallScreen);
-    next.OnApplyToPhotos();
+    WindowWithHeadline()->OnApplyToPhotos();
     QCOMPARE(FileDialog::requests().size(), 1);
     QCOMPARE(FileDialog::requests().first().folder, Dir());
 }
@@ -294,6 +295,14 @@ void TestApplyPhotos::refusedPresetStopsBeforeTheFileDialog() {
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(refusal.text, MessageBox::shown().first().text);
     QVERIFY(refusal.text.startsWith(Messages::kUnableToSave));
+}
+
+void TestApplyPhotos::emptyPresetStopsBeforeTheFileDialog() {
+    IPTCMainDialog window(QString(), kTallScreen);
+    window.OnApplyToPhotos();
+    QVERIFY(FileDialog::requests().isEmpty());
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().first().text, Messages::kApplyNothing);
 }
 
 void TestApplyPhotos::modeQuestionByKeyboardAndScreenReader() {
