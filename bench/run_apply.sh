@@ -44,9 +44,10 @@ export TIME_PROCESS_STDERR=$work/stderr
 
 "$maker" "$work" >/dev/null
 preset=$work/full.xmp
-title=$("$cli" show --json "$preset" | sed -n 's/^ *"dc:title": "\(.*\)",\{0,1\}$/\1/p' | head -n 1)
+# The preset's title as exiftool prints it, without the blanks at its end.
+title=$("$cli" show --json "$preset" | sed -n 's/^ *"dc:title": "\(.*\)",\{0,1\}$/\1/p' | head -n 1 | sed 's/ *$//')
 
-convert -size 2000x1500 plasma: -attenuate 0.3 +noise Gaussian -quality 92 "$work/camera.jpg"
+convert -size 2000x1500 plasma: -attenuate 0.45 +noise Gaussian -quality 92 "$work/camera.jpg"
 exiftool -q -overwrite_original -EXIF:Make="Example Camera Co." -EXIF:Model="EC-6" \
     -EXIF:DateTimeOriginal="2026:05:06 07:08:09" -EXIF:ExposureTime=1/250 -EXIF:FNumber=8 -EXIF:ISO=200 \
     -EXIF:Artist="Ann Example" -XMP-photoshop:Headline="Harbour at dawn" -XMP-photoshop:City="Hamburg" \

@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the IIM merge: the first byte chooses the digest state (its value modulo
 // three: none, matches, differs), the rest is the IIM block. The merge goes into a fresh object that
 // already holds a few properties, some in forms other than ours, so that replacing and filling both
-// run; then every catalogue property is read back and the object serialised.
+// run; then the block is rebuilt from the merged values (twice: the second must change nothing),
+// every catalogue property is read back and the object serialised.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -10,6 +11,7 @@
 #include <cstdint>
 
 #include "catalogue/FieldCatalogue.h"
+#include "xmp/IimExport.h"
 #include "xmp/IimImport.h"
 #include "xmp/PropertyTable.h"
 #include "xmp/XMPMetaWrapper.h"
@@ -41,6 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     IimImport::CompareDigest(iim,
                              QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(qMin<size_t>(size, 16))));
     IimImport::MergeInto(wrapper.Meta(), iim, kStates[data[0] % 3]);
+
+    // The block brought in step with the merged values; a second rebuild with the same values
+    // changes nothing.
+    const QByteArray rebuilt = IimExport::Rebuild(iim, wrapper.Meta());
+    if (IimExport::Rebuild(rebuilt, wrapper.Meta()) != rebuilt) __builtin_trap();
 
     QString value;
     for (const auto& entry : PropertyTable::All()) wrapper.GetValue(entry.first, value);

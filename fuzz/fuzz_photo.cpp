@@ -1,11 +1,16 @@
 // Feeds arbitrary bytes to XMPMetaFile::Load as a photo, under a name whose extension the first
 // byte chooses (the reader judges the content, but the name must not matter either), then reads
-// every catalogue property of whatever loaded.
+// every catalogue property of whatever loaded. Each input the embedding writer opens is also
+// written anew into a memory file, and what it wrote must open again.
 //
 // The seeds in fuzz/seeds/fuzz_photo carry the extension byte (0 .jpg, 1 .tif, 2 .png, 3 .dng) before
 // a photo of tests/data/xmp/photos given metadata by exiftool 12.57: a JPEG with XMP, IIM and EXIF
 // (-XMP-photoshop:Headline -XMP-dc:Subject -IPTC:City -EXIF:Artist), a TIFF with XMP, IIM and EXIF
-// (-EXIF:Copyright), xmp.png, and a TIFF made a DNG (-DNGVersion=1.4.0.0) with XMP and IIM.
+// (-EXIF:Copyright), xmp.png, and a TIFF made a DNG (-DNGVersion=1.4.0.0) with XMP and IIM; and the
+// four embed-rich photos of tests/data/xmp/photos (README.embed.md), which the writer replaces most in.
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QString>
@@ -14,8 +19,10 @@
 #include <cstdint>
 
 #include "catalogue/FieldCatalogue.h"
+#include "xmp/PhotoEmbed.h"
 #include "xmp/PropertyTable.h"
 #include "xmp/XMPMetaFile.h"
+#include "xmp/XmpToolkit.h"
 
 namespace {
 
@@ -24,6 +31,26 @@ const char* const kExtensions[] = {".jpg", ".tif", ".png", ".dng", ".nef"};
 QTemporaryDir& Folder() {
     static QTemporaryDir dir;
     return dir;
+}
+
+// Opens the photo for writing, writes it anew with a value of ours added, and opens the result.
+void Rewrite(const QString& path) {
+    PhotoEmbed embed;
+    XmpMeta meta;
+    if (embed.Open(path, meta) != PhotoEmbed::Result::Ok) return;
+    try {
+        meta.SetProperty("http://ns.adobe.com/photoshop/1.0/", "photoshop:Headline", "Fuzzed");
+    } catch (const XmpError&) {
+        return;
+    }
+    const int fd = memfd_create("photo", MFD_CLOEXEC);
+    if (fd < 0) return;
+    if (embed.WriteTo(fd, meta)) {
+        PhotoEmbed again;
+        XmpMeta written;
+        if (again.Open(QStringLiteral("/proc/self/fd/%1").arg(fd), written) != PhotoEmbed::Result::Ok) __builtin_trap();
+    }
+    ::close(fd);
 }
 
 }  // namespace
@@ -41,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     document.Reset();
     const bool loaded = document.Load(path);
+    Rewrite(path);
     QFile::remove(path);
     if (!loaded) return 0;
     QString value;

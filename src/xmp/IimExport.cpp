@@ -19,6 +19,8 @@ namespace {
 
 constexpr uint8_t kGenre = 4;
 constexpr uint8_t kUrgency = 10;
+constexpr uint8_t kSubjectReference = 12;
+constexpr int kSubjectLength = 236;
 
 // A data set to write from the metadata: its number, its text and the most bytes it may take.
 struct Value {
@@ -43,11 +45,13 @@ OldBlock ReadOld(QByteArrayView iim) {
         if (set.record == kEnvelopeRecord && set.number == kCodedCharacterSet && !escape) escape = set.data;
     old.charset = CharsetOf(escape);
     for (const DataSet& set : old.sets) {
-        if (set.record != kApplicationRecord || (set.number != 4 && set.number != 12)) continue;
+        if (set.record != kApplicationRecord || (set.number != kGenre && set.number != kSubjectReference)) continue;
         const QString text = CleanText(Decode(set.data, old.charset));
-        if (set.number == 12) {
+        if (set.number == kSubjectReference) {
+            // One that IIM cannot hold whole is not kept: a cut could take the code with it.
             const QString code = SubjectCodeOf(text);
-            if (!code.isEmpty() && !old.subjectReferences.contains(code)) old.subjectReferences.insert(code, text);
+            if (!code.isEmpty() && !old.subjectReferences.contains(code) && text.toUtf8().size() <= kSubjectLength)
+                old.subjectReferences.insert(code, text);
         } else if (GenreName(text) != text && !old.genreNumbers.contains(GenreName(text))) {
             old.genreNumbers.insert(GenreName(text), text.left(3));
         }
@@ -89,8 +93,9 @@ bool InRange(const QString& digits, int low, int high) {
 // cannot hold; a time out of range leaves the date alone.
 bool IimDate(const QString& xmp, QString& date, QString& time) {
     static const QRegularExpression form(
-        QStringLiteral("^(\\d{4})(?:-(\\d{2})(?:-(\\d{2})(?:T(\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,]\\d+)?)?(Z|[+-]\\d{2}:"
-                       "\\d{2})?)?)?)?$"));
+        QStringLiteral("^([0-9]{4})(?:-([0-9]{2})(?:-([0-9]{2})"  // the date
+                       "(?:T([0-9]{2}):([0-9]{2})(?::([0-9]{2})(?:[.,][0-9]+)?)?"
+                       "(Z|[+-][0-9]{2}:[0-9]{2})?)?)?)?$"));
     const QRegularExpressionMatch m = form.match(xmp.trimmed());
     if (!m.hasMatch()) return false;
     const QString month = m.captured(2), day = m.captured(3);
@@ -120,9 +125,12 @@ void ValuesOf(const Mapping& mapping, const XmpMeta& meta, const OldBlock& old, 
     switch (mapping.conversion) {
         case Conversion::Text:
             for (const QString& text : texts) {
-                // One digit in IIM: cutting "10" to "1" would change the value, so another is left out.
-                if (mapping.dataSet == kUrgency && (text.trimmed().size() != 1 || !IsDigits(text.trimmed()))) continue;
-                values.append({mapping.dataSet, text, mapping.maxLength});
+                if (mapping.dataSet != kUrgency) {
+                    values.append({mapping.dataSet, text, mapping.maxLength});
+                } else if (text.trimmed().size() == 1 && IsDigits(text.trimmed())) {
+                    // One digit in IIM: cutting "10" to "1" would change the value, so another is left out.
+                    values.append({mapping.dataSet, text.trimmed(), mapping.maxLength});
+                }
             }
             break;
         case Conversion::Genre:
@@ -192,57 +200,52 @@ QByteArray VersionData() {
     return QByteArray(1, char(kIimVersion >> 8)) + char(kIimVersion & 0xFF);
 }
 
-}  // namespace
+// The values as the block will store them, and in which character set.
+struct Encoded {
+    QList<QByteArray> bytes;  // one per value; empty: left out
+    bool latin1 = false;      // code page 1252, else UTF-8 (plain ASCII being both)
+    bool toUtf8 = false;      // the block turns to UTF-8: 1:90 says so, its other texts follow
+};
 
-namespace IimExport {
-
-QByteArray Rebuild(QByteArrayView iim, const XmpMeta& meta) {
-    if (iim.isEmpty()) return QByteArray();
-    const XmpToolkit::Quiet quiet;
-    const OldBlock old = ReadOld(iim);
-
-    QList<Value> values;
-    for (const Mapping& mapping : kMappings) ValuesOf(mapping, meta, old, values);
-
-    // One character set for the block. Plain ASCII reads the same in any of them, so the block keeps
-    // what it says; a block in UTF-8 stays so; one that declares Latin-1 stays so while the values
-    // fit it. Otherwise the block becomes UTF-8 and says so, its other texts turned into UTF-8 too.
+// One character set for the block. Plain ASCII reads the same in any of them, so the block keeps
+// what it says; a block in UTF-8 stays so; one that declares Latin-1 stays so while the values fit
+// code page 1252. Otherwise the block becomes UTF-8 and says so.
+Encoded Encode(const QList<Value>& values, const OldBlock& old) {
+    Encoded encoded;
     const bool ascii = std::all_of(values.begin(), values.end(), [](const Value& v) { return IsAscii(v.text); });
-    QList<QByteArray> encoded;
-    encoded.reserve(values.size());
-    bool toUtf8 = false;
     if (!ascii && old.charset == Charset::Latin1) {
+        encoded.latin1 = true;
         for (const Value& value : values) {
             QByteArray bytes;
-            if (!ToLatin1(value.text, bytes)) break;
-            encoded.append(Cut(bytes, value.maxLength, false));
+            encoded.latin1 = ToLatin1(value.text, bytes);
+            if (!encoded.latin1) break;
+            encoded.bytes.append(Cut(bytes, value.maxLength, false));
         }
-        if (encoded.size() != values.size()) {
-            encoded.clear();
-            toUtf8 = true;
-        }
-    } else if (!ascii && old.charset == Charset::Unstated) {
-        toUtf8 = true;
     }
-    const bool latin1 = encoded.size() == values.size();
-    if (!latin1)
-        for (const Value& value : values) encoded.append(Cut(value.text.toUtf8(), value.maxLength, true));
+    encoded.toUtf8 = !ascii && !encoded.latin1 && old.charset != Charset::Utf8;
+    if (!encoded.latin1) {
+        encoded.bytes.clear();
+        for (const Value& value : values) encoded.bytes.append(Cut(value.text.toUtf8(), value.maxLength, true));
+    }
+
     for (qsizetype i = 0; i < values.size(); ++i) {
         if (values[i].number != kGenre) continue;
         // The genre keeps the number the old block gave its name, whole or as IIM holds it.
-        const QString name = GenreName(CleanText(Decode(encoded[i], latin1 ? Charset::Latin1 : Charset::Utf8)));
+        QByteArray& bytes = encoded.bytes[i];
+        const QString name = GenreName(CleanText(Decode(bytes, encoded.latin1 ? Charset::Latin1 : Charset::Utf8)));
         auto number = old.genreNumbers.constFind(name);
         if (number == old.genreNumbers.constEnd()) number = old.genreNumbers.constFind(GenreName(values[i].text));
         if (name.isEmpty())
-            encoded[i].clear();
+            bytes.clear();
         else if (number != old.genreNumbers.constEnd())
-            encoded[i].replace(0, 3, number->toLatin1());
+            bytes.replace(0, 3, number->toLatin1());
     }
+    return encoded;
+}
 
-    QByteArray out;
-    out.reserve(iim.size() + 256);
-
-    // The envelope record as it was, 1:90 saying UTF-8 where the block turns to it.
+// The envelope record as it was, 1:90 saying UTF-8 where the block turns to it (added in the order
+// of the numbers, with the record's version when the block had no envelope).
+void WriteEnvelope(const OldBlock& old, bool toUtf8, QByteArray& out) {
     const QByteArray escape = EncodeDataSet(kEnvelopeRecord, kCodedCharacterSet, kUtf8Escape);
     bool envelope = false, escapeWritten = !toUtf8;
     for (const DataSet& set : old.sets) {
@@ -259,22 +262,25 @@ QByteArray Rebuild(QByteArrayView iim, const XmpMeta& meta) {
         if (!envelope) out += EncodeDataSet(kEnvelopeRecord, kRecordVersion, VersionData());
         out += escape;
     }
+}
 
-    // The application record: the data sets we do not map as they were and in their order, each
-    // mapped one written afresh where its number puts it.
+// The application record: the data sets we do not map as they were and in their order (their text
+// in UTF-8 when the block turns to it), each value written where its number puts it among them,
+// and the record's version first when the block had none.
+void WriteApplication(const OldBlock& old, const QList<Value>& values, const Encoded& encoded, QByteArray& out) {
     QByteArray application;
     bool version = false;
     qsizetype next = 0;
     const auto writeValuesBelow = [&](int number) {
         for (; next < values.size() && values[next].number < number; ++next)
-            if (!encoded[next].isEmpty())
-                application += EncodeDataSet(kApplicationRecord, values[next].number, encoded[next]);
+            if (!encoded.bytes[next].isEmpty())
+                application += EncodeDataSet(kApplicationRecord, values[next].number, encoded.bytes[next]);
     };
     for (const DataSet& set : old.sets) {
         if (set.record != kApplicationRecord || IsMapped(set.number)) continue;
         writeValuesBelow(set.number);
         version = version || set.number == kRecordVersion;
-        if (toUtf8 && !IsBinary(set.number) && !IsAscii(set.data)) {
+        if (encoded.toUtf8 && !IsBinary(set.number) && !IsAscii(set.data)) {
             const QByteArray utf8 = Decode(set.data, old.charset).toUtf8();
             if (utf8 != set.data) {
                 application += EncodeDataSet(kApplicationRecord, set.number, utf8);
@@ -286,7 +292,24 @@ QByteArray Rebuild(QByteArrayView iim, const XmpMeta& meta) {
     writeValuesBelow(256);
     if (!application.isEmpty() && !version) out += EncodeDataSet(kApplicationRecord, kRecordVersion, VersionData());
     out += application;
+}
 
+}  // namespace
+
+namespace IimExport {
+
+QByteArray Rebuild(QByteArrayView iim, const XmpMeta& meta) {
+    if (iim.isEmpty()) return QByteArray();
+    const XmpToolkit::Quiet quiet;
+    const OldBlock old = ReadOld(iim);
+    QList<Value> values;
+    for (const Mapping& mapping : kMappings) ValuesOf(mapping, meta, old, values);
+    const Encoded encoded = Encode(values, old);
+
+    QByteArray out;
+    out.reserve(iim.size() + 256);
+    WriteEnvelope(old, encoded.toUtf8, out);
+    WriteApplication(old, values, encoded, out);
     // The other records (the object and what surrounds it) as they were.
     for (const DataSet& set : old.sets)
         if (set.record != kEnvelopeRecord && set.record != kApplicationRecord) out += set.stored;

@@ -21,9 +21,10 @@ namespace {
 
 using Block = PhotoLayout::Block;
 
-constexpr QByteArrayView kXmpSignature("http://ns.adobe.com/xap/1.0/\0", 29);
-constexpr QByteArrayView kExtendedSignature("http://ns.adobe.com/xmp/extension/\0", 35);
-constexpr QByteArrayView kPhotoshopSignature("Photoshop 3.0\0", 14);
+using PhotoLayout::kExtendedSignature;
+using PhotoLayout::kPhotoshopSignature;
+using PhotoLayout::kXmpSignature;
+
 // A segment's data after its length: at most 65535 bytes with the length itself.
 constexpr qint64 kMaxSegmentData = 65533;
 // The standard packet with its namespace header stays within 65502 bytes, as XMP readers expect.

@@ -13,7 +13,8 @@ public:
     enum class Result {
         Ok,
         Unreadable,   // not a JPEG, TIFF or PNG, damaged, a packet that does not parse
-        Unsupported,  // a form we do not write (BigTIFF, a TIFF past 4 GB that cannot grow)
+        Unsupported,  // a form we do not write (BigTIFF, a TIFF past 4 GB that cannot grow, a raw file
+                      // with a TIFF-like header of its own such as ORF or RW2)
     };
 
     PhotoEmbed();

@@ -19,13 +19,12 @@ namespace {
 
 using PhotoLayout::Block;
 using PhotoLayout::ExtendedChunk;
+using PhotoLayout::kExtendedSignature;
+using PhotoLayout::kPhotoshopSignature;
+using PhotoLayout::kXmpSignature;
 using PhotoLayout::Parts;
 
-// JPEG segments that carry metadata, by the signature that opens their data.
-constexpr QByteArrayView kXmpSignature("http://ns.adobe.com/xap/1.0/\0", 29);
-constexpr QByteArrayView kExtendedSignature("http://ns.adobe.com/xmp/extension/\0", 35);
 constexpr QByteArrayView kExifSignature("Exif\0\0", 6);
-constexpr QByteArrayView kPhotoshopSignature("Photoshop 3.0\0", 14);
 constexpr qint64 kGuidSize = 32;
 // Signature, GUID, full length and offset before an extended chunk's data.
 constexpr qint64 kExtendedHeaderSize = 35 + kGuidSize + 4 + 4;

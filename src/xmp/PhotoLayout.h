@@ -13,6 +13,11 @@ class XmpMeta;
 // kMaxPacketBytes, so a damaged or hostile file fails instead of leading a read astray.
 namespace PhotoLayout {
 
+// The signatures that open the data of the JPEG segments holding metadata.
+inline constexpr QByteArrayView kXmpSignature("http://ns.adobe.com/xap/1.0/\0", 29);
+inline constexpr QByteArrayView kExtendedSignature("http://ns.adobe.com/xmp/extension/\0", 35);
+inline constexpr QByteArrayView kPhotoshopSignature("Photoshop 3.0\0", 14);
+
 enum class Kind { Unknown, Jpeg, Tiff, Png };
 
 // One JPEG segment (marker to the end of its data) or PNG chunk (length to CRC) that holds metadata.

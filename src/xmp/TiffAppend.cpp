@@ -6,13 +6,8 @@
 
 namespace {
 
-constexpr qint64 kEntrySize = 12;
-constexpr quint16 kTagXmp = 700;
-constexpr quint16 kTagIptc = 33723;
-constexpr quint16 kTagImageResources = 34377;
-constexpr quint16 kTypeByte = 1;
-constexpr quint16 kTypeLong = 4;
-constexpr quint16 kTypeUndefined = 7;
+using namespace TiffDirectory;
+
 constexpr qint64 kLimit = 0xFFFFFFFFLL;
 
 struct Writer {
@@ -93,6 +88,7 @@ bool Tail(const TiffMetadata& old, qint64 fileSize, const Values& values, QByteA
         if (ValueOf(tag, values) && !written.contains(tag)) entries.append(Entry{tag, 0, {}});
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+    if (entries.size() > 0xFFFF) return false;  // the count is 16 bits
 
     tail.clear();
     if (fileSize & 1) tail.append('\0');

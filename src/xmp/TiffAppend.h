@@ -22,7 +22,7 @@ struct Values {
 // and the directory, each at an even offset. `directoryAt` gets the offset the header must name.
 // The other entries are copied as they are, in tag order; the next-directory offset as stored. A
 // 33723 stored as LONG gets its block padded with zeros to a multiple of 4. False when the result
-// would pass 4 GB, where TIFF offsets end.
+// would pass 4 GB, where TIFF offsets end, or the directory would hold more entries than it can count.
 bool Tail(const TiffMetadata& old, qint64 fileSize, const Values& values, QByteArray& tail, quint32& directoryAt);
 
 // The first 8 bytes of the file with the first-directory offset replaced.

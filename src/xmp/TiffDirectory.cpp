@@ -7,20 +7,9 @@
 
 namespace {
 
+using namespace TiffDirectory;
+
 constexpr qint64 kHeaderSize = 8;
-constexpr qint64 kEntrySize = 12;
-
-constexpr quint16 kTagImageDescription = 270;
-constexpr quint16 kTagArtist = 315;
-constexpr quint16 kTagXmp = 700;
-constexpr quint16 kTagCopyright = 33432;
-constexpr quint16 kTagIptc = 33723;
-constexpr quint16 kTagImageResources = 34377;
-
-constexpr quint16 kTypeByte = 1;
-constexpr quint16 kTypeAscii = 2;
-constexpr quint16 kTypeLong = 4;
-constexpr quint16 kTypeUndefined = 7;
 
 // Numbers in the byte order the header names.
 struct ByteOrder {

@@ -53,6 +53,20 @@ struct TiffMetadata {
 
 namespace TiffDirectory {
 
+// The tags and types of the first directory that hold what a preset reads and a photo writer
+// replaces.
+inline constexpr qint64 kEntrySize = 12;
+inline constexpr quint16 kTagImageDescription = 270;
+inline constexpr quint16 kTagArtist = 315;
+inline constexpr quint16 kTagXmp = 700;
+inline constexpr quint16 kTagCopyright = 33432;
+inline constexpr quint16 kTagIptc = 33723;
+inline constexpr quint16 kTagImageResources = 34377;
+inline constexpr quint16 kTypeByte = 1;
+inline constexpr quint16 kTypeAscii = 2;
+inline constexpr quint16 kTypeLong = 4;
+inline constexpr quint16 kTypeUndefined = 7;
+
 // Whether the first bytes (at least 8) begin a TIFF structure: "II*\0", "MM\0*", or the TIFF-like
 // headers of ORF ("IIRO", "IIRS", "MMOR") and RW2 ("IIU\0") raw files.
 bool IsTiffHeader(QByteArrayView head);

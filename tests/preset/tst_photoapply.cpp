@@ -162,13 +162,14 @@ private slots:
         }
         // Another tool reads the new values where it looks for them.
         if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty()) QSKIP("exiftool is not installed");
-        QTEST(Run(QStringLiteral("exiftool"), {"-s3", "-XMP-photoshop:City", target}), "city");
-        QCOMPARE(Run(QStringLiteral("exiftool"), {"-s3", "-XMP-dc:Rights", target}),
-                 QStringLiteral("© Example Agency"));
-        if (!raw && back.Text(FieldId::kCity) == QLatin1String("Paris") && fixture.contains(QLatin1String("iim"))) {
-            // The IIM block says the same as the XMP, so that no reader meets the old values there.
-            QCOMPARE(Run(QStringLiteral("exiftool"), {"-s3", "-IPTC:City", target}), QStringLiteral("Paris"));
-        }
+        const QStringList read = Run(QStringLiteral("exiftool"),
+                                     {"-s3", "-f", "-XMP-photoshop:City", "-XMP-dc:Rights", "-IPTC:City", target})
+                                     .split(u'\n');
+        QCOMPARE(read.size(), 3);
+        QTEST(read.at(0), "city");
+        QCOMPARE(read.at(1), QStringLiteral("© Example Agency"));
+        // The IIM block says the same as the XMP, so that no reader meets the old values there.
+        if (fixture.contains(QLatin1String("iim"))) QTEST(read.at(2), "city");
     }
 
     // An existing sidecar is merged into: every property it holds stays (a raw converter's

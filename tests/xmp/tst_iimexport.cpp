@@ -386,6 +386,8 @@ void TestIimExport::roundTrip_data() {
         << Values{{"Iptc4xmpCore:SubjectCode", {"04000000", "15054000"}}};
     QTest::newRow("urgency IIM cannot hold")
         << kVersion + Application(10, "5") << Body({{"photoshop:Urgency", "10"}}) << Values{{"photoshop:Urgency", {}}};
+    QTest::newRow("urgency with a space")
+        << kVersion << Body({{"photoshop:Urgency", " 5"}}) << Values{{"photoshop:Urgency", {"5"}}};
     QByteArrayList keywords;
     for (int i = 0; i < 40; ++i) keywords.append("keyword " + QByteArray::number(i));
     QTest::newRow("forty keywords, five creators")
@@ -545,20 +547,22 @@ void TestIimExport::genreNumberAndSubjectNamesKept_data() {
     QTest::newRow("another genre, another code")
         << old << QByteArray("Feature") << QByteArrayList{"01000000"}
         << kVersion + Application(4, "000:Feature") + Application(12, "IPTC:01000000:::");
-    // A name longer than IIM holds keeps its number, cut or whole, and so does its reference.
+    // A name longer than IIM holds keeps its number, cut or whole.
     const QByteArray longName = QByteArray("Long genre name ").repeated(5);
-    const QByteArray longReference = "IPTC:15054000:" + QByteArray("Sport ").repeated(40);
-    QTest::newRow("long genre, long reference")
-        << kVersion + Application(4, "011:" + longName) + Application(12, longReference) << longName.trimmed()
-        << QByteArrayList{"15054000"}
-        << kVersion + Application(4, "011:" + longName.left(64).trimmed()) +
-               Application(12, longReference.left(236).trimmed());
-    QTest::newRow("long genre, long reference, cut before")
-        << kVersion + Application(4, "011:" + longName.left(64).trimmed()) +
-               Application(12, longReference.left(236).trimmed())
-        << longName.trimmed() << QByteArrayList{"15054000"}
-        << kVersion + Application(4, "011:" + longName.left(64).trimmed()) +
-               Application(12, longReference.left(236).trimmed());
+    QTest::newRow("long genre") << kVersion + Application(4, "011:" + longName) << longName.trimmed()
+                                << QByteArrayList{} << kVersion + Application(4, "011:" + longName.left(64).trimmed());
+    QTest::newRow("long genre, cut before")
+        << kVersion + Application(4, "011:" + longName.left(64).trimmed()) << longName.trimmed() << QByteArrayList{}
+        << kVersion + Application(4, "011:" + longName.left(64).trimmed());
+    // A reference IIM cannot hold whole gives way to a new one: cut, it could lose its code.
+    const QByteArray full = "IPTC:15054000:" + QByteArray("Sport ").repeated(37);
+    QTest::newRow("reference IIM holds") << kVersion + Application(12, full.trimmed()) << QByteArray()
+                                         << QByteArrayList{"15054000"} << kVersion + Application(12, full.trimmed());
+    QTest::newRow("reference too long") << kVersion + Application(12, full + "Tennis") << QByteArray()
+                                        << QByteArrayList{"15054000"} << kVersion + Application(12, "IPTC:15054000:::");
+    QTest::newRow("code at the end of a long reference")
+        << kVersion + Application(12, QByteArray(240, 'x') + "IPTC:15054000:Sport::") << QByteArray()
+        << QByteArrayList{"15054000"} << kVersion + Application(12, "IPTC:15054000:::");
 }
 
 void TestIimExport::genreNumberAndSubjectNamesKept() {

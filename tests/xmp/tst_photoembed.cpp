@@ -19,7 +19,6 @@
 #include <QtEndian>
 #include <QtTest>
 
-#include "xmp/IimExport.h"
 #include "xmp/PhotoEmbed.h"
 #include "xmp/PhotoReader.h"
 #include "xmp/XmpToolkit.h"
@@ -135,16 +134,24 @@ QByteArray Property(const XmpMeta& meta, const char* schema, const char* path) {
     return value;
 }
 
+// Writes the photo `embed` opened, with `meta`, to a new file `out`; errno as WriteTo left it.
+bool WriteOpened(PhotoEmbed& embed, const XmpMeta& meta, const QString& out, int flags = 0) {
+    const int fd = ::open(QFile::encodeName(out).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | flags, 0644);
+    if (fd < 0) return false;
+    const bool written = embed.WriteTo(fd, meta);
+    const int error = errno;
+    const bool closed = ::close(fd) == 0;
+    errno = error;
+    return written && closed;
+}
+
 // Opens `path`, lets `edit` change its metadata and writes the photo to `out`.
 bool Rewrite(const QString& path, const QString& out, const std::function<void(XmpMeta&)>& edit) {
     PhotoEmbed embed;
     XmpMeta meta;
     if (embed.Open(path, meta) != PhotoEmbed::Result::Ok) return false;
     edit(meta);
-    const int fd = ::open(QFile::encodeName(out).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    const bool written = embed.WriteTo(fd, meta);
-    return ::close(fd) == 0 && written;
+    return WriteOpened(embed, meta, out);
 }
 
 void NewValues(XmpMeta& meta) {
@@ -165,10 +172,13 @@ private slots:
     void writesEachKind_data();
     void writesEachKind();
     void largePacketGoesToExtendedXmp();
+    void iimValuesReachTheNewPacket();
     void largeResourceBlockIsSplitAgain();
     void damagedPhotosAreRefused_data();
     void damagedPhotosAreRefused();
     void failedWriteReportsItsError();
+    void copiesAlikeWithoutTheKernel_data();
+    void copiesAlikeWithoutTheKernel();
 
 private:
     XmpToolkit::Session session_;
@@ -235,9 +245,31 @@ void TestPhotoEmbed::writesEachKind() {
             return std::count_if(s.begin(), s.end(), [](const Piece& p) { return p.kind == "ED"; });
         };
         if (!iim) QCOMPARE(photoshop(segmentsAfter), photoshop(segmentsBefore));
+        // The packet stands where the old one stood, or after the JFIF and EXIF segments.
+        const auto xmpIndex = [](const QList<Piece>& s) {
+            for (int i = 0; i < s.size(); ++i) {
+                if (s[i].kind == "E1" && s[i].bytes.mid(4).startsWith(kXmpSignature)) return i;
+            }
+            return -1;
+        };
+        int expected = xmpIndex(segmentsBefore);
+        if (expected < 0) {
+            expected = 0;
+            while (segmentsBefore[expected].kind == "E0" || segmentsBefore[expected].bytes.mid(4).startsWith("Exif"))
+                ++expected;
+        }
+        QCOMPARE(xmpIndex(segmentsAfter), expected);
     } else if (name.endsWith(QLatin1String(".png"))) {
         QCOMPARE(Kept(PngChunks(after), true), Kept(PngChunks(before), true));
-        QCOMPARE(PngChunks(after).at(0).kind, QByteArray("IHDR"));
+        // The packet stands where the old one stood, or right after IHDR.
+        const auto xmpIndex = [](const QList<Piece>& chunks) {
+            for (int i = 0; i < chunks.size(); ++i) {
+                if (chunks[i].kind == "iTXt" && chunks[i].bytes.mid(8).startsWith("XML:com.adobe.xmp")) return i;
+            }
+            return -1;
+        };
+        const int old = xmpIndex(PngChunks(before));
+        QCOMPARE(xmpIndex(PngChunks(after)), old < 0 ? 1 : old);
     } else {
         // Nothing moves: the whole old file follows the header, the new parts after it.
         QCOMPARE(after.mid(8, before.size() - 8), before.mid(8));
@@ -270,21 +302,16 @@ void TestPhotoEmbed::writesEachKind() {
     const QStringList exif{QStringLiteral("-G1"), QStringLiteral("-n"), QStringLiteral("-EXIF:all")};
     QCOMPARE(Exiftool(exif, out), Exiftool(exif, in));
 
-    // The IIM in step: its digest is the new block's, its other data sets as they were, and the
-    // values the preset sets as IimExport brings them over.
+    // The IIM in step: its digest is the new block's, and it says what the packet says, so a reader
+    // of either sees the same values.
     if (iim) {
         QVERIFY(now.contains(QStringLiteral("File:CurrentIPTCDigest")));
         QCOMPARE(now.value(QStringLiteral("Photoshop:IPTCDigest")),
                  now.value(QStringLiteral("File:CurrentIPTCDigest")));
-        QCOMPARE(now.value(QStringLiteral("IPTC:Keywords")), was.value(QStringLiteral("IPTC:Keywords")));
-        XmpMeta probe;
-        NewValues(probe);
-        const bool exported = IimExport::Rebuild(QByteArray("\x1C\x02\x69\x00\x03Old", 8), probe) !=
-                              QByteArray("\x1C\x02\x69\x00\x03Old", 8);
-        if (exported)
-            QCOMPARE(now.value(QStringLiteral("IPTC:Headline")).toString(), QStringLiteral("New headline"));
-        else
-            QCOMPARE(now.value(QStringLiteral("IPTC:Headline")), was.value(QStringLiteral("IPTC:Headline")));
+        QCOMPARE(now.value(QStringLiteral("IPTC:Headline")).toString(), QStringLiteral("New headline"));
+        QCOMPARE(now.value(QStringLiteral("IPTC:City")).toString(), QString::fromUtf8("L\xC3\xBC"
+                                                                                      "beck"));
+        QCOMPARE(now.value(QStringLiteral("IPTC:Keywords")), now.value(QStringLiteral("XMP-dc:Subject")));
     } else {
         QVERIFY(!now.contains(QStringLiteral("Photoshop:IPTCDigest")));
         QVERIFY(!now.contains(QStringLiteral("File:CurrentIPTCDigest")));
@@ -313,10 +340,7 @@ void TestPhotoEmbed::largePacketGoesToExtendedXmp() {
             meta.AppendArrayItem(
                 kDc, "dc:subject", XMP_PROP_ARRAY_IS_UNORDERED,
                 ("keyword " + QByteArray::number(i) + " of a list that needs a segment of its own").constData());
-        const int fd = ::open(QFile::encodeName(big).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        QVERIFY(fd >= 0);
-        QVERIFY(embed.WriteTo(fd, meta));
-        ::close(fd);
+        QVERIFY(WriteOpened(embed, meta, big));
         // The split works on copies: the caller's metadata is as it was.
         QCOMPARE(Property(meta, kPhotoshop, "photoshop:History"), history);
         QCOMPARE(meta.ArrayItemValues(kDc, "dc:subject").size(), 900);
@@ -363,7 +387,9 @@ void TestPhotoEmbed::largePacketGoesToExtendedXmp() {
 
     // Written again small, the old extended chunks go.
     const QString small = dir_.filePath(QStringLiteral("small.jpg"));
-    QVERIFY(Rewrite(big, small, [](XmpMeta& meta) {
+    QVERIFY(Rewrite(big, small, [&](XmpMeta& meta) {
+        // Open read the extended packet in.
+        QCOMPARE(Property(meta, kPhotoshop, "photoshop:History"), history);
         meta.DeleteProperty(kPhotoshop, "photoshop:History");
         meta.DeleteProperty(kDc, "dc:subject");
     }));
@@ -384,15 +410,37 @@ void TestPhotoEmbed::largePacketGoesToExtendedXmp() {
     QCOMPARE(now.value(QStringLiteral("XMP-photoshop:Headline")).toString(), QStringLiteral("New headline"));
 }
 
+void TestPhotoEmbed::iimValuesReachTheNewPacket() {
+    // The IIM is newer than the XMP (the digest does not match): its values win, so the packet
+    // written carries what readers of the IIM saw, and the values the preset does not set stay so.
+    const QString out = dir_.filePath(QStringLiteral("stale.jpg"));
+    QVERIFY(Rewrite(kPhotos + QStringLiteral("iim-stale-digest.jpg"), out, [](XmpMeta& meta) {
+        QCOMPARE(Property(meta, kPhotoshop, "photoshop:Headline"), QByteArray("IIM headline"));
+        meta.SetProperty(kPhotoshop, "photoshop:City", "Kiel");
+    }));
+    XmpMeta read;
+    QCOMPARE(PhotoReader::Read(out, read), PhotoReader::Result::Read);
+    QCOMPARE(Property(read, kPhotoshop, "photoshop:Headline"), QByteArray("IIM headline"));
+    QCOMPARE(Property(read, kPhotoshop, "photoshop:City"), QByteArray("Kiel"));
+    if (!HaveExiftool()) QSKIP("exiftool is not installed");
+    const QJsonObject now = Exiftool({QStringLiteral("-G1"), QStringLiteral("-XMP:all"), QStringLiteral("-IPTCDigest"),
+                                      QStringLiteral("-CurrentIPTCDigest")},
+                                     out);
+    QCOMPARE(now.value(QStringLiteral("XMP-photoshop:Headline")).toString(), QStringLiteral("IIM headline"));
+    QCOMPARE(now.value(QStringLiteral("Photoshop:IPTCDigest")), now.value(QStringLiteral("File:CurrentIPTCDigest")));
+}
+
 void TestPhotoEmbed::largeResourceBlockIsSplitAgain() {
     if (!HaveExiftool()) QSKIP("exiftool is not installed");
     // exiftool makes an IIM block over 64 KB, which needs two APP13 segments.
     const QString in = dir_.filePath(QStringLiteral("many-keywords.jpg"));
     QVERIFY(QFile::copy(kPhotos + QStringLiteral("none.jpg"), in));
     QStringList arguments{QStringLiteral("-q"), QStringLiteral("-overwrite_original")};
-    for (int i = 0; i < 1200; ++i)
-        arguments << QStringLiteral("-IPTC:Keywords=keyword %1 of a list long enough to need two segments").arg(i);
-    arguments << QStringLiteral("-Photoshop:IPTCDigest=new") << in;
+    // No digest: the keywords reach the packet, and from there the block written.
+    for (int i = 0; i < 1000; ++i)
+        arguments << QStringLiteral("-IPTC:Keywords=") +
+                         QStringLiteral("keyword %1 ").arg(i).leftJustified(64, QLatin1Char('x'));
+    arguments << in;
     QProcess exiftool;
     exiftool.start(QStringLiteral("exiftool"), arguments);
     QVERIFY(exiftool.waitForFinished(60000) && exiftool.exitCode() == 0);
@@ -410,7 +458,7 @@ void TestPhotoEmbed::largeResourceBlockIsSplitAgain() {
                            QStringLiteral("-CurrentIPTCDigest"), QStringLiteral("-Warning")};
     const QJsonObject now = Exiftool(tags, out);
     QVERIFY(!now.contains(QStringLiteral("ExifTool:Warning")));
-    QCOMPARE(now.value(QStringLiteral("IPTC:Keywords")).toArray().size(), 1200);
+    QCOMPARE(now.value(QStringLiteral("IPTC:Keywords")).toArray().size(), 1000);
     QCOMPARE(now.value(QStringLiteral("Photoshop:IPTCDigest")), now.value(QStringLiteral("File:CurrentIPTCDigest")));
 }
 
@@ -486,12 +534,8 @@ void TestPhotoEmbed::damagedPhotosAreRefused() {
     QCOMPARE(int(embed.Open(path, meta)), result);
     QVERIFY(!embed.HasIim());
     // Nothing opened, nothing written.
-    const int fd = ::open(QFile::encodeName(dir_.filePath(QStringLiteral("damaged-out"))).constData(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    QVERIFY(fd >= 0);
-    QVERIFY(!embed.WriteTo(fd, meta));
+    QVERIFY(!WriteOpened(embed, meta, dir_.filePath(QStringLiteral("damaged-out"))));
     QCOMPARE(errno, 0);
-    ::close(fd);
 }
 
 void TestPhotoEmbed::failedWriteReportsItsError() {
@@ -518,6 +562,38 @@ void TestPhotoEmbed::failedWriteReportsItsError() {
     QVERIFY(!embed.WriteTo(readOnly, meta));
     QCOMPARE(errno, EBADF);
     ::close(readOnly);
+
+    // Metadata no JPEG can carry (an extended packet past the 16 MiB the reader takes): false, and
+    // errno 0 since no write failed.
+    QCOMPARE(embed.Open(kPhotos + QStringLiteral("none.jpg"), meta), PhotoEmbed::Result::Ok);
+    meta.SetProperty(kPhotoshop, "photoshop:History", QByteArray(17 * 1024 * 1024, 'h').constData());
+    QVERIFY(!WriteOpened(embed, meta, dir_.filePath(QStringLiteral("huge.jpg"))));
+    QCOMPARE(errno, 0);
+}
+
+void TestPhotoEmbed::copiesAlikeWithoutTheKernel_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("JPEG") << "embed-rich.jpg";
+    QTest::newRow("TIFF") << "embed-rich.tif";
+    QTest::newRow("PNG") << "embed-rich.png";
+}
+
+void TestPhotoEmbed::copiesAlikeWithoutTheKernel() {
+    // The kernel does not copy into a file open for appending: the copy through our own buffer
+    // must give the same photo.
+    QFETCH(QString, name);
+    QByteArray written[2];
+    for (int append = 0; append < 2; ++append) {
+        PhotoEmbed embed;
+        XmpMeta meta;
+        QCOMPARE(embed.Open(kPhotos + name, meta), PhotoEmbed::Result::Ok);
+        NewValues(meta);
+        const QString out = dir_.filePath(QStringLiteral("copy-%1-").arg(append) + name);
+        QVERIFY(WriteOpened(embed, meta, out, append ? O_APPEND : 0));
+        written[append] = ReadAll(out);
+    }
+    QVERIFY(written[0].size() > ReadAll(kPhotos + name).size() / 2);
+    QCOMPARE(written[1], written[0]);
 }
 
 QTEST_GUILESS_MAIN(TestPhotoEmbed)
