@@ -7,7 +7,9 @@
 // a photo of tests/data/xmp/photos given metadata by exiftool 12.57: a JPEG with XMP, IIM and EXIF
 // (-XMP-photoshop:Headline -XMP-dc:Subject -IPTC:City -EXIF:Artist), a TIFF with XMP, IIM and EXIF
 // (-EXIF:Copyright), xmp.png, and a TIFF made a DNG (-DNGVersion=1.4.0.0) with XMP and IIM; and the
-// four embed-rich photos of tests/data/xmp/photos (README.embed.md), which the writer replaces most in.
+// four embed-rich photos of tests/data/xmp/photos (README.embed.md), which the writer replaces most in;
+// and iim-only.jpg with a multi-picture index (APP2 "MPF") and none.jpg after it as its preview, as
+// tst_photoembed builds it.
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -96,6 +96,43 @@ QByteArray PngXmpChunk(const QByteArray& packet) {
     return out + crc;
 }
 
+// The multi-picture index `segment` (the whole APP2) with the offsets of the images after the first
+// one moved by `delta`, as they move when a segment between the index and them changes size. As
+// it was where it is damaged.
+QByteArray ShiftedMpf(QByteArray segment, qint64 delta) {
+    const qsizetype header = 4 + PhotoLayout::kMpfSignature.size();  // offsets count from its TIFF header
+    if (segment.size() < header + 8) return segment;
+    const bool big = segment.mid(header, 4) == QByteArrayView("MM\0*", 4);
+    if (!big && segment.mid(header, 4) != QByteArrayView("II*\0", 4)) return segment;
+    const auto u16 = [&](qint64 at) {
+        const char* p = segment.constData() + at;
+        return big ? qFromBigEndian<quint16>(p) : qFromLittleEndian<quint16>(p);
+    };
+    const auto u32 = [&](qint64 at) {
+        const char* p = segment.constData() + at;
+        return big ? qFromBigEndian<quint32>(p) : qFromLittleEndian<quint32>(p);
+    };
+    const qint64 directory = header + qint64(u32(header + 4));
+    if (directory + 2 > segment.size()) return segment;
+    for (qint64 entry = directory + 2, n = 0; n < u16(directory) && entry + 12 <= segment.size(); ++n, entry += 12) {
+        if (u16(entry) != 0xB002) continue;  // the MP entries: 16 bytes an image, its offset at 8
+        const qint64 at = header + qint64(u32(entry + 8));
+        const qint64 length = u32(entry + 4);
+        if (length > segment.size() - at) return segment;
+        for (qint64 image = at; image + 16 <= at + length; image += 16) {
+            const qint64 offset = u32(image + 8);
+            // 0 is the first image itself; an offset that would leave the file is not ours to mend.
+            if (offset == 0 || offset + delta <= 0 || offset + delta > 0xFFFFFFFFLL) continue;
+            const auto shifted = static_cast<quint32>(offset + delta);
+            if (big)
+                qToBigEndian(shifted, segment.data() + image + 8);
+            else
+                qToLittleEndian(shifted, segment.data() + image + 8);
+        }
+    }
+    return segment;
+}
+
 // What replaces the metadata blocks of a JPEG or PNG: the packet (in the first XMP block's place, or
 // at the insertion point), and for a JPEG with IIM the new image resources in the first APP13's.
 struct Replacement {
@@ -103,19 +140,49 @@ struct Replacement {
     std::optional<QByteArray> photoshop;
 };
 
-bool WriteBlocks(PhotoOutput& out, const PhotoLayout::Parts& parts, qint64 size, const Replacement& r) {
+// How much the bytes after `from` grow or shrink: the blocks replaced after it and what replaces them.
+qint64 GrowthAfter(qint64 from, const PhotoLayout::Parts& parts, const Replacement& r) {
+    qint64 growth = 0;
+    qint64 xmpAt = -1;
+    qint64 photoshopAt = -1;
+    for (const Block& block : parts.blocks) {
+        const bool replaced = block.role == Block::Role::Xmp || block.role == Block::Role::ExtendedXmp ||
+                              (block.role == Block::Role::Photoshop && r.photoshop);
+        if (block.role == Block::Role::Xmp && xmpAt < 0) xmpAt = block.at;
+        if (block.role == Block::Role::Photoshop && photoshopAt < 0) photoshopAt = block.at;
+        if (replaced && block.at > from) growth -= block.size;
+    }
+    if ((xmpAt < 0 ? parts.insertAt : xmpAt) > from) growth += r.xmp.size();
+    if (r.photoshop && photoshopAt > from) growth += r.photoshop->size();
+    return growth;
+}
+
+bool WriteBlocks(PhotoOutput& out, const PhotoBytes& bytes, const PhotoLayout::Parts& parts, const Replacement& r) {
+    const qint64 size = bytes.Size();
     const bool hasXmp = std::any_of(parts.blocks.begin(), parts.blocks.end(),
                                     [](const Block& b) { return b.role == Block::Role::Xmp; });
     bool xmpDone = false;
     bool photoshopDone = false;
     qint64 pos = 0;
-    const auto insertHere = [&](qint64 at) {
+    // A photo without a packet gets it at the insertion point, before the first block past it.
+    const auto insertBefore = [&](qint64 at) {
         if (hasXmp || xmpDone || at < parts.insertAt) return true;
         xmpDone = true;
-        return out.Copy(pos, parts.insertAt - pos) && out.Write(r.xmp) && ((pos = parts.insertAt), true);
+        if (!out.Copy(pos, parts.insertAt - pos) || !out.Write(r.xmp)) return false;
+        pos = parts.insertAt;
+        return true;
     };
     for (const Block& block : parts.blocks) {
-        if (!insertHere(block.at)) return false;
+        if (!insertBefore(block.at)) return false;
+        const qint64 growth = block.role == Block::Role::Mpf ? GrowthAfter(block.at, parts, r) : 0;
+        if (growth != 0) {
+            QByteArray index;
+            if (!out.Copy(pos, block.at - pos) || !bytes.Read(block.at, block.size, index) ||
+                !out.Write(ShiftedMpf(index, growth)))
+                return false;
+            pos = block.at + block.size;
+            continue;
+        }
         const bool replaced = block.role == Block::Role::Xmp || block.role == Block::Role::ExtendedXmp ||
                               (block.role == Block::Role::Photoshop && r.photoshop);
         if (!replaced) continue;
@@ -129,7 +196,7 @@ bool WriteBlocks(PhotoOutput& out, const PhotoLayout::Parts& parts, qint64 size,
             if (!out.Write(*r.photoshop)) return false;
         }
     }
-    return insertHere(size) && out.Copy(pos, size - pos);
+    return insertBefore(size) && out.Copy(pos, size - pos);
 }
 
 }  // namespace
@@ -160,13 +227,13 @@ bool PhotoEmbed::State::WriteJpeg(PhotoOutput& out, const XmpMeta& meta) const {
         const QByteArray iim = IimExport::Rebuild(parts.iim, meta);
         r.photoshop = PhotoshopSegments(ImageResources::Replace(parts.resources, iim, IimExport::Digest(iim)));
     }
-    return WriteBlocks(out, parts, size, r);
+    return WriteBlocks(out, PhotoBytes(fd, size), parts, r);
 }
 
 bool PhotoEmbed::State::WritePng(PhotoOutput& out, const XmpMeta& meta) const {
     QByteArray packet;
     if (!ExtendedXmp::Serialize(meta, packet)) return false;
-    return WriteBlocks(out, parts, size, Replacement{PngXmpChunk(packet), std::nullopt});
+    return WriteBlocks(out, PhotoBytes(fd, size), parts, Replacement{PngXmpChunk(packet), std::nullopt});
 }
 
 bool PhotoEmbed::State::WriteTiff(PhotoOutput& out, const XmpMeta& meta) const {

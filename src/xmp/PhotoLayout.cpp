@@ -30,6 +30,7 @@ constexpr qint64 kGuidSize = 32;
 constexpr qint64 kExtendedHeaderSize = 35 + kGuidSize + 4 + 4;
 constexpr quint8 kApp0 = 0xE0;
 constexpr quint8 kApp1 = 0xE1;
+constexpr quint8 kApp2 = 0xE2;
 constexpr quint8 kApp13 = 0xED;
 // Markers and fill bytes before the image data. Real photos have dozens; a file made of millions of
 // empty segments is not a photo, and walking it would cost a read each.
@@ -49,13 +50,17 @@ quint32 Big32(const char* p) {
     return qFromBigEndian<quint32>(p);
 }
 
-// One APP1 or APP13 segment; false when a block it opens cannot be read or is too large. `role`
+// One APP1, APP2 or APP13 segment; false when a block it opens cannot be read or is too large. `role`
 // gets what the segment holds, or stays unset for one without metadata.
 bool TakeSegment(const PhotoBytes& bytes, quint8 marker, qint64 dataAt, qint64 dataLength, Parts& parts,
                  std::optional<Block::Role>& role) {
     QByteArray head;
     if (!bytes.Read(dataAt, std::min(dataLength, kExtendedHeaderSize), head)) return false;
     const auto rest = [&](qint64 skip, QByteArray& out) { return bytes.Read(dataAt + skip, dataLength - skip, out); };
+    if (marker == kApp2) {
+        if (head.startsWith(PhotoLayout::kMpfSignature)) role = Block::Role::Mpf;
+        return true;
+    }
     if (marker == kApp13) {
         if (!head.startsWith(kPhotoshopSignature)) return true;
         // A long resource block continues in the next APP13 segments.
@@ -120,7 +125,8 @@ bool ReadJpeg(const PhotoBytes& bytes, Parts& parts) {
         const qint64 dataLength = length - 2;
         if (dataLength < 0 || dataLength > bytes.Size() - dataAt) return false;
         std::optional<Block::Role> role;
-        if ((code == kApp1 || code == kApp13) && !TakeSegment(bytes, code, dataAt, dataLength, parts, role))
+        if ((code == kApp1 || code == kApp2 || code == kApp13) &&
+            !TakeSegment(bytes, code, dataAt, dataLength, parts, role))
             return false;
         if (role) parts.blocks.append(Block{*role, pos, dataAt + dataLength - pos});
         leading = leading && (code == kApp0 || role == Block::Role::Exif);

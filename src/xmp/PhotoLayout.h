@@ -17,12 +17,15 @@ namespace PhotoLayout {
 inline constexpr QByteArrayView kXmpSignature("http://ns.adobe.com/xap/1.0/\0", 29);
 inline constexpr QByteArrayView kExtendedSignature("http://ns.adobe.com/xmp/extension/\0", 35);
 inline constexpr QByteArrayView kPhotoshopSignature("Photoshop 3.0\0", 14);
+inline constexpr QByteArrayView kMpfSignature("MPF\0", 4);
 
 enum class Kind { Unknown, Jpeg, Tiff, Png };
 
 // One JPEG segment (marker to the end of its data) or PNG chunk (length to CRC) that holds metadata.
 struct Block {
-    enum class Role { Xmp, ExtendedXmp, Photoshop, Exif };
+    // Mpf: a JPEG's multi-picture index (APP2 "MPF"), whose offsets to the images after the first
+    // one's end count from the segment, so they change when a segment after it changes size.
+    enum class Role { Xmp, ExtendedXmp, Photoshop, Exif, Mpf };
     Role role = Role::Xmp;
     qint64 at = 0;    // where the marker, or the chunk's length, lies
     qint64 size = 0;  // all of it, marker and length (PNG: type and CRC) included

@@ -111,6 +111,22 @@ private slots:
                 QCOMPARE(CityOf(line.mid(13)), QStringLiteral("Paris"));
     }
 
+    // On a terminal the count of photos shows on standard error, each overwritten by the next and
+    // cleared before a failure's line and at the end; standard output stays as without it.
+    void progressOnATerminal() {
+        CliContext terminal;
+        terminal.standardErrorIsTerminal = true;
+        const QString good = Photo(QStringLiteral("P1.pef"), QStringLiteral("big-endian.pef"));
+        const QString broken = Photo(QStringLiteral("P2.jpg"), QStringLiteral("<text>"));
+        const CliResult result = Run({"apply", preset_, good, broken}, terminal);
+        QCOMPARE(result.status, 1);
+        QCOMPARE(result.out, "sidecar: " + dir_.filePath(QStringLiteral("P1.xmp")) + "\n");
+        QCOMPARE(result.err,
+                 "1/2\r2/2\r\033[K" + Messages::ApplyFailed(broken, Messages::kApplyPhotoDamaged) + "\n\033[K");
+        // Without a terminal, no progress at all.
+        QCOMPARE(Run({"apply", preset_, good}).err, QString());
+    }
+
     // Replace is the default; fill leaves what the photo holds.
     void modes() {
         const QString raw = Photo(QStringLiteral("M.pef"), QStringLiteral("big-endian.pef"));

@@ -173,6 +173,7 @@ private slots:
     void writesEachKind();
     void largePacketGoesToExtendedXmp();
     void iimValuesReachTheNewPacket();
+    void multiPictureIndexFollowsItsImages();
     void largeResourceBlockIsSplitAgain();
     void damagedPhotosAreRefused_data();
     void damagedPhotosAreRefused();
@@ -428,6 +429,57 @@ void TestPhotoEmbed::iimValuesReachTheNewPacket() {
                                      out);
     QCOMPARE(now.value(QStringLiteral("XMP-photoshop:Headline")).toString(), QStringLiteral("IIM headline"));
     QCOMPARE(now.value(QStringLiteral("Photoshop:IPTCDigest")), now.value(QStringLiteral("File:CurrentIPTCDigest")));
+}
+
+void TestPhotoEmbed::multiPictureIndexFollowsItsImages() {
+    if (!HaveExiftool()) QSKIP("exiftool is not installed");
+    // A camera JPEG with a second image after the first one's end (a preview), indexed by an APP2
+    // "MPF" segment whose offsets count from that segment. The IIM block after the index changes
+    // size, so the offsets must move with the preview.
+    const QByteArray primary = ReadAll(kPhotos + QStringLiteral("iim-only.jpg"));
+    const QByteArray preview = ReadAll(kPhotos + QStringLiteral("none.jpg"));
+    QVERIFY(primary.startsWith("\xFF\xD8") && !preview.isEmpty());
+    const auto be16 = [](quint16 v) {
+        QByteArray b(2, '\0');
+        qToBigEndian(v, b.data());
+        return b;
+    };
+    const auto be32 = [](quint32 v) {
+        QByteArray b(4, '\0');
+        qToBigEndian(v, b.data());
+        return b;
+    };
+    const auto entry = [&](quint16 tag, quint16 type, quint32 count, const QByteArray& value) {
+        return be16(tag) + be16(type) + be32(count) + value;
+    };
+    const int entries = 3;
+    const quint32 indexAt = 8 + 2 + entries * 12 + 4;  // the MP entries after the directory
+    QByteArray tiff = QByteArray("MM\0*", 4) + be32(8) + be16(entries) + entry(0xB000, 7, 4, "0100") +
+                      entry(0xB001, 4, 1, be32(2)) + entry(0xB002, 7, 32, be32(indexAt)) + be32(0);
+    const QByteArray data = QByteArray("MPF\0", 4) + tiff + QByteArray(32, '\0');
+    const QByteArray segment = QByteArray("\xFF\xE2") + be16(quint16(2 + data.size())) + data;
+    QByteArray photo = primary.left(2) + segment + primary.mid(2);
+    const qint64 header = 2 + 4 + 4;  // SOI, marker and length, "MPF\0"
+    const qint64 indexEntries = header + indexAt;
+    const QByteArray first = be32(0x20030000) + be32(quint32(photo.size())) + be32(0) + be32(0);
+    const QByteArray second =
+        be32(0x00010002) + be32(quint32(preview.size())) + be32(quint32(photo.size() - header)) + be32(0);
+    photo.replace(indexEntries, 32, first + second);
+    photo += preview;
+    const QString in = dir_.filePath(QStringLiteral("mpf.jpg"));
+    QVERIFY(WriteFile(in, photo));
+    const auto extractPreview = [](const QString& path) {
+        QProcess process;
+        process.start(QStringLiteral("exiftool"),
+                      {QStringLiteral("-b"), QStringLiteral("-MPImage2:PreviewImage"), path});
+        return process.waitForFinished(60000) ? process.readAllStandardOutput() : QByteArray();
+    };
+    QCOMPARE(extractPreview(in), preview);
+
+    const QString out = dir_.filePath(QStringLiteral("mpf-out.jpg"));
+    QVERIFY(Rewrite(in, out, NewValues));
+    QVERIFY(ReadAll(out).size() != photo.size());
+    QCOMPARE(extractPreview(out), preview);
 }
 
 void TestPhotoEmbed::largeResourceBlockIsSplitAgain() {
