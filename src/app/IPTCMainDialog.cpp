@@ -17,9 +17,12 @@
 #include <QStyle>
 #include <QWheelEvent>
 #include <climits>
+#include <optional>
 #include <utility>
 
 #include "BuildSettings.h"
+#include "app/ApplyModeDialog.h"
+#include "app/ApplyPhotosRun.h"
 #include "app/CAboutDlg.h"
 #include "app/IPTCLicenseDialog.h"
 #include "app/SaveSuggestion.h"
@@ -33,6 +36,7 @@
 #include "export/IPTCExportFileCartDialog.h"
 #include "form/FormLayout.h"
 #include "form/IPTCEditViewDialog.h"
+#include "preset/PhotoApply.h"
 #include "preset/PresetRules.h"
 #include "widgets/ControlLookup.h"
 #include "widgets/DialogUnits.h"
@@ -46,8 +50,10 @@ namespace {
 constexpr int kWheelNotch = 120;
 
 const QString kPresetFilter = QStringLiteral("XMP file(*.xmp)");
-// The Open dialog's second filter: photos whose metadata makes a new preset.
-const QString kOpenFilter = kPresetFilter + QStringLiteral(";;Photo(") + FileKinds::PhotoPatterns() + QLatin1Char(')');
+// Photos: the Open dialog's second filter, whose metadata makes a new preset, and what Apply to
+// Photos offers.
+const QString kPhotoFilter = QStringLiteral("Photo(") + FileKinds::PhotoPatterns() + QLatin1Char(')');
+const QString kOpenFilter = kPresetFilter + QStringLiteral(";;") + kPhotoFilter;
 const QString kPresetSuffix = QStringLiteral("xmp");
 
 }  // namespace
@@ -61,6 +67,7 @@ IPTCMainDialog::IPTCMainDialog(const QString& commandLinePath, int fullScreenCli
     {
         const QSettings settings{QString::fromLatin1(kSettingsOrganization), QString::fromLatin1(kSettingsApplication)};
         defaultFolder_ = SaveSuggestion::StartFolder(settings.value(QLatin1String(kLastFolderKey)).toString());
+        photoFolder_ = settings.value(QLatin1String(kLastPhotoFolderKey)).toString();
     }
 
     setWindowTitle(Messages::kCaption);
@@ -205,6 +212,7 @@ void IPTCMainDialog::CreateWindowMenu() {
         action->setData(id);
         connect(action, &QAction::triggered, this, [this, id] { OnSysCommand(id); });
     };
+    addEntry(Messages::kApplyMenuEntry, kMenuApplyToPhotos, true);
     addEntry(QStringLiteral("&Help"), kMenuHelp, true);
     addEntry(QStringLiteral("&Software License Agreement"), kMenuLicenseAgreement, true);
     addEntry(QStringLiteral("&Licensing Info"), kMenuLicensingInfo, false);
@@ -487,6 +495,38 @@ void IPTCMainDialog::OnExport() {
                             driveQueries_);
 }
 
+void IPTCMainDialog::OnApplyToPhotos() {
+    // Save's own check and message: a preset that Save refuses goes into no photo either.
+    if (!form_->ValidateBeforeSave()) return;
+    const PresetRecord record = form_->ToRecord();
+    if (record.IsEmpty()) {
+        MessageBox::Information(this, Messages::kApplyNothing);
+        return;
+    }
+
+    // A folder that is gone since the last run starts where the presets do.
+    const QString folder = !photoFolder_.isEmpty() && QFileInfo(photoFolder_).isDir() ? photoFolder_ : defaultFolder_;
+    const QStringList photos = FileDialog::GetOpenFileNames(this, folder, kPhotoFilter, Messages::kApplyTitle);
+    if (photos.isEmpty()) return;
+    const std::optional<ApplyMode> mode = ApplyModeDialog::Ask(this);
+    if (!mode) return;
+
+    PhotoApply applier;
+    const Outcome prepared = applier.Prepare(record, *mode);
+    if (!prepared) {
+        MessageBox::Error(this, prepared.message.isEmpty() ? Messages::kUnableToSave : prepared.message);
+        return;
+    }
+    photoFolder_ = PathText::Folder(photos.first());
+    QSettings settings{QString::fromLatin1(kSettingsOrganization), QString::fromLatin1(kSettingsApplication)};
+    settings.setValue(QLatin1String(kLastPhotoFolderKey), photoFolder_);
+
+    ApplyPhotosRun run(applier, photos, this);
+    const ApplyPhotosRun::Result result = run.Run();
+    MessageBox::Show(this, ApplyPhotosRun::SummaryText(result), ApplyPhotosRun::SummaryIcon(result),
+                     MessageBox::Buttons::Ok, MessageBox::Answer::Ok, ApplyPhotosRun::SummaryDetails(result));
+}
+
 void IPTCMainDialog::OnUpdates() {
     OpenPage(updateUrl_);
 }
@@ -518,6 +558,9 @@ void IPTCMainDialog::OnSysCommand(int id) {
             break;
         case kMenuLicenseAgreement:
             OpenPage(QString::fromUtf8(BuildSettings::kLicenseUrl));
+            break;
+        case kMenuApplyToPhotos:
+            OnApplyToPhotos();
             break;
         default:
             break;

@@ -40,6 +40,7 @@ public:
         kMenuLicensingInfo = 32,
         kMenuHelp = 48,
         kMenuLicenseAgreement = 64,
+        kMenuApplyToPhotos = 80,
     };
 
     // Vertical-scroll request codes.
@@ -79,6 +80,9 @@ public:
     void OnCart();
     void OnExport();
     void OnUpdates();
+    // The window menu's Apply to Photos: the preset as the form shows it, saved or not, passes the
+    // checks of Save, then goes into the photos the user chooses, as Replace or Fill says.
+    void OnApplyToPhotos();
 
     // Loads a preset into the form after the user confirms. True when the file was loaded.
     bool LoadPresetFile(const QString& path);
@@ -111,6 +115,7 @@ public:
     const QString& CurrentPresetPath() const { return currentPresetPath_; }
     const QString& CurrentProbePath() const { return currentProbePath_; }
     const QString& DefaultFolder() const { return defaultFolder_; }
+    const QString& PhotoFolder() const { return photoFolder_; }
     const QString& CommandLinePath() const { return commandLinePath_; }
     bool UnsavedChanges() const { return unsavedChanges_; }
     int LastCartRow() const { return lastCartRow_; }
@@ -139,6 +144,8 @@ public:
     static constexpr const char* kMaximizedKey = "MainWindow/maximized";
     // The folder of the last preset opened or saved, where the next Open or Save starts.
     static constexpr const char* kLastFolderKey = "MainWindow/lastFolder";
+    // The folder of the last photos a preset was applied to; photos seldom live beside presets.
+    static constexpr const char* kLastPhotoFolderKey = "MainWindow/lastPhotoFolder";
 
 protected:
     bool event(QEvent* event) override;
@@ -190,6 +197,7 @@ private:
     QIcon appIcon_;
     QString updateUrl_;
     QString defaultFolder_;
+    QString photoFolder_;
     QString commandLinePath_;
     QString currentProbePath_;
 

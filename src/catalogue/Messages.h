@@ -43,6 +43,78 @@ inline const QString kExitConfirm =
 // address, left on a line of its own so that it can be selected and copied.
 inline const QString kPageNotOpened = QStringLiteral("The page could not be opened. Its address is:\r\n%s");
 
+// Applying the form's preset to photos from the window menu. "%n" is a number of photos, "%s" a
+// photo's file name, "%r" why it was left as it was.
+inline const QString kApplyMenuEntry = QStringLiteral("Apply to &Photos...");
+inline const QString kApplyTitle = QStringLiteral("Apply to Photos");
+inline const QString kApplyModeQuestion = QStringLiteral("How should the preset's values go into the photos?");
+inline const QString kApplyModeReplace = QStringLiteral("&Replace the photos' values");
+inline const QString kApplyModeFill = QStringLiteral("&Fill only empty fields");
+inline const QString kApplyModeExplanation = QStringLiteral(
+    "Replace: every field the preset fills takes the preset's value, whatever the photo holds.\n"
+    "Fill: a field takes the preset's value only where the photo has none.\n\n"
+    "Fields the preset leaves empty stay as the photos have them, and the image itself is not changed. Raw "
+    "photos are never written: their values go into the sidecar .xmp file beside them.");
+// An empty form: applying it would rewrite every photo and change nothing.
+inline const QString kApplyNothing =
+    QStringLiteral("The preset holds no values to apply. Fill in the fields the photos should take first.");
+inline const QString kApplyOk = QStringLiteral("&OK");
+inline const QString kApplyProgress = QStringLiteral("Applying the preset to %n photos...");
+inline const QString kApplyProgressOne = QStringLiteral("Applying the preset to 1 photo...");
+inline const QString kApplyCancel = QStringLiteral("&Cancel");
+inline const QString kApplyDone = QStringLiteral("The preset was applied to %n photos.");
+inline const QString kApplyDoneOne = QStringLiteral("The preset was applied to 1 photo.");
+inline const QString kApplyDoneSome = QStringLiteral("The preset was applied to %n of %m photos.");
+inline const QString kApplyCancelled =
+    QStringLiteral("Applying was cancelled. The photos not reached yet were left as they were (%n of %m).");
+inline const QString kApplyFailedList = QStringLiteral("These photos were left as they were:");
+inline const QString kApplyFailedPhoto = QStringLiteral("%s: %r");
+// After the first lines of a list too long for the box; the box's details hold all of it.
+inline const QString kApplyFailedMore = QStringLiteral("... and %n more. Show Details lists every one.");
+// A photo whose applier gave no reason of its own.
+inline const QString kApplyNoReason = QStringLiteral("The photo could not be written.");
+inline const QString kApplySidecars =
+    QStringLiteral("%n raw photos got their values in a sidecar .xmp file beside them.");
+inline const QString kApplySidecarOne = QStringLiteral("1 raw photo got its values in a sidecar .xmp file beside it.");
+
+inline QString ApplyCount(const QString& many, const QString& one, int photos) {
+    return photos == 1 ? one : QString(many).replace(QStringLiteral("%n"), QString::number(photos));
+}
+inline QString ApplyProgress(int photos) {
+    return ApplyCount(kApplyProgress, kApplyProgressOne, photos);
+}
+inline QString ApplyDone(int photos) {
+    return ApplyCount(kApplyDone, kApplyDoneOne, photos);
+}
+inline QString ApplyDoneSome(int applied, int chosen) {
+    return QString(kApplyDoneSome)
+        .replace(QStringLiteral("%n"), QString::number(applied))
+        .replace(QStringLiteral("%m"), QString::number(chosen));
+}
+inline QString ApplyCancelled(int untouched, int chosen) {
+    return QString(kApplyCancelled)
+        .replace(QStringLiteral("%n"), QString::number(untouched))
+        .replace(QStringLiteral("%m"), QString::number(chosen));
+}
+inline QString ApplyFailedPhoto(const QString& name, const QString& reason) {
+    // Filled from the back, so that a "%r" in a file name or a "%s" in a reason is never filled.
+    QString line = kApplyFailedPhoto;
+    const int atName = line.indexOf(QStringLiteral("%s"));
+    const int atReason = line.indexOf(QStringLiteral("%r"));
+    if (atReason > atName) {
+        line.replace(atReason, 2, reason);
+        return line.replace(atName, 2, name);
+    }
+    line.replace(atName, 2, name);
+    return line.replace(atReason, 2, reason);
+}
+inline QString ApplyFailedMore(int photos) {
+    return QString(kApplyFailedMore).replace(QStringLiteral("%n"), QString::number(photos));
+}
+inline QString ApplySidecars(int photos) {
+    return ApplyCount(kApplySidecars, kApplySidecarOne, photos);
+}
+
 // Structured-entry editor.
 inline const QString kRemoveTabConfirm = QStringLiteral("Do you want to remove the tab?");
 inline const QString kDiscardEditConfirm = QStringLiteral("Your edit will be discarded.\nDo you want to continue?");

@@ -91,13 +91,13 @@ QString MessageBox::DisplayText(const QString& text) {
 }
 
 MessageBox::Answer MessageBox::Show(QWidget* owner, const QString& text, Icon icon, Buttons buttons,
-                                    Answer defaultButton) {
+                                    Answer defaultButton, const QString& details) {
     const QList<Answer> offered = ButtonsOf(buttons);
     if (!offered.contains(defaultButton)) defaultButton = offered.first();
 
     TestState& state = State();
     if (state.on) {
-        Shown record{Messages::kCaption, text, icon, buttons, defaultButton, owner, defaultButton};
+        Shown record{Messages::kCaption, text, icon, buttons, defaultButton, owner, defaultButton, false, details};
         record.ownerVisible = owner && owner->isVisible();
         if (!state.answers.isEmpty()) record.answer = state.answers.dequeue();
         state.shown.append(record);
@@ -112,6 +112,7 @@ MessageBox::Answer MessageBox::Show(QWidget* owner, const QString& text, Icon ic
     // selected and copied.
     box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     for (Answer answer : offered) box.addButton(ToQt(answer));
+    if (!details.isEmpty()) box.setDetailedText(DisplayText(details));
     box.setDefaultButton(ToQt(defaultButton));
     // A box that cannot be cancelled still closes with Escape, as the platform's boxes do.
     if (!offered.contains(Answer::Cancel)) box.setEscapeButton(ToQt(offered.last()));

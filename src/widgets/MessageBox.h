@@ -25,13 +25,17 @@ public:
         QPointer<QWidget> owner;
         Answer answer = Answer::None;
         bool ownerVisible = false;  // the owner was on the screen when the box came
+        QString details;            // the text behind Show Details; empty for none
     };
 
     // Shows a modal box owned by `owner` and returns the button pressed. `defaultButton` None means
     // the first button of the set. Closing the box with Escape or its close button gives Cancel
     // (No for Yes/No, Ok for a lone OK button).
+    // `details`, when given, is a longer plain text the box keeps behind Show Details, in a
+    // scrolling field that can be selected and copied: a list too long for the box itself.
     static Answer Show(QWidget* owner, const QString& text, Icon icon = Icon::Information,
-                       Buttons buttons = Buttons::Ok, Answer defaultButton = Answer::None);
+                       Buttons buttons = Buttons::Ok, Answer defaultButton = Answer::None,
+                       const QString& details = QString());
 
     // Short forms for the one-button boxes that most commands end with.
     static void Error(QWidget* owner, const QString& text) { Show(owner, text, Icon::Error, Buttons::Ok); }

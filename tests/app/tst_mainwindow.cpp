@@ -456,8 +456,8 @@ void TestMainWindow::windowMenu() {
     QStringList entries;
     for (QAction* action : window.WindowMenu()->actions())
         entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    QCOMPARE(entries, (QStringList{"&Close", "-", "&Help", "-", "&Software License Agreement", "&Licensing Info", "-",
-                                   "&About Captoria..."}));
+    QCOMPARE(entries, (QStringList{"&Close", "-", Messages::kApplyMenuEntry, "-", "&Help", "-",
+                                   "&Software License Agreement", "&Licensing Info", "-", "&About Captoria..."}));
 
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));

@@ -1,9 +1,12 @@
 // The wrappers every window uses: message boxes, file dialogs, the shell, dialog units and the
 // lookup of controls by id.
 #include <QDialog>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "catalogue/Messages.h"
@@ -41,6 +44,8 @@ private slots:
     void realMessageBoxShowsPlainText();
 
     void fileDialogAnswersFromQueue();
+    void realFileDialogChoosesSeveralFiles();
+    void realMessageBoxKeepsDetails();
 
     void shellOpensOnlyWebAddresses_data();
     void shellOpensOnlyWebAddresses();
@@ -232,6 +237,69 @@ void TestSeams::fileDialogAnswersFromQueue() {
     FileDialog::GetSaveFileName(&owner, QStringLiteral("/tmp"), filter, QStringLiteral("xmp"), QStringLiteral("a.xmp"));
     QCOMPARE(FileDialog::requests().at(2).fileName, QStringLiteral("a.xmp"));
     QCOMPARE(FileDialog::requests().at(2).folder, QStringLiteral("/tmp"));
+}
+
+void TestSeams::realFileDialogChoosesSeveralFiles() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+        QFile file(dir.filePath(QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QWidget owner;
+    const QString filter = QStringLiteral("Photo(*.jpg)");
+
+    // In test mode a queued list answers whole; an empty name in it chooses nothing.
+    FileDialog::setNextFileNames({dir.filePath(QStringLiteral("a.jpg")), dir.filePath(QStringLiteral("b.jpg"))});
+    FileDialog::setNextFileName(QString());
+    QCOMPARE(FileDialog::GetOpenFileNames(&owner, dir.path(), filter, QStringLiteral("Pick")).size(), 2);
+    QVERIFY(FileDialog::GetOpenFileNames(&owner, dir.path(), filter, QStringLiteral("Pick")).isEmpty());
+    QVERIFY(FileDialog::requests().at(0).multiple);
+    QCOMPARE(FileDialog::requests().at(0).caption, QStringLiteral("Pick"));
+
+    FileDialog::setTestMode(false);
+    int fileMode = -1;
+    QString title;
+    GuiTest::ModalWatch watch([&](QWidget* window) {
+        auto* dialog = qobject_cast<QFileDialog*>(window);
+        if (!dialog) return;
+        fileMode = dialog->fileMode();
+        title = dialog->windowTitle();
+        dialog->selectFile(QStringLiteral("\"a.jpg\" \"c.jpg\""));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    QStringList chosen = FileDialog::GetOpenFileNames(&owner, dir.path(), filter, QStringLiteral("Pick"));
+    FileDialog::setTestMode(true);
+
+    QVERIFY(watch.ran());
+    QCOMPARE(fileMode, int(QFileDialog::ExistingFiles));
+    QCOMPARE(title, QStringLiteral("Pick"));
+    chosen.sort();
+    QCOMPARE(chosen, (QStringList{dir.filePath(QStringLiteral("a.jpg")), dir.filePath(QStringLiteral("c.jpg"))}));
+}
+
+void TestSeams::realMessageBoxKeepsDetails() {
+    const QString details = QStringLiteral("a.jpg: no\r\nb.jpg: <b>no</b>");
+    MessageBox::Show(nullptr, QStringLiteral("Short"), Icon::Warning, Buttons::Ok, Answer::Ok, details);
+    QCOMPARE(MessageBox::shown().last().details, details);
+
+    MessageBox::setTestMode(false);
+    QString shownDetails;
+    QString shownText;
+    GuiTest::ModalWatch watch([&](QWidget* window) {
+        auto* box = qobject_cast<QMessageBox*>(window);
+        if (!box) return;
+        shownDetails = box->detailedText();
+        shownText = box->text();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    const Answer answer =
+        MessageBox::Show(nullptr, QStringLiteral("Short"), Icon::Warning, Buttons::Ok, Answer::Ok, details);
+    MessageBox::setTestMode(true);
+    QVERIFY(watch.ran());
+    QCOMPARE(answer, Answer::Ok);
+    QCOMPARE(shownText, QStringLiteral("Short"));
+    QCOMPARE(shownDetails, MessageBox::DisplayText(details));
 }
 
 void TestSeams::shellOpensOnlyWebAddresses_data() {
