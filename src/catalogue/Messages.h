@@ -193,6 +193,7 @@ inline const QString kApplyPhotoUnsupported = QStringLiteral("the photo is of a 
 inline const QString kApplyValuesRefused = QStringLiteral("the photo's metadata does not take the preset's values.");
 inline const QString kApplyDoesNotFit = QStringLiteral("the metadata does not fit into the photo's format.");
 inline const QString kApplyPhotoNotWritten = QStringLiteral("the photo could not be written.");
+inline const QString kApplyInsideCart = QStringLiteral("it lies in the cart folder, where only the cart writes.");
 inline const QString kApplySidecarUnreadable = QStringLiteral("its sidecar '%t' cannot be read.");
 inline const QString kApplySidecarNotWritten = QStringLiteral("its sidecar '%t' could not be written.");
 

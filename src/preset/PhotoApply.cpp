@@ -14,6 +14,7 @@
 #include "base/PathText.h"
 #include "base/StepHook.h"
 #include "catalogue/Messages.h"
+#include "preset/PresetRules.h"
 #include "xmp/PhotoEmbed.h"
 #include "xmp/XMPMetaFile.h"
 #include "xmp/XMPMetaWrapper.h"
@@ -104,6 +105,9 @@ Outcome PhotoApply::Apply(const QString& photo) {
         return Failed(Outcome::Problem::NotAPhoto, photo, Messages::kApplyNotAPhoto);
     if (!S_ISREG(info.st_mode))
         return Failed(Outcome::Problem::PhotoUnreadable, photo, Messages::kApplyPhotoUnreadable);
+    // A photo or sidecar in the cart folder would be a second file in a slot: only the cart writes there.
+    if (PresetRules::IsInCartFolder(TargetFor(photo)))
+        return Failed(Outcome::Problem::PhotoWriteFailed, photo, Messages::kApplyInsideCart);
 
     return TakesSidecar(photo) ? ApplyToSidecar(photo) : ApplyToPhoto(photo);
 }

@@ -11,10 +11,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "cart/CartStore.h"
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Messages.h"
 #include "preset/PhotoApply.h"
 #include "support/RootCases.h"
+#include "support/TempHome.h"
 #include "support/TestFiles.h"
 #include "support/TmpfsMount.h"
 #include "support/WithoutFileOverride.h"
@@ -262,6 +264,29 @@ private slots:
     }
 
     // What takes no preset, or does not read, is named with the reason, and left as it was.
+    // Only the cart writes into the cart folder: a photo there, or a raw whose sidecar would land
+    // there as a second file of a slot, is refused and left as it was.
+    void cartFolderIsRefused() {
+        TempHome home;
+        const QString slot = QDir(CartStore::CartRoot()).filePath(QStringLiteral("IPTC_001"));
+        QVERIFY(QDir().mkpath(slot));
+        const QString photo = QDir(slot).filePath(QStringLiteral("xmp.jpg"));
+        const QString raw = QDir(slot).filePath(QStringLiteral("DSC_0001.pef"));
+        QVERIFY(QFile::copy(Fixture(QStringLiteral("photos/xmp.jpg")), photo));
+        QVERIFY(QFile::copy(Fixture(QStringLiteral("big-endian.pef")), raw));
+        const QByteArray before = ReadFile(photo);
+
+        PhotoApply apply;
+        QVERIFY(apply.Prepare(Preset(), ApplyMode::Replace));
+        for (const QString& file : {photo, raw}) {
+            const Outcome outcome = apply.Apply(file);
+            QCOMPARE(outcome.problem, Outcome::Problem::PhotoWriteFailed);
+            QVERIFY2(outcome.message.contains(Messages::kApplyInsideCart), qPrintable(outcome.message));
+        }
+        QCOMPARE(ReadFile(photo), before);
+        QVERIFY(!QFileInfo::exists(QDir(slot).filePath(QStringLiteral("DSC_0001.xmp"))));
+    }
+
     void refusedFiles_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("content");  // "<folder>" makes a folder, "<none>" nothing
