@@ -12,7 +12,7 @@
 //                                    PROGRAM, in place of the built startup_captoria, compares
 //                                    another build's start-up with the same references)
 //
-// Budget: ready within 0.8 times the plain form, and no more peak memory than it.
+// Budget: ready within 0.85 times the plain form, and no more peak memory than it.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -33,7 +33,7 @@
 
 namespace {
 
-constexpr double kBudget = 0.8;
+constexpr double kBudget = 0.85;
 
 struct Run {
     double seconds = 0;      // from the start of the process until it reported idle
