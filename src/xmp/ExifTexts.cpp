@@ -15,28 +15,8 @@ constexpr char kDcNamespace[] = "http://purl.org/dc/elements/1.1/";
 // How the Metadata Working Group joins several creators into one Artist.
 constexpr char kCreatorSeparator[] = "; ";
 
-struct Order {
-    bool bigEndian = false;
-
-    quint16 Get16(const char* p) const {
-        return bigEndian ? qFromBigEndian<quint16>(p) : qFromLittleEndian<quint16>(p);
-    }
-    void Put16(char* p, quint16 v) const {
-        if (bigEndian)
-            qToBigEndian(v, p);
-        else
-            qToLittleEndian(v, p);
-    }
-    void Put32(char* p, quint32 v) const {
-        if (bigEndian)
-            qToBigEndian(v, p);
-        else
-            qToLittleEndian(v, p);
-    }
-};
-
 bool HasTag(const TiffMetadata& directory, quint16 tag) {
-    const Order order{directory.bigEndian};
+    const ByteOrder order{directory.bigEndian};
     for (qint64 i = 0; i + kEntrySize <= directory.entries.size(); i += kEntrySize) {
         if (order.Get16(directory.entries.constData() + i) == tag) return true;
     }
@@ -150,7 +130,7 @@ Changes OnlyChanged(Changes changes, const Values& opened, const XmpMeta& meta) 
 
 std::optional<QByteArray> Patched(QByteArray block, const TiffMetadata& directory, const Changes& changes,
                                   qint64 maxSize) {
-    const Order order{directory.bigEndian};
+    const ByteOrder order{directory.bigEndian};
     const qint64 first = directory.directoryAt + 2;
     if (first < 8 || first + directory.entries.size() > block.size()) return std::nullopt;
     bool done[3] = {false, false, false};

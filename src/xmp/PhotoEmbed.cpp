@@ -105,16 +105,10 @@ QByteArray PngXmpChunk(const QByteArray& packet) {
 QByteArray ShiftedMpf(QByteArray segment, qint64 delta) {
     const qsizetype header = 4 + PhotoLayout::kMpfSignature.size();  // offsets count from its TIFF header
     if (segment.size() < header + 8) return segment;
-    const bool big = segment.mid(header, 4) == QByteArrayView("MM\0*", 4);
-    if (!big && segment.mid(header, 4) != QByteArrayView("II*\0", 4)) return segment;
-    const auto u16 = [&](qint64 at) {
-        const char* p = segment.constData() + at;
-        return big ? qFromBigEndian<quint16>(p) : qFromLittleEndian<quint16>(p);
-    };
-    const auto u32 = [&](qint64 at) {
-        const char* p = segment.constData() + at;
-        return big ? qFromBigEndian<quint32>(p) : qFromLittleEndian<quint32>(p);
-    };
+    const TiffDirectory::ByteOrder order{segment.mid(header, 4) == QByteArrayView("MM\0*", 4)};
+    if (!order.bigEndian && segment.mid(header, 4) != QByteArrayView("II*\0", 4)) return segment;
+    const auto u16 = [&](qint64 at) { return order.Get16(segment.constData() + at); };
+    const auto u32 = [&](qint64 at) { return order.Get32(segment.constData() + at); };
     const qint64 directory = header + qint64(u32(header + 4));
     if (directory + 2 > segment.size()) return segment;
     for (qint64 entry = directory + 2, n = 0; n < u16(directory) && entry + 12 <= segment.size(); ++n, entry += 12) {
@@ -127,10 +121,7 @@ QByteArray ShiftedMpf(QByteArray segment, qint64 delta) {
             // 0 is the first image itself; an offset that would leave the file is not ours to mend.
             if (offset == 0 || offset + delta <= 0 || offset + delta > 0xFFFFFFFFLL) continue;
             const auto shifted = static_cast<quint32>(offset + delta);
-            if (big)
-                qToBigEndian(shifted, segment.data() + image + 8);
-            else
-                qToLittleEndian(shifted, segment.data() + image + 8);
+            order.Put32(segment.data() + image + 8, shifted);
         }
     }
     return segment;
@@ -321,8 +312,7 @@ PhotoEmbed::Result PhotoEmbed::OpenAndRead(const QString& path, XmpMeta& meta) {
             if (s_->size > kTiffLimit) return Result::Unsupported;
             // A directory that names itself as the next one loops every reader that follows it.
             if (parts.tiff.next.size() != 4) return Result::Unreadable;
-            const quint32 next = parts.tiff.bigEndian ? qFromBigEndian<quint32>(parts.tiff.next.constData())
-                                                      : qFromLittleEndian<quint32>(parts.tiff.next.constData());
+            const quint32 next = TiffDirectory::ByteOrder{parts.tiff.bigEndian}.Get32(parts.tiff.next.constData());
             if (next == parts.tiff.directoryAt) return Result::Unreadable;
         }
         if (parts.kind == PhotoLayout::Kind::Png && parts.insertAt == 0) return Result::Unreadable;

@@ -10,26 +10,6 @@ using namespace TiffDirectory;
 
 constexpr qint64 kLimit = 0xFFFFFFFFLL;
 
-struct Writer {
-    bool bigEndian = false;
-
-    void Put16(char* p, quint16 v) const {
-        if (bigEndian)
-            qToBigEndian(v, p);
-        else
-            qToLittleEndian(v, p);
-    }
-    void Put32(char* p, quint32 v) const {
-        if (bigEndian)
-            qToBigEndian(v, p);
-        else
-            qToLittleEndian(v, p);
-    }
-    quint16 Get16(const char* p) const {
-        return bigEndian ? qFromBigEndian<quint16>(p) : qFromLittleEndian<quint16>(p);
-    }
-};
-
 // The type a new entry of `tag` takes: the old entry's when it is one the value may have.
 quint16 TypeFor(quint16 tag, quint16 oldType) {
     if (tag == kTagImageDescription || tag == kTagArtist || tag == kTagCopyright) return kTypeAscii;
@@ -59,7 +39,7 @@ bool IsPacket(quint16 tag) {
 namespace TiffAppend {
 
 QByteArray StoredIim(const TiffMetadata& old, const QByteArray& iim) {
-    const Writer w{old.bigEndian};
+    const ByteOrder w{old.bigEndian};
     for (qint64 i = 0; i + kEntrySize <= old.entries.size(); i += kEntrySize) {
         const char* entry = old.entries.constData() + i;
         if (w.Get16(entry) == kTagIptc && w.Get16(entry + 2) == kTypeLong)
@@ -71,12 +51,12 @@ QByteArray StoredIim(const TiffMetadata& old, const QByteArray& iim) {
 
 QByteArray Header(const QByteArray& oldHeader, bool bigEndian, quint32 directoryAt) {
     QByteArray header = oldHeader.left(8);
-    Writer{bigEndian}.Put32(header.data() + 4, directoryAt);
+    ByteOrder{bigEndian}.Put32(header.data() + 4, directoryAt);
     return header;
 }
 
 bool Tail(const TiffMetadata& old, qint64 fileSize, const Values& values, QByteArray& tail, quint32& directoryAt) {
-    const Writer w{old.bigEndian};
+    const ByteOrder w{old.bigEndian};
     // The old entries by tag, the first of each tag we write (a later duplicate would contradict it).
     struct Entry {
         quint16 tag = 0;

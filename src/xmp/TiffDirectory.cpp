@@ -11,22 +11,6 @@ using namespace TiffDirectory;
 
 constexpr qint64 kHeaderSize = 8;
 
-// Numbers in the byte order the header names.
-struct ByteOrder {
-    bool bigEndian = false;
-
-    quint16 U16(const char* p) const {
-        const auto b0 = static_cast<unsigned char>(p[0]);
-        const auto b1 = static_cast<unsigned char>(p[1]);
-        return static_cast<quint16>(bigEndian ? (b0 << 8) | b1 : b0 | (b1 << 8));
-    }
-    quint32 U32(const char* p) const {
-        const quint32 high = U16(bigEndian ? p : p + 2);
-        const quint32 low = U16(bigEndian ? p + 2 : p);
-        return (high << 16) | low;
-    }
-};
-
 // The size of one value of `type` among the types the tags we read may have; 0 for any other.
 qint64 TypeSize(quint16 tag, quint16 type) {
     switch (tag) {
@@ -102,11 +86,11 @@ bool ReadFirst(const PhotoBytes& bytes, qint64 maxValueBytes, TiffMetadata& out)
     QByteArray header;
     if (!bytes.Read(0, kHeaderSize, header) || !IsTiffHeader(header)) return false;
     const ByteOrder order{header.startsWith("MM")};
-    const qint64 directoryOffset = order.U32(header.constData() + 4);
+    const qint64 directoryOffset = order.Get32(header.constData() + 4);
 
     QByteArray countBytes;
     if (!bytes.Read(directoryOffset, 2, countBytes)) return false;
-    const qint64 entryCount = order.U16(countBytes.constData());
+    const qint64 entryCount = order.Get16(countBytes.constData());
     QByteArray directory;
     if (!bytes.Read(directoryOffset + 2, entryCount * kEntrySize, directory)) return false;
     out.bigEndian = order.bigEndian;
@@ -116,17 +100,17 @@ bool ReadFirst(const PhotoBytes& bytes, qint64 maxValueBytes, TiffMetadata& out)
 
     for (qint64 i = 0; i < entryCount; ++i) {
         const char* entry = directory.constData() + i * kEntrySize;
-        const quint16 tag = order.U16(entry);
+        const quint16 tag = order.Get16(entry);
         QByteArray* slot = Slot(tag, out);
         // The first entry of a tag counts; a later duplicate is passed over, as a wrong type is.
         if (!slot || !slot->isEmpty()) continue;
-        const qint64 typeSize = TypeSize(tag, order.U16(entry + 2));
+        const qint64 typeSize = TypeSize(tag, order.Get16(entry + 2));
         if (typeSize == 0) continue;
-        const qint64 size = typeSize * order.U32(entry + 4);
+        const qint64 size = typeSize * order.Get32(entry + 4);
         if (size > maxValueBytes) return false;
         if (size <= 4) {
             *slot = QByteArray(entry + 8, size);
-        } else if (!bytes.Read(order.U32(entry + 8), size, *slot)) {
+        } else if (!bytes.Read(order.Get32(entry + 8), size, *slot)) {
             return false;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QtEndian>
 #include <atomic>
 
 // Ranges of a photo file read through its descriptor, or of a stretch of it that holds a structure
@@ -52,6 +53,31 @@ struct TiffMetadata {
 };
 
 namespace TiffDirectory {
+
+// The byte order of a TIFF structure ("MM" big-endian, "II" little-endian), for the numbers of its
+// entries and offsets, read and written in place.
+struct ByteOrder {
+    bool bigEndian = false;
+
+    quint16 Get16(const char* p) const {
+        return bigEndian ? qFromBigEndian<quint16>(p) : qFromLittleEndian<quint16>(p);
+    }
+    quint32 Get32(const char* p) const {
+        return bigEndian ? qFromBigEndian<quint32>(p) : qFromLittleEndian<quint32>(p);
+    }
+    void Put16(char* p, quint16 v) const {
+        if (bigEndian)
+            qToBigEndian(v, p);
+        else
+            qToLittleEndian(v, p);
+    }
+    void Put32(char* p, quint32 v) const {
+        if (bigEndian)
+            qToBigEndian(v, p);
+        else
+            qToLittleEndian(v, p);
+    }
+};
 
 // The tags and types of the first directory that hold what a preset reads and a photo writer
 // replaces.
