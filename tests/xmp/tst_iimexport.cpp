@@ -18,6 +18,7 @@
 
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/FieldIds.h"
+#include "support/IimBlocks.h"
 #include "xmp/IimExport.h"
 #include "xmp/IimImport.h"
 #include "xmp/XMPMetaWrapper.h"
@@ -31,19 +32,9 @@ Q_DECLARE_METATYPE(Values)
 
 namespace {
 
-QByteArray DataSet(int record, int number, const QByteArray& data) {
-    QByteArray set;
-    set += char(0x1C);
-    set += char(record);
-    set += char(number);
-    set += char((data.size() >> 8) & 0x7F);
-    set += char(data.size() & 0xFF);
-    return set + data;
-}
-
-QByteArray Application(int number, const QByteArray& data) {
-    return DataSet(2, number, data);
-}
+using IimBlocks::Application;
+using IimBlocks::DataSet;
+using IimBlocks::Packet;
 
 const QByteArray kVersion = DataSet(2, 0, QByteArray("\0\4", 2));
 const QByteArray kEnvelopeVersion = DataSet(1, 0, QByteArray("\0\4", 2));
@@ -166,14 +157,6 @@ void CompareValues(const Values& actual, const Values& expected) {
         const QString prefix = QString::fromUtf8(name) + u'=';
         QCOMPARE(prefix + actual.value(name).join(u'|'), prefix + expected.value(name).join(u'|'));
     }
-}
-
-QByteArray Packet(const QByteArray& body) {
-    return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
-           "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\""
-           " xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\""
-           " xmlns:Iptc4xmpCore=\"http://iptc.org/std/Iptc4xmpCore/1.0/xmlns/\">" +
-           body + "</rdf:Description></rdf:RDF></x:xmpmeta>";
 }
 
 QByteArray Element(const QByteArray& name, const QByteArray& inner) {

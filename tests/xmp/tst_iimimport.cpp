@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "catalogue/FieldCatalogue.h"
+#include "support/IimBlocks.h"
 #include "xmp/IimImport.h"
 #include "xmp/PropertyTable.h"
 #include "xmp/XMPMetaWrapper.h"
@@ -18,22 +19,12 @@ Q_DECLARE_METATYPE(IimImport::DigestState)
 
 namespace {
 
+using IimBlocks::Application;
+using IimBlocks::DataSet;
+using IimBlocks::Packet;
+
 constexpr char kPhotoshop[] = "http://ns.adobe.com/photoshop/1.0/";
 constexpr uint32_t kAltTextForm = 0x1000;
-
-QByteArray DataSet(int record, int number, const QByteArray& data) {
-    QByteArray set;
-    set += char(0x1C);
-    set += char(record);
-    set += char(number);
-    set += char((data.size() >> 8) & 0x7F);
-    set += char(data.size() & 0xFF);
-    return set + data;
-}
-
-QByteArray Application(int number, const QByteArray& data) {
-    return DataSet(2, number, data);
-}
 
 QByteArray CodedCharacterSet(const QByteArray& escape) {
     return escape.isEmpty() ? QByteArray() : DataSet(1, 90, escape);
@@ -58,14 +49,6 @@ QByteArray Raw(XMPMetaWrapper& wrapper, const char* schema, const QByteArray& pa
 
 int Merge(XMPMetaWrapper& wrapper, const QByteArray& iim, DigestState digest = DigestState::None) {
     return IimImport::MergeInto(wrapper.Meta(), iim, digest);
-}
-
-QByteArray Packet(const QByteArray& body) {
-    return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
-           "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\""
-           " xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\""
-           " xmlns:Iptc4xmpCore=\"http://iptc.org/std/Iptc4xmpCore/1.0/xmlns/\">" +
-           body + "</rdf:Description></rdf:RDF></x:xmpmeta>";
 }
 
 // What a JPEG keeps of IPTC: the XMP packet (APP1) and, in the Photoshop resources of APP13, the
