@@ -10,9 +10,8 @@
 #include <cstdlib>
 
 #include "BuildSettings.h"
-#include "catalogue/FieldCatalogue.h"
+#include "ReadEveryField.h"
 #include "xmp/ParseDepthGuard.h"
-#include "xmp/PropertyTable.h"
 #include "xmp/XMPMetaFile.h"
 
 namespace {
@@ -47,13 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     document.Reset();
     if (!document.Load(path)) return 0;
-    QString value;
-    for (const auto& entry : PropertyTable::All()) document.GetValue(entry.first, value);
-    for (int kind = FieldId::kFirstKind; kind <= FieldId::kLastKind; ++kind) {
-        EntryList list;
-        document.GetStructEntries(Catalogue::MemberIndexes(kind), list);
-    }
-    QByteArray packet;
-    document.Wrapper().Serialize(packet);
+    ReadEveryField(document);
     return 0;
 }

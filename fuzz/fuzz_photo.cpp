@@ -20,9 +20,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "catalogue/FieldCatalogue.h"
+#include "ReadEveryField.h"
 #include "xmp/PhotoEmbed.h"
-#include "xmp/PropertyTable.h"
 #include "xmp/XMPMetaFile.h"
 #include "xmp/XmpToolkit.h"
 
@@ -79,13 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Rewrite(path);
     QFile::remove(path);
     if (!loaded) return 0;
-    QString value;
-    for (const auto& entry : PropertyTable::All()) document.GetValue(entry.first, value);
-    for (int kind = FieldId::kFirstKind; kind <= FieldId::kLastKind; ++kind) {
-        EntryList list;
-        document.GetStructEntries(Catalogue::MemberIndexes(kind), list);
-    }
-    QByteArray packet;
-    document.Wrapper().Serialize(packet);
+    ReadEveryField(document);
     return 0;
 }
