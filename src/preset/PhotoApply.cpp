@@ -54,12 +54,14 @@ int WriteRefusal(const QString& path) {
 // empty object. False when it is no regular file, too large for a packet or does not parse.
 bool ReadSidecar(const QString& path, XMPMetaWrapper& meta, int& error) {
     error = 0;
-    QFile file(path);
     if (!QFileInfo::exists(path)) return true;
     const QFileInfo info(path);
     if (!info.isFile() || info.size() > kMaxPacketBytes) return false;
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = EACCES;
+    QFile file(path);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        error = errno;
+        if (fd >= 0) ::close(fd);
         return false;
     }
     const QByteArray bytes = file.read(kMaxPacketBytes + 1);

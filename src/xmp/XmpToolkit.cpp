@@ -529,13 +529,54 @@ int XmpMeta::CountLeavesMissingFrom(const XmpMeta& other) const {
     return missing;
 }
 
+namespace {
+
+bool IsNameChar(char c) {
+    return c != '=' && c != '"' && c != '>' && c != '<' && c != ' ' && c != '\n' && c != '\t' && c != '\r';
+}
+
+// Whether every namespace declaration of a packet the toolkit wrote stands whole: xmlns:PREFIX="URI"
+// with nothing in the URI that ends or breaks the attribute. The toolkit writes a URI as it stands,
+// so one that came from a packet which quoted it with apostrophes or escaped it (a quote, '<' or
+// '&' in it) would leave a packet nobody can read. Text that merely looks like a declaration counts
+// as doubtful too; the caller then parses the packet to be sure.
+bool DeclarationsLookWhole(const QByteArray& packet) {
+    static const QByteArray kDeclaration = QByteArrayLiteral("xmlns:");
+    const char* const data = packet.constData();
+    const qsizetype size = packet.size();
+    for (qsizetype at = packet.indexOf(kDeclaration); at >= 0; at = packet.indexOf(kDeclaration, at)) {
+        at += kDeclaration.size();
+        while (at < size && IsNameChar(data[at])) ++at;
+        if (at + 1 >= size || data[at] != '=' || data[at + 1] != '"') return false;
+        at += 2;
+        const qsizetype close = packet.indexOf('"', at);
+        if (close < 0 || close + 1 >= size) return false;
+        for (qsizetype i = at; i < close; ++i) {
+            if (data[i] == '<' || data[i] == '&') return false;
+        }
+        const char after = data[close + 1];
+        if (after != ' ' && after != '\n' && after != '\t' && after != '\r' && after != '>' && after != '/')
+            return false;
+        at = close + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool XmpMeta::SerializeToBuffer(QByteArray& out, uint32_t options, uint32_t padding, const char* newline,
                                 const char* indent, int baseIndent) const {
     XmpString buffer;
     const QuietToolkit quiet;
     if (!Toolkit().xmp_serialize_and_format(ptr_, buffer.get(), options, padding, newline, indent, baseIndent))
         return false;
-    out = buffer.bytes();
+    QByteArray written = buffer.bytes();
+    // A packet that would not read back is never handed on to be stored.
+    if (!DeclarationsLookWhole(written)) {
+        XmpMeta check;
+        if (!check.ParseFromBuffer(written.constData(), static_cast<size_t>(written.size()))) return false;
+    }
+    out = std::move(written);
     return true;
 }
 

@@ -310,6 +310,18 @@ private slots:
         QTest::newRow("sidecar that does not parse")
             << "broken-sidecar.nef" << QByteArray("<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF") << unreadable
             << QString(Messages::kApplySidecarUnreadable) << 0;
+        // A namespace URI with quotes in it reads, but written back as the toolkit writes it, it
+        // would leave a packet that no reader takes: the photo stays as it was.
+        QTest::newRow("namespace that cannot be written back")
+            << "odd.jpg" << ReadFile(Fixture(QStringLiteral("photos/odd-namespace.jpg")))
+            << int(Outcome::Problem::PhotoWriteFailed) << Messages::kApplyDoesNotFit << 0;
+        QTest::newRow("sidecar with a namespace that cannot be written back")
+            << "broken-sidecar-namespace.nef"
+            << QByteArray(
+                   "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                   "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description "
+                   "rdf:about='' xmlns:odd='http://example.com/a\"b/' odd:Mood='sunny'/></rdf:RDF></x:xmpmeta>")
+            << unreadable << Messages::kApplyValuesRefused << 0;
     }
     void refusedFiles() {
         QFETCH(QString, name);
