@@ -45,6 +45,7 @@ namespace {
     F(xmp_namespace_prefix)           \
     F(xmp_new_empty)                  \
     F(xmp_parse)                      \
+    F(xmp_prefix_namespace_uri)       \
     F(xmp_register_namespace)         \
     F(xmp_serialize_and_format)       \
     F(xmp_set_array_item)             \
@@ -531,33 +532,31 @@ int XmpMeta::CountLeavesMissingFrom(const XmpMeta& other) const {
 
 namespace {
 
-bool IsNameChar(char c) {
-    return c != '=' && c != '"' && c != '>' && c != '<' && c != ' ' && c != '\n' && c != '\t' && c != '\r';
+bool EndsName(char c) {
+    return c == '=' || c == '"' || c == '\'' || c == '>' || c == '<' || c == '/' || c == ' ' || c == '\n' ||
+           c == '\t' || c == '\r';
 }
 
-// Whether every namespace declaration of a packet the toolkit wrote stands whole: xmlns:PREFIX="URI"
-// with nothing in the URI that ends or breaks the attribute. The toolkit writes a URI as it stands,
-// so one that came from a packet which quoted it with apostrophes or escaped it (a quote, '<' or
-// '&' in it) would leave a packet nobody can read. Text that merely looks like a declaration counts
-// as doubtful too; the caller then parses the packet to be sure.
-bool DeclarationsLookWhole(const QByteArray& packet) {
+// Whether every namespace that a packet the toolkit wrote declares (xmlns:PREFIX="URI") has a URI
+// that reads back as it is. The toolkit writes a URI as it stands, so one that came from a packet
+// that quoted it with apostrophes or escaped it (a quote, '<' or '&' in it) would leave a packet
+// nobody can read, and a line break or tab would read back as a space, a namespace of its own.
+// Text that only looks like a declaration names no registered prefix, or the same one.
+bool DeclaredNamespacesWritable(const QByteArray& packet) {
     static const QByteArray kDeclaration = QByteArrayLiteral("xmlns:");
     const char* const data = packet.constData();
     const qsizetype size = packet.size();
+    XmpString uri;
+    QByteArray prefix;
     for (qsizetype at = packet.indexOf(kDeclaration); at >= 0; at = packet.indexOf(kDeclaration, at)) {
         at += kDeclaration.size();
-        while (at < size && IsNameChar(data[at])) ++at;
-        if (at + 1 >= size || data[at] != '=' || data[at + 1] != '"') return false;
-        at += 2;
-        const qsizetype close = packet.indexOf('"', at);
-        if (close < 0 || close + 1 >= size) return false;
-        for (qsizetype i = at; i < close; ++i) {
-            if (data[i] == '<' || data[i] == '&') return false;
-        }
-        const char after = data[close + 1];
-        if (after != ' ' && after != '\n' && after != '\t' && after != '\r' && after != '>' && after != '/')
-            return false;
-        at = close + 1;
+        const qsizetype begin = at;
+        while (at < size && !EndsName(data[at])) ++at;
+        if (at == begin) continue;
+        prefix = QByteArray(data + begin, at - begin);
+        if (!Toolkit().xmp_prefix_namespace_uri(prefix.constData(), uri.get())) continue;
+        for (const char c : uri.bytes())
+            if (c == '"' || c == '<' || c == '&' || c == '\n' || c == '\r' || c == '\t') return false;
     }
     return true;
 }
@@ -572,10 +571,7 @@ bool XmpMeta::SerializeToBuffer(QByteArray& out, uint32_t options, uint32_t padd
         return false;
     QByteArray written = buffer.bytes();
     // A packet that would not read back is never handed on to be stored.
-    if (!DeclarationsLookWhole(written)) {
-        XmpMeta check;
-        if (!check.ParseFromBuffer(written.constData(), static_cast<size_t>(written.size()))) return false;
-    }
+    if (!DeclaredNamespacesWritable(written)) return false;
     out = std::move(written);
     return true;
 }
