@@ -50,9 +50,10 @@ namespace {
 constexpr int kWheelNotch = 120;
 
 const QString kPresetFilter = QStringLiteral("XMP file(*.xmp)");
-// Photos: the Open dialog's second filter, whose metadata makes a new preset, and what Apply to
-// Photos offers.
+// Photos: the Open dialog's second filter, whose metadata makes a new preset; and what Apply to
+// Photos offers, every common raw kind too (their values go into a sidecar).
 const QString kPhotoFilter = QStringLiteral("Photo(") + FileKinds::PhotoPatterns() + QLatin1Char(')');
+const QString kApplyFilter = QStringLiteral("Photo(") + FileKinds::ValuePatterns() + QLatin1Char(')');
 const QString kOpenFilter = kPresetFilter + QStringLiteral(";;") + kPhotoFilter;
 const QString kPresetSuffix = QStringLiteral("xmp");
 
@@ -506,7 +507,7 @@ void IPTCMainDialog::OnApplyToPhotos() {
 
     // A folder that is gone since the last run starts where the presets do.
     const QString folder = !photoFolder_.isEmpty() && QFileInfo(photoFolder_).isDir() ? photoFolder_ : defaultFolder_;
-    const QStringList photos = FileDialog::GetOpenFileNames(this, folder, kPhotoFilter, Messages::kApplyTitle);
+    const QStringList photos = FileDialog::GetOpenFileNames(this, folder, kApplyFilter, Messages::kApplyTitle);
     if (photos.isEmpty()) return;
     const std::optional<ApplyMode> mode = ApplyModeDialog::Ask(this);
     if (!mode) return;

@@ -27,7 +27,17 @@ inline bool IsReadable(const QString& path) {
 // Judged by the text alone.
 bool IsDroppable(const QString& path);
 
+// A camera raw file whose metadata goes into the sidecar "NAME.xmp" beside it, the raw file never
+// opened: the build's raw extensions but DNG, and the other common makers' (.cr3 .orf .rw2 .raf ...).
+bool TakesSidecar(const QString& path);
+
+// A photo that takes a preset's values: a JPEG, TIFF, PNG or DNG in the file itself, any raw file
+// in its sidecar.
+bool TakesValues(const QString& path);
+
 // The photo kinds as file-dialog patterns, lower and upper case: "*.jpg *.jpeg ... *.JPG ...".
 QString PhotoPatterns();
+// The same for the photos that take a preset's values (every common raw kind too).
+QString ValuePatterns();
 
 }  // namespace FileKinds

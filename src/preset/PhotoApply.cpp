@@ -21,14 +21,9 @@
 
 namespace {
 
-const QString kDng = QStringLiteral(".dng");
 const QString kSidecarExtension = QStringLiteral(".xmp");
 
 // A raw file other than a DNG: never written, its values go into the sidecar beside it.
-bool TakesSidecar(const QString& photo) {
-    return FileKinds::IsRaw(photo) && !PathText::HasExtension(photo, kDng);
-}
-
 Outcome Failed(Outcome::Problem problem, const QString& photo, const QString& reason, int error = 0,
                const QString& sidecar = QString()) {
     return Outcome::Failure(problem, Messages::ApplyFailed(photo, reason, sidecar)).ForFile(photo).WithError(error);
@@ -91,7 +86,7 @@ Outcome PhotoApply::Prepare(const PresetRecord& record, ApplyMode mode) {
 }
 
 QString PhotoApply::TargetFor(const QString& photo) {
-    if (!TakesSidecar(photo)) return photo;
+    if (!FileKinds::TakesSidecar(photo)) return photo;
     // "IMG_0001.NEF" -> "IMG_0001.xmp": the name raw converters and catalogues look for.
     return PathText::WithExtension(photo, kSidecarExtension);
 }
@@ -103,15 +98,14 @@ Outcome PhotoApply::Apply(const QString& photo) {
     if (::stat(QFile::encodeName(photo).constData(), &info) != 0)
         return Failed(Outcome::Problem::PhotoUnreadable, photo, Messages::kApplyPhotoUnreadable, errno);
     if (S_ISDIR(info.st_mode)) return Failed(Outcome::Problem::NotAPhoto, photo, Messages::kApplyFolder);
-    if (!FileKinds::IsPhoto(photo) || FileKinds::IsPreset(photo))
-        return Failed(Outcome::Problem::NotAPhoto, photo, Messages::kApplyNotAPhoto);
+    if (!FileKinds::TakesValues(photo)) return Failed(Outcome::Problem::NotAPhoto, photo, Messages::kApplyNotAPhoto);
     if (!S_ISREG(info.st_mode))
         return Failed(Outcome::Problem::PhotoUnreadable, photo, Messages::kApplyPhotoUnreadable);
     // A photo or sidecar in the cart folder would be a second file in a slot: only the cart writes there.
     if (PresetRules::IsInCartFolder(TargetFor(photo)))
         return Failed(Outcome::Problem::PhotoWriteFailed, photo, Messages::kApplyInsideCart);
 
-    return TakesSidecar(photo) ? ApplyToSidecar(photo) : ApplyToPhoto(photo);
+    return FileKinds::TakesSidecar(photo) ? ApplyToSidecar(photo) : ApplyToPhoto(photo);
 }
 
 Outcome PhotoApply::ApplyToSidecar(const QString& photo) {

@@ -163,7 +163,7 @@ void TestApplyPhotos::menuEntry() {
     QVERIFY(request.multiple);
     QCOMPARE(request.caption, Messages::kApplyTitle);
     QCOMPARE(request.owner.data(), &window);
-    for (const char* pattern : {"*.jpg", "*.JPG", "*.tif", "*.png", "*.dng"})
+    for (const char* pattern : {"*.jpg", "*.JPG", "*.tif", "*.png", "*.dng", "*.nef", "*.cr3", "*.ORF", "*.raf"})
         QVERIFY2(request.filter.contains(QLatin1String(pattern)), qPrintable(request.filter));
     QVERIFY(!request.filter.contains(QLatin1String("*.xmp")));
     // Cancelled there: nothing else is asked.

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "base/FileKinds.h"
 #include "cart/CartStore.h"
 #include "catalogue/FieldCatalogue.h"
 #include "catalogue/Messages.h"
@@ -122,6 +123,9 @@ private slots:
             {"photos/none.png", "none.png", "", "", ""},
             {"photos/none.tif", "IMG_0002.dng", "", "", ""},
             {"big-endian.pef", "IMG_0001.PEF", "", "", ""},
+            // Raw kinds outside the reader's list: never opened, only named for their sidecar.
+            {"big-endian.pef", "IMG_0003.CR3", "", "", ""},
+            {"big-endian.pef", "P5060004.orf", "", "", ""},
         };
         for (const auto& kind : kinds) {
             QTest::addRow("replace %s", kind.name) << kind.fixture << kind.name << false << "Paris"
@@ -142,7 +146,8 @@ private slots:
         QVERIFY(QFile::copy(Fixture(fixture), photo));
         QVERIFY(
             QFile::setPermissions(photo, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
-        const bool raw = name.endsWith(QLatin1String(".PEF"));
+        const bool raw = FileKinds::TakesSidecar(name);
+        const QString sidecar = QFileInfo(name).completeBaseName() + QStringLiteral(".xmp");
         const FileState before = StateOf(photo);
         const QString pixels = raw ? QString() : Run(QStringLiteral("identify"), {"-format", "%#", photo});
         const QString exif = raw ? QString() : ExifOf(photo);
@@ -150,7 +155,7 @@ private slots:
         PhotoApply apply;
         QVERIFY(apply.Prepare(Preset(), fill ? ApplyMode::Fill : ApplyMode::Replace));
         const QString target = PhotoApply::TargetFor(photo);
-        QCOMPARE(target, raw ? dir.filePath(QStringLiteral("IMG_0001.xmp")) : photo);
+        QCOMPARE(target, raw ? dir.filePath(sidecar) : photo);
         const Outcome outcome = apply.Apply(photo);
         QVERIFY2(outcome.ok(), qPrintable(outcome.message));
 
@@ -164,7 +169,7 @@ private slots:
             const FileState after = StateOf(photo);
             QCOMPARE(after.bytes, before.bytes);
             QCOMPARE(after.modifiedNs, before.modifiedNs);
-            QCOMPARE(Entries(dir.path()), (QStringList{"IMG_0001.PEF", "IMG_0001.xmp"}));
+            QCOMPARE(Entries(dir.path()), (QStringList{name, sidecar}));
         } else {
             QCOMPARE(Entries(dir.path()), QStringList{name});
             QCOMPARE(ModeOf(photo), mode_t(0640));
