@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <QFile>
 #include <QtEndian>
@@ -38,6 +39,7 @@ constexpr int kMaxJpegSteps = 65536;
 
 constexpr QByteArrayView kPngSignature("\x89PNG\r\n\x1A\n", 8);
 constexpr QByteArrayView kPngXmpKeyword("XML:com.adobe.xmp\0", 18);
+constexpr QByteArrayView kPngRawProfileKeyword("Raw profile type xmp\0", 21);
 // A large PNG splits its image data into chunks of 8 to 64 KB: a million of them is far beyond any
 // photo, and each costs a read.
 constexpr int kMaxPngChunks = 1 << 20;
@@ -136,29 +138,130 @@ bool ReadJpeg(const PhotoBytes& bytes, Parts& parts) {
     return false;
 }
 
-// An iTXt chunk: keyword, compression flag and method, language, translated keyword, text. True
-// with `isXmp` set when it is the photo's packet.
-bool TakePngText(const PhotoBytes& bytes, qint64 dataAt, qint64 length, Parts& parts, bool& isXmp) {
-    QByteArray head;
-    if (!bytes.Read(dataAt, std::min<qint64>(length, kPngXmpKeyword.size()), head)) return false;
-    if (head != kPngXmpKeyword || !parts.packet.isEmpty()) return true;
-    if (length - kPngXmpKeyword.size() > kMaxPacketBytes) return false;
-    QByteArray data;
-    if (!bytes.Read(dataAt, length, data)) return false;
-    const qint64 flagAt = kPngXmpKeyword.size();
-    // A compressed packet is refused rather than inflated: no writer of XMP compresses it.
-    if (data.size() < flagAt + 2 || data[flagAt] != '\0') return false;
-    const qint64 languageEnd = data.indexOf('\0', flagAt + 2);
-    const qint64 translatedEnd = languageEnd < 0 ? -1 : data.indexOf('\0', languageEnd + 1);
+// Inflates a zlib stream, the whole of `in`, into `out`; false when it is damaged, cut short or
+// would pass `limit` bytes.
+bool Inflate(QByteArrayView in, qsizetype limit, QByteArray& out) {
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) return false;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    stream.avail_in = static_cast<uInt>(in.size());
+    out.clear();
+    char buffer[16384];
+    int status = Z_OK;
+    while (status == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof(buffer);
+        status = inflate(&stream, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END) break;
+        const qsizetype produced = static_cast<qsizetype>(sizeof(buffer) - stream.avail_out);
+        if (out.size() + produced > limit) {
+            status = Z_MEM_ERROR;
+            break;
+        }
+        out.append(buffer, produced);
+        // Nothing left to read and room left to write: the stream was cut short.
+        if (status == Z_OK && stream.avail_in == 0 && stream.avail_out != 0) status = Z_DATA_ERROR;
+    }
+    inflateEnd(&stream);
+    return status == Z_STREAM_END;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// ImageMagick's "raw profile" text: a line with the profile's name, a line with its length in bytes,
+// then the bytes as hexadecimal digits over many lines. False when it is not whole.
+bool TakeRawProfile(QByteArrayView text, QByteArray& packet) {
+    qsizetype at = 0;
+    const auto skipSpace = [&] {
+        while (at < text.size() && (text[at] == '\n' || text[at] == '\r' || text[at] == ' ' || text[at] == '\t')) ++at;
+    };
+    skipSpace();
+    while (at < text.size() && text[at] != '\n') ++at;  // the name
+    skipSpace();
+    qint64 length = 0;
+    const qsizetype digits = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && length <= kMaxPacketBytes)
+        length = length * 10 + (text[at++] - '0');
+    if (at == digits || length > kMaxPacketBytes) return false;
+    packet.clear();
+    packet.reserve(length);
+    int high = -1;
+    for (; at < text.size() && packet.size() < length; ++at) {
+        const int digit = HexDigit(text[at]);
+        if (digit < 0) {
+            if (text[at] == '\n' || text[at] == '\r' || text[at] == ' ' || text[at] == '\t') continue;
+            return false;
+        }
+        if (high < 0) {
+            high = digit;
+        } else {
+            packet.append(static_cast<char>(high << 4 | digit));
+            high = -1;
+        }
+    }
+    return packet.size() == length;
+}
+
+// The text of a PNG text chunk: tEXt (keyword, text), zTXt (keyword, method, compressed text) or
+// iTXt (keyword, compression flag and method, language, translated keyword, text); `keyword` is
+// the length of the keyword and its NUL. False when it is damaged or over the bound.
+bool ChunkText(QByteArrayView type, const QByteArray& data, qsizetype keyword, QByteArray& text) {
+    // Room for a packet of the bound written as hexadecimal digits over lines.
+    constexpr qsizetype kMaxText = 3 * kMaxPacketBytes;
+    if (type == "tEXt") {
+        text = data.mid(keyword);
+        return true;
+    }
+    if (type == "zTXt")
+        return data.size() > keyword && data[keyword] == '\0' &&
+               Inflate(QByteArrayView(data).sliced(keyword + 1), kMaxText, text);
+    if (data.size() < keyword + 2) return false;
+    const qsizetype languageEnd = data.indexOf('\0', keyword + 2);
+    const qsizetype translatedEnd = languageEnd < 0 ? -1 : data.indexOf('\0', languageEnd + 1);
     if (translatedEnd < 0) return false;
-    parts.packet = data.mid(translatedEnd + 1);
+    const QByteArrayView body = QByteArrayView(data).sliced(translatedEnd + 1);
+    if (data[keyword] == '\0') {
+        text = body.toByteArray();
+        return true;
+    }
+    return data[keyword + 1] == '\0' && Inflate(body, kMaxText, text);
+}
+
+// A PNG text chunk that holds an XMP packet: the standard iTXt "XML:com.adobe.xmp" (compressed or
+// not, though writers should not compress it), or the "Raw profile type xmp" that ImageMagick
+// writes in a zTXt, tEXt or iTXt. The standard packet wins; the other is taken only without one.
+// True with `isXmp` set when the chunk holds either; false when such a chunk is damaged.
+bool TakePngText(const PhotoBytes& bytes, QByteArrayView type, qint64 dataAt, qint64 length, Parts& parts,
+                 QByteArray& rawProfile, bool& isXmp) {
+    QByteArray head;
+    if (!bytes.Read(dataAt, std::min<qint64>(length, kPngRawProfileKeyword.size()), head)) return false;
+    const bool standard = type == "iTXt" && head.startsWith(kPngXmpKeyword);
+    if (!standard && head != kPngRawProfileKeyword) return true;
     isXmp = true;
-    return true;
+    if ((standard && !parts.packet.isEmpty()) || (!standard && !rawProfile.isEmpty())) return true;
+    // A packet is bounded as it is stored; so is its hexadecimal form, which takes over twice the room.
+    const qint64 header = standard ? kPngXmpKeyword.size() : kPngRawProfileKeyword.size();
+    if (length - header > (standard ? kMaxPacketBytes : 3 * kMaxPacketBytes)) return false;
+    QByteArray data;
+    QByteArray text;
+    if (!bytes.Read(dataAt, length, data)) return false;
+    if (standard) {
+        if (!ChunkText(type, data, kPngXmpKeyword.size(), text) || text.size() > kMaxPacketBytes) return false;
+        parts.packet = text;
+        return true;
+    }
+    return ChunkText(type, data, kPngRawProfileKeyword.size(), text) && TakeRawProfile(text, rawProfile);
 }
 
 // The chunks from the signature to IEND, past the image data without reading it.
 bool ReadPng(const PhotoBytes& bytes, Parts& parts) {
     qint64 pos = kPngSignature.size();
+    QByteArray rawProfile;
     for (int chunk = 0; chunk < kMaxPngChunks; ++chunk) {
         QByteArray head;
         if (!bytes.Read(pos, 8, head)) return false;
@@ -168,10 +271,14 @@ bool ReadPng(const PhotoBytes& bytes, Parts& parts) {
         const QByteArrayView type = QByteArrayView(head).sliced(4);
         if (type == "IEND") {
             parts.imageAt = pos;
+            if (parts.packet.isEmpty()) parts.packet = rawProfile;
             return true;
         }
         bool isXmp = false;
-        if (type == "iTXt" && !TakePngText(bytes, dataAt, length, parts, isXmp)) return false;
+        if ((type == "iTXt" || type == "zTXt" || type == "tEXt") &&
+            !TakePngText(bytes, type, dataAt, length, parts, rawProfile, isXmp))
+            return false;
+        // Every chunk with a packet is replaced by the one new packet.
         if (isXmp) parts.blocks.append(Block{Block::Role::Xmp, pos, length + 12});
         pos = dataAt + length + 4;
         if (chunk == 0 && type == "IHDR") parts.insertAt = pos;

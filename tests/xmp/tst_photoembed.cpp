@@ -85,11 +85,17 @@ bool IsMetadataSegment(const Piece& p) {
            (p.kind == "E1" && (data.startsWith(kXmpSignature) || data.startsWith(kExtendedSignature)));
 }
 
+// A PNG chunk with a packet: the standard one, or the raw profile ImageMagick writes.
+bool IsPngPacket(const Piece& p) {
+    const QByteArray data = p.bytes.mid(8);
+    return (p.kind == "iTXt" && data.startsWith("XML:com.adobe.xmp")) ||
+           ((p.kind == "zTXt" || p.kind == "tEXt" || p.kind == "iTXt") && data.startsWith("Raw profile type xmp"));
+}
+
 QList<QByteArray> Kept(const QList<Piece>& pieces, bool png) {
     QList<QByteArray> out;
     for (const Piece& p : pieces) {
-        const bool xmp =
-            png ? p.kind == "iTXt" && p.bytes.mid(8).startsWith("XML:com.adobe.xmp") : IsMetadataSegment(p);
+        const bool xmp = png ? IsPngPacket(p) : IsMetadataSegment(p);
         if (!xmp) out.append(p.bytes);
     }
     return out;
@@ -248,6 +254,7 @@ void TestPhotoEmbed::writesEachKind_data() {
     QTest::newRow("TIFF, IIM as LONG, no digest") << "embed-rich.tif" << true << true;
     QTest::newRow("DNG, big-endian") << "embed-rich.dng" << true << true;
     QTest::newRow("PNG, XMP after the image data") << "embed-rich.png" << true << false;
+    QTest::newRow("PNG, XMP as ImageMagick keeps it") << "im-raw-profile.png" << true << false;
     QTest::newRow("JPEG without metadata") << "none.jpg" << false << false;
     QTest::newRow("JPEG with EXIF only") << "exif-only.jpg" << false << false;
     QTest::newRow("JPEG with IIM only") << "iim-only.jpg" << false << true;
@@ -315,15 +322,19 @@ void TestPhotoEmbed::writesEachKind() {
         QCOMPARE(xmpIndex(segmentsAfter), expected);
     } else if (name.endsWith(QLatin1String(".png"))) {
         QCOMPARE(Kept(PngChunks(after), true), Kept(PngChunks(before), true));
-        // The packet stands where the old one stood, or right after IHDR.
+        // One packet, the standard one, where the old one stood, or right after IHDR.
         const auto xmpIndex = [](const QList<Piece>& chunks) {
             for (int i = 0; i < chunks.size(); ++i) {
-                if (chunks[i].kind == "iTXt" && chunks[i].bytes.mid(8).startsWith("XML:com.adobe.xmp")) return i;
+                if (IsPngPacket(chunks[i])) return i;
             }
             return -1;
         };
+        const QList<Piece> chunks = PngChunks(after);
         const int old = xmpIndex(PngChunks(before));
-        QCOMPARE(xmpIndex(PngChunks(after)), old < 0 ? 1 : old);
+        const int now = xmpIndex(chunks);
+        QCOMPARE(now, old < 0 ? 1 : old);
+        QVERIFY(chunks[now].bytes.mid(8).startsWith("XML:com.adobe.xmp"));
+        QCOMPARE(std::count_if(chunks.begin(), chunks.end(), IsPngPacket), 1);
     } else {
         // Nothing moves: the whole old file follows the header, the new parts after it.
         QCOMPARE(after.mid(8, before.size() - 8), before.mid(8));

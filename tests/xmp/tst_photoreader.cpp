@@ -119,6 +119,18 @@ QByteArray XmpText(const QByteArray& packet, char compressed = '\0') {
     return PngChunk("iTXt", QByteArray("XML:com.adobe.xmp\0", 18) + compressed + QByteArray("\0\0\0", 3) + packet);
 }
 
+// The "raw profile" text chunk ImageMagick keeps a packet in: name, length, hexadecimal digits in
+// lines of 72; `type` tEXt or zTXt. `wrongBy` misstates the length.
+QByteArray RawProfile(const QByteArray& type, const QByteArray& packet, int wrongBy = 0) {
+    QByteArray text = "\nxmp\n" + QByteArray::number(packet.size() + wrongBy).rightJustified(8, ' ');
+    const QByteArray hex = packet.toHex();
+    for (qsizetype at = 0; at < hex.size(); at += 72) text += '\n' + hex.mid(at, 72);
+    text += '\n';
+    const QByteArray keyword("Raw profile type xmp\0", 21);
+    if (type == "zTXt") return PngChunk(type, keyword + '\0' + qCompress(text).mid(4));
+    return PngChunk(type, keyword + text);
+}
+
 // A real PNG (made by ImageMagick) with `chunks` after its header chunk.
 QByteArray Png(const QByteArray& chunks) {
     QByteArray png = Fixture("none.png");
@@ -222,6 +234,16 @@ void TestPhotoReader::eachFormat_data() {
     // Fill bytes before a marker, and markers without a length, are stepped over.
     QTest::newRow("JPEG with fill bytes and a restart marker")
         << Jpeg(QByteArray("\xFF\xFF\xFF\xD0", 4) + XmpSegment(kiel)) << "fill.jpg" << QString() << "Kiel";
+    // A PNG's packet as other writers keep it: compressed, or as ImageMagick's raw profile, which
+    // counts only where no standard packet stands.
+    QTest::newRow("PNG, compressed packet")
+        << Png(XmpText(qCompress(kiel).mid(4), '\x01')) << "z.png" << QString() << "Kiel";
+    QTest::newRow("PNG, ImageMagick's raw profile") << Fixture("im-raw-profile.png") << "im.png"
+                                                    << "Old headline" << hamburg;
+    QTest::newRow("PNG, raw profile in a tEXt") << Png(RawProfile("tEXt", kiel)) << "t.png" << QString() << "Kiel";
+    QTest::newRow("PNG, standard packet and a raw profile")
+        << Png(RawProfile("zTXt", Packet("<photoshop:City>Bonn</photoshop:City>")) + XmpText(kiel)) << "both.png"
+        << QString() << "Kiel";
     // The TIFF-like headers of two raw formats.
     QTest::newRow("ORF header") << TiffWithPacket(kiel).replace(0, 4, "IIRO") << "a.orf" << QString() << "Kiel";
     QTest::newRow("RW2 header") << TiffWithPacket(kiel).replace(0, 4, QByteArray("IIU\0", 4)) << "a.rw2" << QString()
@@ -453,7 +475,9 @@ void TestPhotoReader::refused_data() {
     QTest::newRow("PNG chunk longer than the file")
         << Png(Be32(0x7FFFFFFF) + "tEXt" + QByteArray("Comment\0hello", 13));
     QTest::newRow("PNG, broken packet") << Png(XmpText(kBroken));
-    QTest::newRow("PNG, compressed packet") << Png(XmpText(kHarbour, '\x01'));
+    QTest::newRow("PNG, compressed packet that does not inflate") << Png(XmpText(kHarbour, '\x01'));
+    QTest::newRow("PNG, compressed packet cut short") << Png(XmpText(qCompress(kHarbour).mid(4).chopped(8), '\x01'));
+    QTest::newRow("PNG, raw profile of a wrong length") << Png(RawProfile("tEXt", kHarbour, 1));
     QTest::newRow("PNG, text without its fields") << Png(PngChunk("iTXt", QByteArray("XML:com.adobe.xmp\0\0", 20)));
 }
 
