@@ -381,6 +381,15 @@ struct CountryTable {
     QHash<QString, QString> codes;
 };
 
+// The alpha-2 codes of the rows of kCountries, two letters each, in the same order.
+constexpr char kAlpha2[] =
+    "AFAXALDZASADAOAIAQAGARAMAWAUATAZBSBHBDBBBYBEBZBJBMBTBOBQBABWBVBRIOBNBGBFBICVKHCMCAKYCFTDCLCNCXCCCOKM"
+    "CDCGCKCRCIHRCUCWCYCZDKDJDMDOECEGSVGQEREEETFKFOFJFIFRGFPFTFGAGMGEDEGHGIGRGLGDGPGUGTGGGNGWGYHTHMVAHNHK"
+    "HUISINIDIRIQIEIMILITJMJPJEJOKZKEKIKPKRKWKGLALVLBLSLRLYLILTLUMOMKMGMWMYMVMLMTMHMQMRMUYTMXFMMDMCMNMEMS"
+    "MAMZMMNANRNPNLNCNZNINENGNUNFMPNOOMPKPWPSPAPGPYPEPHPNPLPTPRQARERORURWBLSHKNLCMFPMVCWSSMSTSASNRSSCSLSG"
+    "SXSKSISBSOZAGSSSESLKSDSRSJSZSECHSYTWTJTZTHTLTGTKTOTTTNTRTMTCTVUGUAAEGBUMUSUYUZVUVEVNVGVIWFEHYEZMZW";
+static_assert(sizeof(kAlpha2) == 2 * std::size(kCountries) + 1, "one alpha-2 code for each country");
+
 const CountryTable& Countries() {
     static const CountryTable table = [] {
         CountryTable t;
@@ -439,6 +448,15 @@ const QStringList& CountryNames() {
 
 QString CountryCodeOf(const QString& name) {
     return Countries().codes.value(name);
+}
+
+QString Alpha3OfCountryCode(const QString& alpha2) {
+    if (alpha2.size() != 2) return QString();
+    const QByteArray wanted = alpha2.toUpper().toLatin1();
+    for (std::size_t row = 0; row < std::size(kCountries); ++row)
+        if (kAlpha2[2 * row] == wanted[0] && kAlpha2[2 * row + 1] == wanted[1])
+            return QString::fromLatin1(kCountries[row].code);
+    return QString();
 }
 
 QString PlusVocabularyUri(const QString& code) {

@@ -35,5 +35,7 @@ const QStringList& CountryNames();
 
 // ISO 3166-1 alpha-3 code of a name from CountryNames; empty for "(none)" and for unknown names.
 QString CountryCodeOf(const QString& name);
+// ISO 3166-1 alpha-3 code of an alpha-2 code ("de" or "DE" gives "DEU"); empty for an unknown one.
+QString Alpha3OfCountryCode(const QString& alpha2);
 
 }  // namespace Catalogue

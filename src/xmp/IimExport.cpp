@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "catalogue/Vocabularies.h"
 #include "xmp/IimMapping.h"
 #include "xmp/PropertyTable.h"
 #include "xmp/XmpToolkit.h"
@@ -125,7 +126,13 @@ void ValuesOf(const Mapping& mapping, const XmpMeta& meta, const OldBlock& old, 
     switch (mapping.conversion) {
         case Conversion::Text:
             for (const QString& text : texts) {
-                if (mapping.dataSet != kUrgency) {
+                const QString alpha3 = mapping.fieldId == FieldId::kCountryCode
+                                           ? Catalogue::Alpha3OfCountryCode(text.trimmed())
+                                           : QString();
+                if (!alpha3.isEmpty()) {
+                    // IIM takes the three-letter code; XMP takes two or three.
+                    values.append({mapping.dataSet, alpha3, mapping.maxLength});
+                } else if (mapping.dataSet != kUrgency) {
                     values.append({mapping.dataSet, text, mapping.maxLength});
                 } else if (text.trimmed().size() == 1 && IsDigits(text.trimmed())) {
                     // One digit in IIM: cutting "10" to "1" would change the value, so another is left out.

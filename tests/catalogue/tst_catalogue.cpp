@@ -947,7 +947,13 @@ void TestCatalogue::countryCodesMatchIsoCodes() {
         const QString code = entry.value(QStringLiteral("alpha_3")).toString();
         isoCodes.insert(code);
         isoCodeOfName.insert(entry.value(QStringLiteral("name")).toString(), code);
+        // Each two-letter code leads to its three-letter one, whatever its letter case.
+        const QString alpha2 = entry.value(QStringLiteral("alpha_2")).toString();
+        QCOMPARE(Catalogue::Alpha3OfCountryCode(alpha2), code);
+        QCOMPARE(Catalogue::Alpha3OfCountryCode(alpha2.toLower()), code);
     }
+    QVERIFY(Catalogue::Alpha3OfCountryCode(QStringLiteral("QQ")).isEmpty());
+    QVERIFY(Catalogue::Alpha3OfCountryCode(QStringLiteral("DEU")).isEmpty());
 
     const QStringList& names = Catalogue::CountryNames();
     QSet<QString> ourCodes;

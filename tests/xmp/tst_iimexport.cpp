@@ -395,6 +395,11 @@ void TestIimExport::roundTrip_data() {
         << Values{{"dc:creator", {QStringLiteral("🎏").repeated(8)}}};
     QTest::newRow("long country code") << kVersion << Body({{"Iptc4xmpCore:CountryCode", "FRANCE"}})
                                        << Values{{"Iptc4xmpCore:CountryCode", {"FRA"}}};
+    // IIM takes the three-letter code; a two-letter one that names no country stays as it is.
+    QTest::newRow("two-letter country code")
+        << kVersion << Body({{"Iptc4xmpCore:CountryCode", "de"}}) << Values{{"Iptc4xmpCore:CountryCode", {"DEU"}}};
+    QTest::newRow("unknown two-letter country code")
+        << kVersion << Body({{"Iptc4xmpCore:CountryCode", "QQ"}}) << Values{};
     QTest::newRow("long caption") << kVersion << Body({{"dc:description", Alt(digits.repeated(7).toUtf8())}})
                                   << Values{{"dc:description", {digits.repeated(7).left(2000)}}};
 }
