@@ -66,7 +66,7 @@ bool ReadDirectory(const PhotoBytes& bytes, const PhotoLayout::Parts& parts, Tif
         out = parts.tiff;
         return true;
     }
-    return parts.kind == PhotoLayout::Kind::Jpeg && parts.exifAt >= 0 &&
+    return (parts.kind == PhotoLayout::Kind::Jpeg || parts.kind == PhotoLayout::Kind::Png) && parts.exifAt >= 0 &&
            TiffDirectory::ReadFirst(bytes.Stretch(parts.exifAt, parts.exifLength), kMaxPacketBytes, out);
 }
 

@@ -88,15 +88,19 @@ quint32 Crc32(QByteArrayView bytes) {
 }
 
 // An uncompressed iTXt chunk of the packet, without language.
-QByteArray PngXmpChunk(const QByteArray& packet) {
+// A PNG chunk: length, type, data and the CRC of type and data.
+QByteArray PngChunk(const char* type, QByteArrayView data) {
     QByteArray out(4, '\0');
-    qToBigEndian<quint32>(static_cast<quint32>(kPngXmpHeader.size() + packet.size()), out.data());
-    out += "iTXt";
-    out += kPngXmpHeader;
-    out += packet;
+    qToBigEndian<quint32>(static_cast<quint32>(data.size()), out.data());
+    out += type;
+    out += data;
     QByteArray crc(4, '\0');
     qToBigEndian<quint32>(Crc32(QByteArrayView(out).sliced(4)), crc.data());
     return out + crc;
+}
+
+QByteArray PngXmpChunk(const QByteArray& packet) {
+    return PngChunk("iTXt", kPngXmpHeader.toByteArray() + packet);
 }
 
 // The multi-picture index `segment` (the whole APP2) with the offsets of the images after the first
@@ -227,27 +231,28 @@ struct PhotoEmbed::State {
     bool WriteJpeg(PhotoOutput& out, const XmpMeta& meta) const;
     bool WritePng(PhotoOutput& out, const XmpMeta& meta) const;
     bool WriteTiff(PhotoOutput& out, const XmpMeta& meta) const;
-    std::optional<QByteArray> ExifSegment(const XmpMeta& meta) const;
+    std::optional<QByteArray> ExifBlock(const XmpMeta& meta, qint64 limit) const;
 };
 
-// The JPEG's EXIF segment with the texts of `meta`, when any of them changes and the grown block
-// still fits its segment; otherwise the segment stays as it was.
-std::optional<QByteArray> PhotoEmbed::State::ExifSegment(const XmpMeta& meta) const {
+// The EXIF block (a JPEG's segment data after its signature, a PNG's eXIf data) with the texts of
+// `meta`, when any of them changes and the grown block still fits `limit`; otherwise nothing, and
+// the block stays as it was.
+std::optional<QByteArray> PhotoEmbed::State::ExifBlock(const XmpMeta& meta, qint64 limit) const {
     if (!exif || parts.exifAt < 0) return std::nullopt;
     const ExifTexts::Changes changes = ExifTexts::OnlyChanged(ExifTexts::ChangesFor(*exif, meta), opened, meta);
     if (!changes.Any()) return std::nullopt;
     QByteArray block;
     if (!PhotoBytes(fd, size).Read(parts.exifAt, parts.exifLength, block)) return std::nullopt;
-    const std::optional<QByteArray> patched =
-        ExifTexts::Patched(block, *exif, changes, kMaxSegmentData - kExifSignature.size());
-    if (!patched) return std::nullopt;
-    return Segment(0xE1, kExifSignature, *patched);
+    return ExifTexts::Patched(block, *exif, changes, limit);
 }
 
 bool PhotoEmbed::State::WriteJpeg(PhotoOutput& out, const XmpMeta& meta) const {
     ExtendedXmp::Packets packets;
     if (!ExtendedXmp::Package(meta, kStandardLimit, packets)) return false;
-    Replacement r{XmpSegments(packets), std::nullopt, ExifSegment(meta)};
+    std::optional<QByteArray> exifSegment;
+    if (const auto block = ExifBlock(meta, kMaxSegmentData - kExifSignature.size()))
+        exifSegment = Segment(0xE1, kExifSignature, *block);
+    Replacement r{XmpSegments(packets), std::nullopt, exifSegment};
     if (!parts.iim.isEmpty()) {
         const QByteArray iim = IimExport::Rebuild(parts.iim, meta);
         r.photoshop = PhotoshopSegments(ImageResources::Replace(parts.resources, iim, IimExport::Digest(iim)));
@@ -258,7 +263,9 @@ bool PhotoEmbed::State::WriteJpeg(PhotoOutput& out, const XmpMeta& meta) const {
 bool PhotoEmbed::State::WritePng(PhotoOutput& out, const XmpMeta& meta) const {
     QByteArray packet;
     if (!ExtendedXmp::Serialize(meta, packet)) return false;
-    return WriteBlocks(out, PhotoBytes(fd, size), parts, Replacement{PngXmpChunk(packet), std::nullopt, std::nullopt});
+    std::optional<QByteArray> exifChunk;
+    if (const auto block = ExifBlock(meta, kMaxPacketBytes)) exifChunk = PngChunk("eXIf", *block);
+    return WriteBlocks(out, PhotoBytes(fd, size), parts, Replacement{PngXmpChunk(packet), std::nullopt, exifChunk});
 }
 
 bool PhotoEmbed::State::WriteTiff(PhotoOutput& out, const XmpMeta& meta) const {

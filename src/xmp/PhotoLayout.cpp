@@ -280,6 +280,12 @@ bool ReadPng(const PhotoBytes& bytes, Parts& parts) {
             return false;
         // Every chunk with a packet is replaced by the one new packet.
         if (isXmp) parts.blocks.append(Block{Block::Role::Xmp, pos, length + 12});
+        // The EXIF, a TIFF structure of its own as in a JPEG's EXIF segment.
+        if (type == "eXIf" && parts.exifAt < 0) {
+            parts.exifAt = dataAt;
+            parts.exifLength = length;
+            parts.blocks.append(Block{Block::Role::Exif, pos, length + 12});
+        }
         pos = dataAt + length + 4;
         if (chunk == 0 && type == "IHDR") parts.insertAt = pos;
     }

@@ -518,7 +518,8 @@ void TestPhotoEmbed::exifTextsFollowTheValues_data() {
     const QByteArray description("Boats leaving the harbour at dawn");
     const QByteArray rights("\xC2\xA9 2026 Example Agency");
     const QByteArray camera("OLYMPUS DIGITAL CAMERA");
-    for (const char* name : {"exif-texts.jpg", "exif-texts-le.jpg", "exif-texts.tif", "exif-texts.dng"}) {
+    for (const char* name :
+         {"exif-texts.jpg", "exif-texts-le.jpg", "exif-texts.tif", "exif-texts.dng", "exif-texts.png"}) {
         QTest::addRow("%s", name) << name << creators << description << rights << artist << description << rights;
         // 4 bytes or less with the NUL lie inside the entry; a value the metadata lacks leaves its tag.
         QTest::addRow("%s, short texts", name)
@@ -563,9 +564,18 @@ void TestPhotoEmbed::exifTextsFollowTheValues() {
     // whole old file.
     const QByteArray before = ReadAll(in);
     const QByteArray after = ReadAll(out);
-    if (name.endsWith(QLatin1String(".jpg"))) {
-        QByteArray oldBlock = ExifSegment(before).mid(10);
-        QByteArray newBlock = ExifSegment(after).mid(10);
+    const bool png = name.endsWith(QLatin1String(".png"));
+    if (name.endsWith(QLatin1String(".jpg")) || png) {
+        // A JPEG's segment after its signature, a PNG's eXIf data.
+        const auto exifBlock = [png](const QByteArray& photo) {
+            if (!png) return ExifSegment(photo).mid(10);
+            for (const Piece& chunk : PngChunks(photo))
+                if (chunk.kind == "eXIf") return chunk.bytes.mid(8, chunk.bytes.size() - 12);
+            return QByteArray();
+        };
+        QByteArray oldBlock = exifBlock(before);
+        QByteArray newBlock = exifBlock(after);
+        QVERIFY(!oldBlock.isEmpty() && !newBlock.isEmpty());
         const bool same = ExifTexts::Decoded(was.artist) == artistTag &&
                           ExifTexts::Decoded(was.description) == descriptionTag &&
                           ExifTexts::Decoded(was.copyright) == copyrightTag;

@@ -328,6 +328,7 @@ void TestPhotoReader::exifTextsFillWhatIsMissing_data() {
     const QString agency = QStringLiteral("Example Agency");
     QTest::newRow("JPEG, EXIF only") << Fixture("exif-only.jpg") << boats << ann << agency;
     QTest::newRow("TIFF, EXIF only") << Fixture("exif-only.tif") << boats << ann << agency;
+    QTest::newRow("PNG, EXIF only") << Fixture("exif-texts.png") << "OLYMPUS DIGITAL CAMERA" << ann << agency;
     // The XMP description stays; the EXIF artist and copyright fill what the XMP lacks.
     QTest::newRow("XMP and EXIF") << Fixture("xmp-exif.jpg") << boats << ann << agency;
     // A text that is not UTF-8 is Latin-1; a copyright's editor part (after a NUL) is left out.
