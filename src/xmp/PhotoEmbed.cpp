@@ -87,7 +87,6 @@ quint32 Crc32(QByteArrayView bytes) {
     return crc ^ 0xFFFFFFFFu;
 }
 
-// An uncompressed iTXt chunk of the packet, without language.
 // A PNG chunk: length, type, data and the CRC of type and data.
 QByteArray PngChunk(const char* type, QByteArrayView data) {
     QByteArray out(4, '\0');
@@ -99,6 +98,7 @@ QByteArray PngChunk(const char* type, QByteArrayView data) {
     return out + crc;
 }
 
+// An uncompressed iTXt chunk of the packet, without language.
 QByteArray PngXmpChunk(const QByteArray& packet) {
     return PngChunk("iTXt", kPngXmpHeader.toByteArray() + packet);
 }
