@@ -28,6 +28,8 @@ QString CliUsage() {
         "  dc:description, photoshop:SupplementalCategories[2]. A choice field takes its stored\n"
         "  value or the text the form shows (photoshop:Urgency=Normal). The JSON holds\n"
         "  {\"fields\": {KEY: TEXT, ...}, \"structures\": {\"plus:Licensor\": [{MEMBER: TEXT, ...}], ...}}.\n"
+        "  A list may also be an array of its items, each kept whole:\n"
+        "  \"dc:subject\": [\"Washington, D.C.\", \"Paris\"].\n"
         "\n"
         "Photos:\n"
         "  apply [--mode replace|fill] PRESET PHOTO...\n"

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QVector>
+#include <algorithm>
 
 #include "catalogue/DateText.h"
 #include "catalogue/FieldCatalogue.h"
@@ -224,6 +225,26 @@ void AppendJsonString(QString& out, const QString& text) {
     out += QLatin1Char('"');
 }
 
+// A list's items as a JSON array on one line, where one of them holds a comma: its text joined
+// with ", " would read back as more items. Otherwise the text, as the form shows it.
+void AppendJsonValue(QString& out, const QString& text, const QStringList& items) {
+    const bool whole = std::any_of(items.begin(), items.end(), [](const QString& item) { return item.contains(u','); });
+    if (!whole) {
+        AppendJsonString(out, text);
+        return;
+    }
+    out += QLatin1Char('[');
+    for (int i = 0; i < items.size(); ++i) {
+        if (i > 0) out += QLatin1String(", ");
+        AppendJsonString(out, items.at(i));
+    }
+    out += QLatin1Char(']');
+}
+
+// The items of a JSON array given for a list, empty ones left out; false with `error` set when an
+// element is not a text.
+bool ItemsOf(const QString& key, const QJsonArray& array, QStringList& items, QString& error);
+
 QString JsonTypeName(const QJsonValue& value) {
     switch (value.type()) {
         case QJsonValue::Null:
@@ -241,6 +262,18 @@ QString JsonTypeName(const QJsonValue& value) {
         default:
             return QStringLiteral("undefined");
     }
+}
+
+bool ItemsOf(const QString& key, const QJsonArray& array, QStringList& items, QString& error) {
+    items.clear();
+    for (int i = 0; i < array.size(); ++i) {
+        if (!array.at(i).isString()) {
+            error = key + QStringLiteral("[%1]: must be a text, not ").arg(i + 1) + JsonTypeName(array.at(i));
+            return false;
+        }
+        if (!array.at(i).toString().isEmpty()) items.append(array.at(i).toString());
+    }
+    return true;
 }
 
 }  // namespace
@@ -359,7 +392,7 @@ QString ToJson(const PresetRecord& record, const QString& sourceFile) {
         first = false;
         AppendJsonString(out, key.key);
         out += QLatin1String(": ");
-        AppendJsonString(out, value);
+        AppendJsonValue(out, value, record.ListItems(field.fieldId));
     }
     out += first ? QLatin1String("},\n") : QLatin1String("\n  },\n");
 
@@ -382,7 +415,7 @@ QString ToJson(const PresetRecord& record, const QString& sourceFile) {
                 firstMember = false;
                 AppendJsonString(out, member.key);
                 out += QLatin1String(": ");
-                AppendJsonString(out, it->second);
+                AppendJsonValue(out, it->second, record.MemberItems(member.member->propertyIndex, it->second));
             }
             out += firstMember ? QLatin1String("}") : QLatin1String("\n      }");
         }
@@ -433,6 +466,15 @@ bool FromJson(const QByteArray& json, PresetRecord& record, QString& error) {
             error = QStringLiteral("unknown field key ") + Quoted(it.key());
             return false;
         }
+        const KeyedField* field = FindField(fieldId);
+        if (it.value().isArray() && field && PresetRecord::IsList(field->field->propertyIndex)) {
+            // A list given item by item keeps each item whole, commas and all.
+            QStringList items;
+            if (!ItemsOf(it.key(), it.value().toArray(), items, error)) return false;
+            if (!ApplyField(record, fieldId, items.join(QStringLiteral(", ")), error)) return false;
+            record.SetListItems(fieldId, items);
+            continue;
+        }
         if (!it.value().isString()) {
             error = it.key() + QStringLiteral(": must be a text, not ") + JsonTypeName(it.value());
             return false;
@@ -466,6 +508,16 @@ bool FromJson(const QByteArray& json, PresetRecord& record, QString& error) {
                 if (index < 0) {
                     error = itemKey + QStringLiteral(": unknown member key ") + Quoted(m.key());
                     return false;
+                }
+                if (m.value().isArray() && PresetRecord::IsList(index)) {
+                    QStringList items;
+                    if (!ItemsOf(m.key(), m.value().toArray(), items, error) ||
+                        !ApplyMember(entry, kindId, index, items.join(QStringLiteral(", ")), error)) {
+                        error = itemKey + QLatin1Char('/') + error;
+                        return false;
+                    }
+                    if (entry.count(index) > 0) entry[index] = record.KeepMemberItems(index, items);
+                    continue;
                 }
                 if (!m.value().isString()) {
                     error = itemKey + QLatin1Char('/') + m.key() + QStringLiteral(": must be a text, not ") +

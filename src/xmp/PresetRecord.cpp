@@ -376,6 +376,36 @@ const QStringList* PresetRecord::LoadedItemsOfMember(int propertyIndex, const QS
     return items == member->constEnd() ? nullptr : &items.value();
 }
 
+bool PresetRecord::IsList(int propertyIndex) {
+    return IsListProperty(propertyIndex);
+}
+
+QStringList PresetRecord::ListItems(int fieldId) const {
+    const auto loaded = loadedLists_.constFind(fieldId);
+    if (loaded == loadedLists_.constEnd() || loaded->text != Text(fieldId)) return QStringList();
+    return loaded->items;
+}
+
+void PresetRecord::SetListItems(int fieldId, const QStringList& items) {
+    const QString text = items.join(QStringLiteral(", "));
+    SetText(fieldId, text);
+    if (text.isEmpty())
+        loadedLists_.remove(fieldId);
+    else
+        loadedLists_.insert(fieldId, LoadedList{text, items});
+}
+
+QStringList PresetRecord::MemberItems(int propertyIndex, const QString& text) const {
+    const QStringList* items = LoadedItemsOfMember(propertyIndex, text);
+    return items ? *items : QStringList();
+}
+
+QString PresetRecord::KeepMemberItems(int propertyIndex, const QStringList& items) {
+    const QString text = items.join(QStringLiteral(", "));
+    if (!text.isEmpty()) loadedMembers_[propertyIndex].insert(text, items);
+    return text;
+}
+
 void PresetRecord::KeepLoadedItems(const PresetRecord& loaded) {
     loadedLists_ = loaded.loadedLists_;
     loadedMembers_ = loaded.loadedMembers_;

@@ -53,6 +53,20 @@ public:
     // form: an edit of their text saves it split at every comma.
     QStringList FieldsWithCommaItems() const;
 
+    // Whether the property (a field's or a member's) is a list, saved item by item.
+    static bool IsList(int propertyIndex);
+    // The items of list field `fieldId` that a save writes whole: those a load read, or that
+    // SetListItems gave, while the field's text is still the one they join into. Empty when the
+    // text is to be split at its commas.
+    QStringList ListItems(int fieldId) const;
+    // Sets list field `fieldId` to `items`, each saved whole; the text shows them joined with ", ".
+    void SetListItems(int fieldId, const QStringList& items);
+    // The same for list member `propertyIndex` of a structure entry whose text is `text`.
+    QStringList MemberItems(int propertyIndex, const QString& text) const;
+    // Keeps `items` as the whole items of list member `propertyIndex` and gives the text they join
+    // into, which the entry is to hold.
+    QString KeepMemberItems(int propertyIndex, const QStringList& items);
+
     // Takes the loaded items of `loaded` (the record a load filled) as this record's own, so that a
     // record built afresh from the same values saves the lists as loaded. The values stay as they are.
     void KeepLoadedItems(const PresetRecord& loaded);

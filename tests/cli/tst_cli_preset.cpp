@@ -448,6 +448,12 @@ private slots:
         QTest::newRow("unknown telephone type")
             << QByteArray("{\"structures\": {\"plus:Licensor\": [{\"plus:LicensorTelephoneType1\": \"mobile\"}]}}")
             << "plus:Licensor[1]/plus:LicensorTelephoneType1: unknown value 'mobile'";
+        QTest::newRow("list for a one-value field") << QByteArray("{\"fields\": {\"photoshop:City\": [\"Kiel\"]}}")
+                                                    << "photoshop:City: must be a text, not a list";
+        QTest::newRow("number among list items") << QByteArray("{\"fields\": {\"dc:subject\": [\"sea\", 5]}}")
+                                                 << "dc:subject[2]: must be a text, not a number";
+        QTest::newRow("DEL in a list item") << QByteArray("{\"fields\": {\"dc:subject\": [\"sea\", \"\\u007f\"]}}")
+                                            << "dc:subject: " + Messages::CharacterNotKept("Keywords", QChar(0x7F));
         QTest::newRow("entry not an object")
             << QByteArray("{\"structures\": {\"plus:Licensor\": [\"x\"]}}") << "plus:Licensor[1]: must be an object";
         // Characters a field cannot keep: saved, they would cut the text short or turn into spaces.
@@ -716,6 +722,42 @@ private slots:
         QCOMPARE(items, (QStringList{"Washington, D.C.", "Paris"}));
         QVERIFY(saved.Wrapper().GetListItems(15, items));
         QCOMPARE(items, (QStringList{"Smith, John", "Doe, Jane"}));
+    }
+
+    // show --json prints a list whose items hold a comma item by item, and new --from-json takes
+    // such a list whole: the JSON that show prints makes the same preset again.
+    void listItemsWithCommasSurviveJson() {
+        const QString fixture = QStringLiteral(CAPTORIA_TEST_DATA "/xmp/comma-items.xmp");
+        const CliResult shown = Run({"show", "--json", fixture});
+        QCOMPARE(shown.status, kExitOk);
+        const QJsonObject json = ParseObject(shown.out);
+        const QJsonObject fields = json.value(QStringLiteral("fields")).toObject();
+        QCOMPARE(fields.value(QStringLiteral("dc:subject")).toArray(),
+                 QJsonArray({QStringLiteral("Washington, D.C."), QStringLiteral("Paris")}));
+        QCOMPARE(fields.value(QStringLiteral("Iptc4xmpExt:LocationCreated/Iptc4xmpExt:LocationId")).toArray(),
+                 QJsonArray({QStringLiteral("urn:loc:1,2")}));
+        QCOMPARE(fields.value(QStringLiteral("photoshop:City")).toString(), QStringLiteral("Berlin"));
+        const QJsonObject artwork = json.value(QStringLiteral("structures"))
+                                        .toObject()
+                                        .value(QStringLiteral("Iptc4xmpExt:ArtworkOrObject"))
+                                        .toArray()
+                                        .first()
+                                        .toObject();
+        QCOMPARE(artwork.value(QStringLiteral("Iptc4xmpExt:AOCreator")).toArray(),
+                 QJsonArray({QStringLiteral("Rembrandt, Harmenszoon van Rijn")}));
+
+        const QString made = Path(QStringLiteral("from-json.xmp"));
+        const CliResult written =
+            Run({"new", "--from-json", WriteJson("commas.json", shown.out.toUtf8()), "-o", made, "--force"});
+        QVERIFY2(written.status == kExitOk, qPrintable(written.err));
+        XMPMetaFile saved;
+        QVERIFY(saved.Load(made));
+        QStringList items;
+        QVERIFY(saved.Wrapper().GetListItems(14, items));
+        QCOMPARE(items, (QStringList{"Washington, D.C.", "Paris"}));
+        QVERIFY(saved.Wrapper().GetListItems(15, items));
+        QCOMPARE(items, (QStringList{"Smith, John", "Doe, Jane"}));
+        QCOMPARE(ParseObject(Run({"show", "--json", made}).out), json);
     }
 
     void setOnAnotherProgramsFile() {
