@@ -241,10 +241,6 @@ void AppendJsonValue(QString& out, const QString& text, const QStringList& items
     out += QLatin1Char(']');
 }
 
-// The items of a JSON array given for a list, empty ones left out; false with `error` set when an
-// element is not a text.
-bool ItemsOf(const QString& key, const QJsonArray& array, QStringList& items, QString& error);
-
 QString JsonTypeName(const QJsonValue& value) {
     switch (value.type()) {
         case QJsonValue::Null:
@@ -264,6 +260,8 @@ QString JsonTypeName(const QJsonValue& value) {
     }
 }
 
+// The items of a JSON array given for a list, empty ones left out; false with `error` set when an
+// element is not a text.
 bool ItemsOf(const QString& key, const QJsonArray& array, QStringList& items, QString& error) {
     items.clear();
     for (int i = 0; i < array.size(); ++i) {
